@@ -1,0 +1,28 @@
+// A flat button with a caption and a font colour, as the toolkit's speed
+// button. It never takes the keyboard focus, so keys stay with the form.
+#pragma once
+
+#include "vcl/colors.h"
+
+#include <QString>
+#include <QToolButton>
+
+#include <functional>
+
+class TSpeedButton : public QToolButton {
+ public:
+  TSpeedButton(QWidget* parent, int left, int top, int width, int height,
+               const QString& caption);
+
+  void SetCaption(const QString& caption);  // '&' marks a mnemonic, "&&" is '&'
+  QString Caption() const { return FCaption; }
+  void SetFontColor(TColor color);
+  TColor FontColor() const { return FFontColor; }
+  void Repaint() { repaint(); }
+
+  std::function<void()> OnClick;
+
+ private:
+  QString FCaption;
+  TColor FFontColor = clBlack;
+};

@@ -1,0 +1,49 @@
+// A status bar of panels as the toolkit has it: each panel has a width, an
+// alignment and either owner drawing (OnDrawPanel with the bar's Canvas and
+// the panel's rectangle, on a button-face background) or a plain text that the
+// bar draws itself. The last panel reaches to the right end of the bar.
+#pragma once
+
+#include "vcl/canvas.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TStatusPanelStyle { psText, psOwnerDraw };
+
+struct TStatusPanel {
+  int Index = 0;
+  int Width = 50;
+  TAlignment Alignment = taLeftJustify;
+  TStatusPanelStyle Style = psText;
+  QString Text;
+};
+
+class TStatusBar : public QWidget {
+ public:
+  explicit TStatusBar(QWidget* parent = nullptr);
+
+  TStatusPanel& AddPanel(int width, TAlignment alignment, TStatusPanelStyle style,
+                         const QString& text);
+  int PanelCount() const { return static_cast<int>(FPanels.size()); }
+  TStatusPanel& Panel(int index) { return FPanels.at(index); }
+  // Sets a panel's text and repaints the bar when it changed.
+  void SetPanelText(int index, const QString& text);
+  QString PanelText(int index) const { return FPanels.at(index).Text; }
+  QRect PanelRect(int index) const;
+  void Invalidate() { update(); }
+
+  TCanvas Canvas;
+  std::function<void(TStatusBar* bar, TStatusPanel& panel, const QRect& rect)> OnDrawPanel;
+  int PaintCount = 0;  // completed paints, for tests that count repaints
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<TStatusPanel> FPanels;
+};

@@ -1,0 +1,347 @@
+// The Windows calls the terminal makes, with their Windows names and meanings,
+// implemented on Linux. The system code includes this header as <windows.h>;
+// nothing outside platform/ sees termios, file descriptors or Qt's caret and
+// message-box plumbing.
+//
+// Summary
+//   Errors      GetLastError, SetLastError: one thread-local code. errno becomes a
+//               code in exactly one place (ErrorFromErrno, errors.cpp).
+//   Handles     CloseHandle on every handle kind (serial device, file).
+//   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA),
+//               SetupComm, SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
+//               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile,
+//               WriteFile.
+//   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
+//               WriteFile, GetFileAttributesA.
+//   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
+//               GetPrivateProfileSectionA, WritePrivateProfileStringA,
+//               GetCurrentDirectoryA.
+//   User        CreateCaret, DestroyCaret, SetCaretPos, ShowCaret, HideCaret,
+//               MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
+//
+// Contracts are stated at each declaration. A call that fails sets the thread's
+// last-error code and leaves its out-parameters as documented; no call throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- basic types
+typedef std::uint32_t DWORD;
+typedef std::uint16_t WORD;
+typedef std::uint8_t BYTE;
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef std::int32_t LONG;
+typedef LONG* PLONG;
+typedef DWORD* LPDWORD;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* HANDLE;
+typedef struct HWND__* HWND;
+typedef struct HDC__* HDC;
+typedef struct HBITMAP__* HBITMAP;
+typedef struct OVERLAPPED* LPOVERLAPPED;
+typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+#define WINAPI
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#define MAXDWORD 0xFFFFFFFFu
+#define MAX_PATH 260
+
+// ---------------------------------------------------------------- error codes
+#define ERROR_SUCCESS 0
+#define ERROR_INVALID_FUNCTION 1
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_WRITE_FAULT 29
+#define ERROR_READ_FAULT 30
+#define ERROR_GEN_FAILURE 31
+#define ERROR_HANDLE_EOF 38
+#define ERROR_HANDLE_DISK_FULL 39
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_DISK_FULL 112
+#define ERROR_INSUFFICIENT_BUFFER 122
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// ---------------------------------------------------------------- files and devices
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// Opens a serial port or a file.
+//
+// Serial ports: a name "COM1".."COM9" resolves to /dev/ttyS0../dev/ttyS8 unless
+// SetCommPortMapA mapped it to another device path. Any other name that the map
+// does not hold is not a port (see files below), except that a name of the form
+// "COM" + digits that is neither "COM1".."COM9" nor mapped fails with
+// ERROR_FILE_NOT_FOUND: a port name never opens an arbitrary file. Share mode 0
+// is exclusive: open(O_RDWR|O_NOCTTY|O_NONBLOCK), flock(LOCK_EX|LOCK_NB), TIOCEXCL.
+// A port held by another program fails with ERROR_ACCESS_DENIED. While the
+// handle is open, a reader thread moves what the device delivers into the
+// handle's input queue (1 MiB), so nothing waits on the caller's poll.
+//
+// Files: open/creat on the path. A handle with GENERIC_WRITE takes
+// flock(LOCK_EX|LOCK_NB), a read-only one flock(LOCK_SH|LOCK_NB), so a file
+// being written cannot be opened by another program that keeps these locks, and
+// the reverse; a conflict fails with ERROR_ACCESS_DENIED. CREATE_ALWAYS empties
+// the file only after its lock is held.
+//
+// Returns INVALID_HANDLE_VALUE on failure with the last-error code set.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+
+// Closes any handle. Ports: the reader thread stops, the lock is dropped and
+// the descriptor closed. FALSE with ERROR_INVALID_HANDLE for an unknown handle,
+// or the mapped errno when close() fails (the handle is released all the same
+// unless a test device scripted the failure).
+BOOL CloseHandle(HANDLE handle);
+
+// Serial: takes up to n bytes from the input queue and never waits
+// (ReadIntervalTimeout MAXDWORD); *read may be 0. Files: read(); 0 bytes at the
+// end of the file is success with *read 0.
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED overlapped);
+
+// Serial: writes within Multiplier x n + Constant ms (poll on the non-blocking
+// descriptor) and reports what was written; a short count is success. Files:
+// write() until done; a full file system fails (ERROR_DISK_FULL) with *written
+// holding what did reach the file.
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLAPPED overlapped);
+
+// Low 32 bits of the size; the high part into *high when given.
+// INVALID_FILE_SIZE with the last-error code set on failure.
+DWORD GetFileSize(HANDLE handle, LPDWORD high);
+
+// lseek. INVALID_SET_FILE_POINTER on failure (e.g. before the start:
+// ERROR_INVALID_PARAMETER... mapped from EINVAL as ERROR_GEN_FAILURE).
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method);
+
+// INVALID_FILE_ATTRIBUTES when nothing exists at the path.
+DWORD GetFileAttributesA(LPCSTR path);
+
+// ---------------------------------------------------------------- communications
+#define NOPARITY 0
+#define ODDPARITY 1
+#define EVENPARITY 2
+#define ONESTOPBIT 0
+#define ONE5STOPBITS 1
+#define TWOSTOPBITS 2
+#define DTR_CONTROL_DISABLE 0
+#define DTR_CONTROL_ENABLE 1
+#define DTR_CONTROL_HANDSHAKE 2
+#define RTS_CONTROL_DISABLE 0
+#define RTS_CONTROL_ENABLE 1
+#define RTS_CONTROL_HANDSHAKE 2
+#define RTS_CONTROL_TOGGLE 3
+
+#define SETXOFF 1
+#define SETXON 2
+#define SETRTS 3
+#define CLRRTS 4
+#define SETDTR 5
+#define CLRDTR 6
+
+#define MS_CTS_ON 0x0010u
+#define MS_DSR_ON 0x0020u
+#define MS_RING_ON 0x0040u
+#define MS_RLSD_ON 0x0080u
+
+struct DCB {
+  DWORD DCBlength;
+  DWORD BaudRate;
+  DWORD fBinary : 1;
+  DWORD fParity : 1;
+  DWORD fOutxCtsFlow : 1;
+  DWORD fOutxDsrFlow : 1;
+  DWORD fDtrControl : 2;
+  DWORD fDsrSensitivity : 1;
+  DWORD fTXContinueOnXoff : 1;
+  DWORD fOutX : 1;
+  DWORD fInX : 1;
+  DWORD fErrorChar : 1;
+  DWORD fNull : 1;
+  DWORD fRtsControl : 2;
+  DWORD fAbortOnError : 1;
+  DWORD fDummy2 : 17;
+  WORD wReserved;
+  WORD XonLim;
+  WORD XoffLim;
+  BYTE ByteSize;
+  BYTE Parity;
+  BYTE StopBits;
+  char XonChar;
+  char XoffChar;
+  char ErrorChar;
+  char EofChar;
+  char EvtChar;
+  WORD wReserved1;
+};
+typedef DCB* LPDCB;
+
+struct COMMTIMEOUTS {
+  DWORD ReadIntervalTimeout;
+  DWORD ReadTotalTimeoutMultiplier;
+  DWORD ReadTotalTimeoutConstant;
+  DWORD WriteTotalTimeoutMultiplier;
+  DWORD WriteTotalTimeoutConstant;
+};
+typedef COMMTIMEOUTS* LPCOMMTIMEOUTS;
+
+struct COMSTAT {
+  DWORD fCtsHold : 1;
+  DWORD fDsrHold : 1;
+  DWORD fRlsdHold : 1;
+  DWORD fXoffHold : 1;
+  DWORD fXoffSent : 1;
+  DWORD fEof : 1;
+  DWORD fTxim : 1;
+  DWORD fReserved : 25;
+  DWORD cbInQue;
+  DWORD cbOutQue;
+};
+typedef COMSTAT* LPCOMSTAT;
+
+// Hands the "PORTS" section of the settings file to the platform: the
+// key=value strings as GetPrivateProfileSectionA returns them, each ended by a
+// NUL, the list ended by a second NUL (nullptr or "" clears the map). Keys are
+// port names compared without case, values device paths. Replaces the whole map.
+// Linux only; the Windows build has no such call and needs none.
+void SetCommPortMapA(LPCSTR pairs);
+
+// The input queue keeps at least inQueue bytes (the platform keeps 1 MiB).
+BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue);
+BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
+BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
+
+// Parses "COM2:96,N,8,1": an optional port prefix ending in ':', then rate,
+// parity (N, O, E), data bits, stop bits (1, 1.5, 2). Two-digit rates 11, 15,
+// 30, 60, 12, 24, 48, 96, 19 stand for 110..19200; a longer number for itself.
+// Fills BaudRate, fBinary (1), fParity, ByteSize, Parity, StopBits and leaves
+// the other members as they were. FALSE with ERROR_INVALID_PARAMETER when the
+// text does not parse (the DCB then holds what was parsed so far).
+BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb);
+#define BuildCommDCB BuildCommDCBA
+
+// Applies the DCB: raw mode, CS8 (ByteSize 5..8 accepted), parity and stop bits
+// as given, CREAD, CLOCAL, the exact BaudRate through termios2 BOTHER;
+// fOutxCtsFlow 1 -> CRTSCTS. The DCB is kept as given for GetCommState.
+// BaudRate 0 fails with ERROR_INVALID_PARAMETER.
+BOOL SetCommState(HANDLE handle, LPDCB dcb);
+BOOL GetCommState(HANDLE handle, LPDCB dcb);
+
+// SETDTR/CLRDTR/SETRTS/CLRRTS via TIOCMBIS/TIOCMBIC. A device without modem
+// lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION.
+BOOL EscapeCommFunction(HANDLE handle, DWORD function);
+
+// TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
+// A pseudo-terminal reads all lines off: FALSE, *status 0.
+BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
+
+// cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ.
+// *errors (when given) is 0: line errors are not tracked.
+BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
+
+// ---------------------------------------------------------------- profiles
+// Windows' rules: section and key names compared without case, blanks around
+// keys and values ignored, the first match wins, a missing file, section or key
+// gives the default, the result cut to size - 1 characters plus NUL. Returns the
+// number of characters copied (without the NUL). Quotes around a value are
+// removed when they enclose it.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
+                               DWORD size, LPCSTR file);
+
+// An optional sign and decimal digits after leading blanks; no digits reads 0.
+// A missing file, section or key gives the default. Digits past the 32-bit range
+// wrap like the Windows call.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
+
+// The section's lines "key=value" (blanks around key and value removed), each
+// ended by NUL, the list by a second NUL. Comment lines (;) are skipped.
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file);
+
+// Changes only its own line, or adds the key (at the end of its section), the
+// section (at the end of the file) or the file. Every other line is kept byte
+// for byte. Writes a temporary file beside it and renames it over the old one.
+// A null value deletes the key; a null key deletes the section.
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// getcwd; returns the length without the NUL, or the size needed (with the NUL)
+// when the buffer is too small, or 0 on failure.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+
+// ---------------------------------------------------------------- user interface
+#define MB_OK 0x00000000u
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION 0x00000040u
+#define MB_TASKMODAL 0x00002000u
+#define IDOK 1
+
+// One caret for the thread. Created hidden; HideCaret counts, ShowCaret undoes
+// one hide and does nothing on a visible caret; every call without a caret (or
+// for another window) does nothing and returns FALSE. It blinks at the
+// desktop's cursor flash time and is drawn as an inverted bar over the window.
+BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL SetCaretPos(int x, int y);
+BOOL ShowCaret(HWND window);
+BOOL HideCaret(HWND window);
+
+// Plays the desktop bell and returns at once.
+BOOL MessageBeep(UINT type);
+
+// A modal box with the flag's icon and one OK button; "\n\r" shows as one line
+// break. The text is shown as given. Returns IDOK.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
+#define MessageBox MessageBoxA
+
+// Suspends the calling thread.
+void Sleep(DWORD milliseconds);
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+};
+typedef TEXTMETRICA TEXTMETRIC;
+typedef TEXTMETRICA* LPTEXTMETRICA;
+
+// Metrics of the font selected into the device context (see platform/vcl's
+// canvas): height, ascent, descent, leading and average character width from
+// QFontMetrics. FALSE for a null context.
+BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
+#define GetTextMetrics GetTextMetricsA

@@ -1,0 +1,75 @@
+// TComPort: the one object that owns the COM device. It opens and configures
+// the device (8 data bits, no parity, one stop bit, RTS handshaking, optional
+// CTS output flow control, rate chosen by a baud text), changes the rate of an
+// open port, closes it, moves bytes, reports the queue counts, reads the modem
+// status and raises and drops DTR and RTS, remembering what it last set.
+//
+// Results: Open and SetBaud return the handle (>= 0) or -1 with LastError();
+// Close returns 1 when the port is closed afterwards, 0 when closing failed
+// (after the "Close COM Error: %lX" box); byte and line operations report
+// failure only through their results.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class TComPort {
+ public:
+  TComPort();
+  virtual ~TComPort();
+
+  void SetPortName(const char* name);
+  void SetBaudName(const char* baud);
+  void SetCtsFlow(int on);
+  int CtsFlow() const;
+  void SetQueueSizes(DWORD inQueue, DWORD outQueue);
+  int IsOpen() const;
+  std::int32_t Open();
+  std::int32_t SetBaud(const char* baud);
+  int Close();
+  std::int32_t LastError() const { return FLastError; }
+
+  // Data transfer and modem lines.
+  BYTE ReadByte();
+  int WriteByte(BYTE byte);
+  DWORD Write(DWORD count, const void* bytes);
+  DWORD InQueue();
+  WORD OutQueueFree();
+  int GetCTS();
+  int GetDSR();
+  int GetDCD();
+  int SetDTR();
+  int ClearDTR();
+  int SetRTS();
+  int ClearRTS();
+  int DTR() const { return FDTR; }
+  int RTS() const { return FRTS; }
+
+  // Read by the owner (status text, settings, send block size, commands).
+  const char* Name() const { return FName; }
+  const char* Baud() const { return FBaud; }
+
+  // The mode string and DCB that Open and SetBaud apply, for the port's
+  // current name and baud text.
+  void BuildLineSettings(DCB* dcb) const;
+  static const char* RateCode(const char* baud);
+  static DWORD ExplicitRate(const char* baud);  // 0 when the text has none
+
+  char FName[7];
+  char FBaud[9];
+  HANDLE FHandle;
+  std::int32_t FDTR;
+  std::int32_t FRTS;
+  std::int32_t FCtsFlowOn;
+  std::int32_t FLastError;
+  char FFraming[8];
+  DWORD FInQueueSize;
+  DWORD FOutQueueSize;
+  WORD FXonLim;
+  WORD FXoffLim;
+
+ private:
+  DWORD ModemStatus();
+  std::int32_t ApplyLineSettings();  // SetCommState with the error rules
+};

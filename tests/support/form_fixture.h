@@ -1,0 +1,60 @@
+// A window under test: a fresh temporary current directory (so the settings
+// file is the test's own), a recording UI host, scripted dialogs and a
+// scripted serial device mapped to COM2, the default port. The form is built
+// by Create(), after the test has had its chance to script the device or
+// write a settings file.
+#pragma once
+
+#include "app/MainDlg.h"
+#include "testing/recording_ui_host.h"
+#include "testing/scripted_serial.h"
+#include "vcl/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+class FormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    oldDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    com2 = testing_seams::ScriptedSerial::Attach("COM2");
+  }
+
+  void TearDown() override {
+    if (form) {
+      form->FormClose(form.get());
+      form.reset();
+    }
+    MainForm = nullptr;
+    testing_seams::ScriptedSerial::DetachAll();
+    QDir::setCurrent(oldDir);
+  }
+
+  // Writes vellix.ini in the test's directory.
+  void WriteSettings(const std::string& text) {
+    QFile f(dir.filePath("vellix.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+
+  TMainForm& Create() {
+    form = std::make_unique<TMainForm>();
+    MainForm = form.get();
+    return *form;
+  }
+
+  QTemporaryDir dir;
+  QString oldDir;
+  testing_seams::RecordingUiHost ui;
+  DialogScript dialogs;
+  std::shared_ptr<testing_seams::ScriptedSerial> com2;
+  std::unique_ptr<TMainForm> form;
+};

@@ -1,0 +1,252 @@
+// The port, baud and line commands of the main window, and the look of the
+// menus and buttons that follows them.
+#include "app/MainDlg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+
+const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
+                                  "COM6", "COM7", "COM8", "COM9"};
+const char* const kBaudNames[] = {"1200",  "2400",  "4800",   "9600",  "19200",
+                                  "38400", "57600", "115200", "230400"};
+
+// Checks the one item whose text equals text; an unknown text checks none.
+void CheckMatching(QAction* const* items, const char* const* texts, int count, const char* text) {
+  for (int i = 0; i < count; ++i) {
+    if (items[i] == nullptr) continue;
+    items[i]->setCheckable(true);
+    items[i]->setChecked(text != nullptr && std::strcmp(text, texts[i]) == 0);
+  }
+}
+
+}  // namespace
+
+// Closes the port and opens the named one; the timer runs only while a port
+// is open, so it is stopped around the change.
+void TMainForm::ChangePort(const char* name) {
+  if (FPort == nullptr || name == nullptr || std::strcmp(name, FPort->Name()) == 0) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  Timer1.stop();
+  FPort->Close();
+  FPort->SetPortName(name);
+  const bool opened = FPort->Open() >= 0;
+  if (opened) Timer1.start();
+  FInTick = 0;
+  BuildStatusText();
+  if (!opened) ShowOpenError(FPort->LastError());
+  EnablePortControls();
+  StatusBar->Invalidate();
+  CheckPortItems(FPort->Name());
+}
+
+// Sets the rate of the open port, or opens the closed port at that rate. The
+// timer keeps running meanwhile, also while the error box is open.
+void TMainForm::ChangeBaud(const char* rate) {
+  if (FPort == nullptr || rate == nullptr) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  if (std::strcmp(rate, FPort->Baud()) == 0) return;
+  FPort->SetBaudName(rate);
+  FSendChunk = SendChunkSize();
+
+  std::int32_t result;
+  if (FPort->IsOpen()) {
+    // SetBaud stores its argument in the port object: hand it a copy of the
+    // object's own text rather than the object's buffer itself.
+    char baud[sizeof FPort->FBaud];
+    std::snprintf(baud, sizeof baud, "%s", FPort->Baud());
+    result = FPort->SetBaud(baud);
+  } else {
+    result = FPort->Open();
+  }
+  if (result < 0) ShowOpenError(FPort->LastError());
+  if (result >= 0)
+    Timer1.start();
+  else
+    Timer1.stop();
+  EnablePortControls();
+  BuildStatusText();
+  CheckBaudItems(FPort->Baud());
+  StatusBar->Invalidate();
+}
+
+void TMainForm::NCOM1Click(TObject* Sender) {
+  ChangePort("COM1");
+}
+void TMainForm::NCOM2Click(TObject* Sender) {
+  ChangePort("COM2");
+}
+void TMainForm::NCOM3Click(TObject* Sender) {
+  ChangePort("COM3");
+}
+void TMainForm::NCOM4Click(TObject* Sender) {
+  ChangePort("COM4");
+}
+void TMainForm::NCOM5Click(TObject* Sender) {
+  ChangePort("COM5");
+}
+void TMainForm::NCOM6Click(TObject* Sender) {
+  ChangePort("COM6");
+}
+void TMainForm::NCOM7Click(TObject* Sender) {
+  ChangePort("COM7");
+}
+void TMainForm::NCOM8Click(TObject* Sender) {
+  ChangePort("COM8");
+}
+void TMainForm::NCOM9Click(TObject* Sender) {
+  ChangePort("COM9");
+}
+
+void TMainForm::N12001Click(TObject* Sender) {
+  ChangeBaud("1200");
+}
+void TMainForm::N24001Click(TObject* Sender) {
+  ChangeBaud("2400");
+}
+void TMainForm::N48001Click(TObject* Sender) {
+  ChangeBaud("4800");
+}
+void TMainForm::N96001Click(TObject* Sender) {
+  ChangeBaud("9600");
+}
+void TMainForm::N192001Click(TObject* Sender) {
+  ChangeBaud("19200");
+}
+void TMainForm::N384001Click(TObject* Sender) {
+  ChangeBaud("38400");
+}
+void TMainForm::N576001Click(TObject* Sender) {
+  ChangeBaud("57600");
+}
+void TMainForm::N1152001Click(TObject* Sender) {
+  ChangeBaud("115200");
+}
+void TMainForm::N2304001Click(TObject* Sender) {
+  ChangeBaud("230400");
+}
+
+// The toggles go by the state the port object last set, not by a fresh
+// reading of the line.
+void TMainForm::ToggleDTRClick(TObject* Sender) {
+  if (FPort != nullptr) {
+    if (FPort->DTR())
+      FPort->ClearDTR();
+    else
+      FPort->SetDTR();
+  }
+  StatusBar->Invalidate();
+}
+
+void TMainForm::ToggleRTSClick(TObject* Sender) {
+  if (FPort != nullptr) {
+    if (FPort->RTS())
+      FPort->ClearRTS();
+    else
+      FPort->SetRTS();
+  }
+  StatusBar->Invalidate();
+}
+
+// Hex and echo apply to later bytes only: the screen is not redrawn.
+void TMainForm::HexBtnClick(TObject* Sender) {
+  FHex = FHex != 0 ? 0 : 1;
+  UpdateToggleButtons();
+}
+
+void TMainForm::EchobtnClick(TObject* Sender) {
+  FEcho = FEcho != 0 ? 0 : 1;
+  UpdateToggleButtons();
+}
+
+// DTR stays low for as long as the box is open; the timer keeps running, so
+// received data goes on arriving meanwhile.
+void TMainForm::Disconnect1Click(TObject* Sender) {
+  if (FPort == nullptr || !FPort->IsOpen()) return;
+  FPort->ClearDTR();
+  StatusBar->Invalidate();
+  MessageBoxA(Handle(), "Disconnecting ...\n\rDisable DTR", "Message", MB_OK | MB_ICONEXCLAMATION);
+  FPort->SetDTR();
+  StatusBar->Invalidate();
+}
+
+void TMainForm::UpdateToggleButtons() {
+  Echobtn->SetFontColor(FEcho != 0 ? clRed : clBlack);
+  Echobtn->Repaint();
+  HexBtn->SetFontColor(FHex != 0 ? clRed : clBlack);
+  HexBtn->Repaint();
+}
+
+void TMainForm::CheckBaudItems(const char* text) {
+  QAction* const items[] = {N12002,  N24002,  N48002,   N96002,  N192002,
+                            N384002, N576002, N1152002, N2304002};
+  static_assert(std::size(items) == std::size(kBaudNames));
+  CheckMatching(items, kBaudNames, static_cast<int>(std::size(items)), text);
+}
+
+void TMainForm::CheckPortItems(const char* name) {
+  QAction* const items[] = {COM11, COM21, COM31, COM41, COM51, COM61, COM71, COM81, COM91};
+  static_assert(std::size(items) == std::size(kPortNames));
+  CheckMatching(items, kPortNames, static_cast<int>(std::size(items)), name);
+}
+
+// The controls that need an open port; Hex, Echo and the menus stay enabled.
+void TMainForm::EnablePortControls() {
+  const bool open = FPort != nullptr && FPort->IsOpen();
+  Send1->setEnabled(open);
+  Disconnect1->setEnabled(open);
+  ToggleDTR->setEnabled(open);
+  ToggleRTS->setEnabled(open);
+  SendaFile->setEnabled(open);
+  ReceFileBtn->setEnabled(open);
+}
+
+// Explains a failed open or reconfiguration. Both texts are cut to their
+// buffers, whatever the length of the port's name.
+void TMainForm::ShowOpenError(std::int32_t code) {
+  const char* detail;
+  switch (code) {
+    case -12:
+    case -9:
+      detail = "%s baud rate is unsupported.";
+      break;
+    case -11:
+      detail = "The specified byte size for %s is invalid.";
+      break;
+    case -10:
+    case ERROR_ACCESS_DENIED:
+      detail = "%s hardware is not available (is locked by another device).";
+      break;
+    case -5:
+      detail = "The default parameters for %s are in error.";
+      break;
+    case -4:
+      detail = "The function cannot allocate the queues for %s.";
+      break;
+    case -3:
+      detail = "%s is not open.";
+      break;
+    case -2:
+      detail = "%s is already open.";
+      break;
+    default:
+      detail = "The %s identifier is invalid or unsupported.";
+      break;
+  }
+  const char* name = FPort != nullptr ? FPort->Name() : "";
+  char detailText[256];
+  std::snprintf(detailText, sizeof detailText, detail, name);
+  char text[256];
+  // A cut text is still shown: both results are at most 255 characters.
+  [[maybe_unused]] const int length =
+      std::snprintf(text, sizeof text, "Cannot open %s.\n\r%s", name, detailText);
+  MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+}

@@ -246,7 +246,13 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   std::snprintf(detailText, sizeof detailText, detail, name);
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
-  [[maybe_unused]] const int length =
-      std::snprintf(text, sizeof text, "Cannot open %s.\n\r%s", name, detailText);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
+  std::snprintf(text, sizeof text, "Cannot open %s.\n\r%s", name, detailText);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
 }

@@ -1,0 +1,158 @@
+// The escape-sequence interpreter: ESC followed by one byte, and ESC [ with up
+// to two decimal parameters and a final byte. The state lives in the window
+// (FEscState, FEscParam1, FEscParam2) so a sequence may be split across any
+// number of calls. Every byte from the ESC up to and including the one that
+// ends the sequence is consumed; an ESC inside a sequence ends it.
+//
+// Parameters accumulate in unsigned 32-bit arithmetic and are read back as
+// signed, so a long run of digits wraps (possibly to a negative value) without
+// undefined behaviour. Every operation the finals call keeps the cursor inside
+// the screen for any value: negative repeat counts do nothing, and repeats are
+// capped at 2 x FLines, after which the screen and cursor no longer change.
+#include "app/MainDlg.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr BYTE kEsc = 0x1B;
+
+bool IsDigit(BYTE byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// value x 10 + digit, wrapping at 32 bits.
+std::int32_t AddDigit(std::int32_t value, BYTE digit) {
+  const std::uint32_t next = static_cast<std::uint32_t>(value) * 10u + (digit - '0');
+  return static_cast<std::int32_t>(next);
+}
+
+// Calls op count times; nothing for 0 or a negative count. After 2 x FLines
+// steps every row has been scrolled off and each further step repeats the
+// last state, so the count is capped there.
+void Repeat(TMainForm& form, std::int32_t count, void (TMainForm::*op)()) {
+  const std::int32_t steps = std::min(count, 2 * form.FLines);
+  for (std::int32_t i = 0; i < steps; ++i) (form.*op)();
+}
+
+// ESC followed by one byte other than "[".
+void EscFinal(TMainForm& form, BYTE final) {
+  switch (final) {
+    case 'E':  // NEL: one row down, same column
+      form.CursorDown();
+      break;
+    default:  // anything else ends the sequence without effect
+      break;
+  }
+}
+
+// Final byte after ESC [ and at most one parameter. Returns the next state.
+TEscState OneParamFinal(TMainForm& form, BYTE final) {
+  const std::int32_t p = form.FEscParam1;
+  switch (final) {
+    case ' ':  // a second parameter follows
+    case ';':
+      return esParam2;
+    case 'A':  // CUU: up p rows
+    case 'F':  // CPL: up p rows, same column
+      Repeat(form, p, &TMainForm::CursorUp);
+      break;
+    case 'B':  // CUD: down p rows
+    case 'E':  // CNL: down p rows, same column
+      Repeat(form, p, &TMainForm::CursorDown);
+      break;
+    case 'C':  // CUF: p cells on, 0 meaning 1
+      form.CursorForward(p == 0 ? 1 : p);
+      break;
+    case 'G':  // CHA: to column p of the row
+      form.CursorToColumn(p);
+      break;
+    case 'H':  // CUP with one parameter: home
+      form.CursorTo(1, 1);
+      break;
+    case 'J':  // ED: erase whole rows, or the screen
+      if (p == 1) {
+        form.EraseToScreenStart();
+      } else if (p == 2) {
+        form.EraseScreen();
+        form.CursorTo(1, 1);
+      } else {
+        form.EraseToScreenEnd();
+      }
+      break;
+    case 'K':  // EL: erase in the cursor row
+      if (p == 1) {
+        form.EraseToLineStart();
+      } else if (p == 2) {
+        form.EraseLine();
+      } else {
+        form.EraseToLineEnd();
+      }
+      break;
+    case 'S':  // contents down p rows
+      Repeat(form, p, &TMainForm::ScrollDown);
+      break;
+    case 'T':  // contents up p rows
+      Repeat(form, p, &TMainForm::ScrollUpOnly);
+      break;
+    default:  // unsupported final: ends the sequence quietly
+      break;
+  }
+  return esNormal;
+}
+
+// Final byte after ESC [ p1 ; p2 (or ESC [ p1 space p2). Returns the next state.
+TEscState TwoParamFinal(TMainForm& form, BYTE final) {
+  switch (final) {
+    case 'H':  // CUP: row p1, column p2
+      form.CursorTo(form.FEscParam2, form.FEscParam1);
+      break;
+    case ';':  // third and later parameters: the whole sequence is ignored
+      return esIgnored;
+    default:  // "f" and everything else: no effect
+      break;
+  }
+  return esNormal;
+}
+
+}  // namespace
+
+int TMainForm::EscFeed(BYTE byte) {
+  switch (static_cast<TEscState>(FEscState)) {
+    case esNormal:
+      if (byte != kEsc) return 0;
+      FEscState = esEscape;
+      return 1;
+    case esEscape:
+      if (byte == '[') {
+        FEscParam1 = 0;
+        FEscParam2 = 0;
+        FEscState = esParam1;
+      } else {
+        FEscState = esNormal;
+        EscFinal(*this, byte);
+      }
+      return 1;
+    case esParam1:
+      if (IsDigit(byte)) {
+        FEscParam1 = AddDigit(FEscParam1, byte);
+      } else {
+        FEscState = OneParamFinal(*this, byte);
+      }
+      return 1;
+    case esParam2:
+      if (IsDigit(byte)) {
+        FEscParam2 = AddDigit(FEscParam2, byte);
+      } else {
+        FEscState = TwoParamFinal(*this, byte);
+      }
+      return 1;
+    case esIgnored:
+      if (!IsDigit(byte) && byte != ';') FEscState = esNormal;
+      return 1;
+  }
+  // Not a state the interpreter sets: start over outside a sequence.
+  FEscState = esNormal;
+  return EscFeed(byte);
+}

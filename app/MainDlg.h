@@ -220,6 +220,7 @@ class TMainForm : public QMainWindow {
   void CreateComponents();
   void DrawCells();
   bool FClosed = false;
+  bool FActive = false;  // FormActivate ran and FormDeactivate has not since
 };
 
 extern TMainForm* MainForm;

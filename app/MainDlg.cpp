@@ -1,0 +1,450 @@
+// TMainForm: components, construction, close, activation and the window's size.
+#include "app/MainDlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QColor>
+#include <QEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstring>
+#include <iterator>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr auto kTickInterval = std::chrono::milliseconds(50);
+constexpr int kDesignClientWidth = 735;
+constexpr int kDesignClientHeight = 453;
+constexpr int kPanelHeight = 33;
+constexpr int kStatusBarHeight = 19;
+constexpr int kButtonTop = 4;
+constexpr int kButtonHeight = 25;
+
+// The form's and the panels' font: "MS Sans Serif", 11 pixels high.
+QFont DialogFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  return font;
+}
+
+// A 32 x 32 picture of a terminal: a grey case, a black screen with a green
+// prompt and a red received line.
+QIcon TerminalIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x80, 0x80, 0x80));
+  p.drawRect(1, 3, 30, 22);   // case
+  p.drawRect(10, 25, 12, 3);  // stand
+  p.drawRect(6, 28, 20, 2);
+  p.setBrush(Qt::black);
+  p.drawRect(3, 5, 26, 18);  // screen
+  p.setBrush(ToQColor(clRed));
+  p.drawRect(5, 8, 14, 2);  // a received line
+  p.setBrush(ToQColor(clGreen));
+  p.drawRect(5, 13, 3, 2);  // prompt and caret
+  p.drawRect(8, 15, 2, 2);
+  p.drawRect(5, 17, 3, 2);
+  p.drawRect(12, 17, 6, 2);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent),
+      MainMenu1(nullptr),
+      COM1(nullptr),
+      COM11(nullptr),
+      COM21(nullptr),
+      COM31(nullptr),
+      COM41(nullptr),
+      COM51(nullptr),
+      COM61(nullptr),
+      COM71(nullptr),
+      COM81(nullptr),
+      COM91(nullptr),
+      Baud1(nullptr),
+      N12002(nullptr),
+      N24002(nullptr),
+      N48002(nullptr),
+      N96002(nullptr),
+      N192002(nullptr),
+      N384002(nullptr),
+      N576002(nullptr),
+      N1152002(nullptr),
+      N2304002(nullptr),
+      Send1(nullptr),
+      Disconnect1(nullptr),
+      ClientArea(nullptr),
+      Panel1(nullptr),
+      SendaFile(nullptr),
+      ToggleDTR(nullptr),
+      ToggleRTS(nullptr),
+      HexBtn(nullptr),
+      Echobtn(nullptr),
+      ReceFileBtn(nullptr),
+      StatusBar(nullptr),
+      KeyPreview(nullptr),
+      // Every field starts at zero; the sequence below gives the start values.
+      FBaudName{},
+      FPortName{},
+      FPort(nullptr),
+      FSendChunk(0),
+      FEcho(0),
+      FHex(0),
+      FSendDelay(0),
+      FFontSize(0),
+      FCaretHeight(0),
+      FCtsFlow(0),
+      FLines(0),
+      FInTick(0),
+      FCells{},
+      FCursor(0),
+      FSendFile(nullptr),
+      FSendBuffer(nullptr),
+      FCaptureFile(nullptr),
+      FReceiveBuffer(nullptr),
+      FLastDSR(0),
+      FLastCTS(0),
+      FLastDCD(0),
+      FSendSize(0),
+      FSentBytes(0),
+      FCaretHideCount(0),
+      FCellHeight(0),
+      FCellWidth(0),
+      FAnsi(0),
+      FEscState(0),
+      FEscParam1(0),
+      FEscParam2(0) {
+  // 1. The components with their properties and event bindings.
+  CreateComponents();
+
+  // 2.
+  FStatusText = QString();
+  FSendFile = INVALID_HANDLE_VALUE;
+  FCaptureFile = INVALID_HANDLE_VALUE;
+
+  // 3. The working texts that the settings may replace.
+  char port[32] = {};
+  char baud[32] = {};
+  std::strcpy(port, "COM2");
+  std::strcpy(baud, "115200");
+  std::memcpy(FPortName, port, sizeof FPortName);
+  std::memcpy(FBaudName, baud, sizeof FBaudName);
+
+  // 4. Option defaults.
+  FCtsFlow = 1;
+  FSendDelay = 0;
+  FAnsi = 0;
+  FFontSize = 8;
+  FEcho = 0;
+  FHex = 0;
+  FLines = 24;
+  FSendChunk = 1024;
+  FCursor = 0;
+  FEscState = esNormal;
+  FEscParam1 = 0;
+  FEscParam2 = 0;
+  FCaretHideCount = 0;
+  FCaretHeight = 10;
+
+  // 5. Contents are left as allocated.
+  FSendBuffer = new BYTE[kSendBufferSize];
+  FReceiveBuffer = new BYTE[kReceiveBufferSize];
+
+  // 6.
+  for (std::uint16_t& cell : FCells) cell = kBlankCell;
+
+  // 7. LoadSettings keeps both texts within their 32 characters.
+  LoadSettings(baud, port);
+  port[sizeof port - 1] = '\0';
+  baud[sizeof baud - 1] = '\0';
+
+  // 8.
+  std::memcpy(FPortName, port, sizeof FPortName);
+  std::memcpy(FBaudName, baud, sizeof FBaudName);
+
+  // The port names the settings map to devices must be known before the
+  // first open.
+  LoadPortMap();
+
+  // 9, 10.
+  FPort = new TComPort();
+  FPort->SetPortName(port);
+  FPort->SetBaudName(baud);
+
+  // 11, 12.
+  FSendChunk = SendChunkSize();
+  FPort->SetCtsFlow(FCtsFlow != 0 ? 1 : 0);
+
+  // 13.
+  const bool opened = FPort->Open() >= 0;
+
+  // 14, 15: the error box comes before the window is shown.
+  BuildStatusText();
+  if (!opened) ShowOpenError(FPort->LastError());
+
+  // 16 to 18.
+  UpdateToggleButtons();
+  CheckBaudItems(baud);
+  CheckPortItems(port);
+  EnablePortControls();
+
+  // 19: cell size, caret height and, for a non-default screen, the window size.
+  ApplyFontMetrics();
+
+  // 20, 21.
+  if (opened) Timer1.start();
+  FInTick = 0;
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = rect();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+TMainForm::~TMainForm() {
+  Timer1.stop();
+  // A form destroyed without a close (a test, an exception during start-up)
+  // still gives back what it holds; nothing is saved then.
+  if (!FClosed) {
+    FClosed = true;
+    if (FSendFile != INVALID_HANDLE_VALUE) StopSending();
+    if (FCaptureFile != INVALID_HANDLE_VALUE) StopCapture();
+    delete FPort;
+    FPort = nullptr;
+    if (FActive) DestroyCaret();
+    delete[] FSendBuffer;
+    FSendBuffer = nullptr;
+    delete[] FReceiveBuffer;
+    FReceiveBuffer = nullptr;
+  }
+  FStatusText.clear();
+}
+
+void TMainForm::CreateComponents() {
+  setWindowTitle(QStringLiteral("Brakmo - Terminal V 1.00"));
+  setWindowIcon(TerminalIcon());
+  setFont(DialogFont());
+
+  // ---- menu
+  MainMenu1 = new QMenuBar(this);
+  setMenuBar(MainMenu1);
+
+  COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
+  struct MenuItem {
+    QAction** action;
+    const char* caption;
+    void (TMainForm::*handler)(TObject*);
+  };
+  const MenuItem portItems[] = {
+      {&COM11, "COM&1", &TMainForm::NCOM1Click}, {&COM21, "COM&2", &TMainForm::NCOM2Click},
+      {&COM31, "COM3", &TMainForm::NCOM3Click},  {&COM41, "COM4", &TMainForm::NCOM4Click},
+      {&COM51, "COM5", &TMainForm::NCOM5Click},  {&COM61, "COM6", &TMainForm::NCOM6Click},
+      {&COM71, "COM7", &TMainForm::NCOM7Click},  {&COM81, "COM8", &TMainForm::NCOM8Click},
+      {&COM91, "COM9", &TMainForm::NCOM9Click},
+  };
+  Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
+  const MenuItem baudItems[] = {
+      {&N12002, "1200", &TMainForm::N12001Click},
+      {&N24002, "2400", &TMainForm::N24001Click},
+      {&N48002, "4800", &TMainForm::N48001Click},
+      {&N96002, "9600", &TMainForm::N96001Click},
+      {&N192002, "19200", &TMainForm::N192001Click},
+      {&N384002, "38400", &TMainForm::N384001Click},
+      {&N576002, "57600", &TMainForm::N576001Click},
+      {&N1152002, "115200", &TMainForm::N1152001Click},
+      {&N2304002, "230400", &TMainForm::N2304001Click},
+  };
+  auto addItems = [this](QMenu* menu, const MenuItem* items, int count) {
+    for (int i = 0; i < count; ++i) {
+      QAction* action = menu->addAction(QString::fromLatin1(items[i].caption));
+      action->setCheckable(true);
+      const auto handler = items[i].handler;
+      connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(this); });
+      *items[i].action = action;
+    }
+  };
+  addItems(COM1, portItems, static_cast<int>(std::size(portItems)));
+  addItems(Baud1, baudItems, static_cast<int>(std::size(baudItems)));
+
+  Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
+  connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
+  Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
+  connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
+
+  // ---- client area: the screen, the button panel, the status bar
+  auto* central = new QWidget(this);
+  central->setAutoFillBackground(true);
+  QPalette black = central->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  central->setPalette(black);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(central);
+
+  ClientArea = new TPaintArea(central);
+  ClientArea->setObjectName(QStringLiteral("ClientArea"));
+  ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
+  ClientArea->Canvas.SetFontColor(clRed);
+  ClientArea->OnPaint = [this] { FormPaint(this); };
+  layout->addWidget(ClientArea, 1);
+
+  Panel1 = new QFrame(central);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(kPanelHeight);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setLineWidth(1);
+  Panel1->setFont(DialogFont());
+  Panel1->setAutoFillBackground(true);
+  QPalette face = Panel1->palette();
+  face.setColor(QPalette::Window, ToQColor(clBtnFace));
+  face.setColor(QPalette::WindowText, Qt::black);
+  face.setColor(QPalette::ButtonText, Qt::black);
+  Panel1->setPalette(face);
+  layout->addWidget(Panel1);
+
+  struct ButtonSpec {
+    TSpeedButton** button;
+    int left, width;
+    const char* caption;
+    void (TMainForm::*handler)(TObject*);
+  };
+  const ButtonSpec buttons[] = {
+      {&SendaFile, 356, 150, "Send a file", &TMainForm::SendaFileClick},
+      {&ToggleDTR, 10, 38, "DTR", &TMainForm::ToggleDTRClick},
+      {&ToggleRTS, 57, 38, "RTS", &TMainForm::ToggleRTSClick},
+      {&HexBtn, 104, 38, "Hex", &TMainForm::HexBtnClick},
+      {&Echobtn, 151, 38, "Echo", &TMainForm::EchobtnClick},
+      {&ReceFileBtn, 198, 150, "Receive to file", &TMainForm::ReceFileBtnClick},
+  };
+  for (const ButtonSpec& spec : buttons) {
+    auto* button = new TSpeedButton(Panel1, spec.left, kButtonTop, spec.width, kButtonHeight,
+                                    QString::fromLatin1(spec.caption));
+    const auto handler = spec.handler;
+    button->OnClick = [this, handler] { (this->*handler)(this); };
+    *spec.button = button;
+  }
+  Panel1->hide();
+
+  StatusBar = new TStatusBar(central);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setFixedHeight(kStatusBarHeight);
+  StatusBar->setFont(DialogFont());
+  StatusBar->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
+  StatusBar->Canvas.SetFontSize(8);
+  StatusBar->Canvas.SetFontColor(clRed);
+  StatusBar->AddPanel(300, taLeftJustify, psOwnerDraw, QStringLiteral("COMx"));
+  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DTR"));
+  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("RTS"));
+  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DSR"));
+  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("CTS"));
+  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DCD"));
+  StatusBar->AddPanel(50, taCenter, psText, QString());
+  StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel& panel, const QRect& rect) {
+    StatusBarDrawPanel(bar, panel, rect);
+  };
+  layout->addWidget(StatusBar);
+
+  // ---- timer, keys
+  Timer1.setInterval(kTickInterval);
+  Timer1.stop();
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
+
+  KeyPreview = new TKeyPreview(this);
+  KeyPreview->setParent(this);
+  KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {
+    FormKeyDown(this, key, shift);
+  };
+  KeyPreview->OnKeyPress = [this](char& key) { FormKeyPress(this, key); };
+  KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
+    FormKeyUp(this, key, shift);
+  };
+
+  // The designed client area below the menu bar; fixed border.
+  setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TMainForm::FormClose(TObject* Sender) {
+  if (FClosed) return;
+  FClosed = true;
+  Timer1.stop();
+  StopSending();
+  StopCapture();
+  SaveSettings();
+  if (FPort != nullptr) {
+    delete FPort;  // drops DTR and RTS and closes the device
+    FPort = nullptr;
+  }
+  DestroyCaret();
+  delete[] FSendBuffer;
+  FSendBuffer = nullptr;
+  delete[] FReceiveBuffer;
+  FReceiveBuffer = nullptr;
+}
+
+void TMainForm::FormActivate(TObject* Sender) {
+  ApplyFontMetrics();
+  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
+  PlaceCaret();
+  CaretOn();
+}
+
+void TMainForm::FormDeactivate(TObject* Sender) {
+  CaretOff();
+  DestroyCaret();
+  FCaretHideCount += 1;
+  MessageBeep(MB_ICONHAND);
+}
+
+HWND TMainForm::Handle() {
+  return ClientArea->Handle();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  FormClose(this);
+  event->accept();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !FClosed) {
+    // Qt may report the same state twice; each handler runs once per change.
+    if (isActiveWindow()) {
+      if (!FActive) {
+        FActive = true;
+        FormActivate(this);
+      }
+    } else if (FActive) {
+      FActive = false;
+      FormDeactivate(this);
+    }
+  }
+  QMainWindow::changeEvent(event);
+}
+
+int TMainForm::FormWidth() const {
+  return width();
+}
+int TMainForm::FormHeight() const {
+  return height();
+}
+void TMainForm::SetFormWidth(int width) {
+  setFixedSize(width, height());
+}
+void TMainForm::SetFormHeight(int height) {
+  setFixedSize(width(), height);
+}

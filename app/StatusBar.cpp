@@ -1,0 +1,71 @@
+// The status bar: the status text of panel 0 and the five modem-line lamps.
+#include "app/MainDlg.h"
+
+#include <QLatin1String>
+
+namespace {
+
+// A lamp: red while its line is on, green (the colour set before) otherwise.
+void DrawLamp(TCanvas& canvas, const QRect& rect, bool on, const char* label) {
+  if (on) canvas.SetFontColor(clRed);
+  canvas.TextOut(rect.left() + 10, rect.top() + 1, QString::fromLatin1(label));
+}
+
+}  // namespace
+
+void TMainForm::BuildStatusText() {
+  if (FPort == nullptr) {
+    FStatusText = QStringLiteral("Disabled");
+    return;
+  }
+  FStatusText = QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(FPort->Baud());
+  FStatusText += FPort->IsOpen() ? QLatin1String(" enabled") : QLatin1String(" disabled");
+  if (FAnsi == 1) FStatusText += QLatin1String(" / Ansi");
+  if (FSendDelay > 0) FStatusText += QLatin1String(" / D");
+}
+
+void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
+  TCanvas& canvas = Bar->Canvas;
+  canvas.SetFontColor(clGreen);
+  // The input-line lamps record what they showed, for ModemStateChanged.
+  auto inputLamp = [&](int (TComPort::*read)(), std::int32_t& last, const char* label) {
+    bool on = false;
+    if (FPort != nullptr) {
+      on = (FPort->*read)() != 0;
+      last = on ? 1 : 0;
+    }
+    DrawLamp(canvas, Rect, on, label);
+  };
+  switch (Panel.Index) {
+    case 0:
+      canvas.SetFontColor(clBlack);
+      canvas.TextOut(Rect.left() + 10, Rect.top() + 2, FStatusText);
+      break;
+    case 1:
+      DrawLamp(canvas, Rect, FPort != nullptr && FPort->DTR() != 0, "DTR");
+      break;
+    case 2:
+      DrawLamp(canvas, Rect, FPort != nullptr && FPort->RTS() != 0, "RTS");
+      break;
+    case 3:
+      inputLamp(&TComPort::GetDSR, FLastDSR, "DSR");
+      break;
+    case 4:
+      inputLamp(&TComPort::GetCTS, FLastCTS, "CTS");
+      break;
+    case 5:
+      inputLamp(&TComPort::GetDCD, FLastDCD, "DCD");
+      break;
+    default:
+      break;
+  }
+}
+
+int TMainForm::ModemStateChanged() {
+  if (FPort == nullptr) return 0;
+  // One modem-status query per line, up to the first that differs.
+  if ((FPort->GetDSR() != 0) != (FLastDSR != 0)) return 1;
+  if ((FPort->GetCTS() != 0) != (FLastCTS != 0)) return 1;
+  if ((FPort->GetDCD() != 0) != (FLastDCD != 0)) return 1;
+  return 0;
+}

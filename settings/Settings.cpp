@@ -1,0 +1,73 @@
+// The initialisation file: vellix.ini in the current directory, section
+// "SETTINGS". LoadSettings reads it once during construction, SaveSettings
+// writes the port name and baud text back at close when either changed.
+// LoadPortMap hands the "PORTS" section (port name = device path) to the
+// platform; that section is only ever read.
+#include "app/MainDlg.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char kSection[] = "SETTINGS";
+constexpr char kPortsSection[] = "PORTS";
+constexpr char kFileName[] = "/vellix.ini";
+// Room for the "PORTS" section as GetPrivateProfileSectionA returns it.
+constexpr DWORD kPortMapSize = 32768;
+
+}  // namespace
+
+bool SettingsPath(char* path) {
+  char dir[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, dir);
+  // 0 is a failure; MAX_PATH or more is the size the directory would need.
+  if (length == 0 || length >= MAX_PATH) return false;
+  std::size_t used = length;
+  // The root "/" would otherwise give "//vellix.ini".
+  if (used > 0 && dir[used - 1] == '/') --used;
+  if (used + sizeof(kFileName) > MAX_PATH) return false;
+  std::memcpy(path, dir, used);
+  std::memcpy(path + used, kFileName, sizeof(kFileName));
+  return true;
+}
+
+void TMainForm::LoadSettings(char* baud, char* port) {
+  char path[MAX_PATH];
+  // A directory too long for the path reads nothing: the defaults apply.
+  if (SettingsPath(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    // The buffer sizes cut the texts: "COM10" reads "COM1", a rate to 7 characters.
+    GetPrivateProfileStringA(kSection, "COM", "COM2", port, 5, path);
+    GetPrivateProfileStringA(kSection, "BAUD", "115200", baud, 8, path);
+    FEcho = GetPrivateProfileIntA(kSection, "ECHO", 0, path) == 1 ? 1 : 0;
+    FHex = GetPrivateProfileIntA(kSection, "HEX", 0, path) == 1 ? 1 : 0;
+    FSendDelay = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "TRDELAYED", 0, path));
+    FAnsi = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ANSI", 0, path));
+    FFontSize = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "FONTSIZE", 8, path));
+    FCtsFlow = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "CTSCTRL", 1, path));
+    FLines = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "LINES", 24, path));
+    Panel1->setVisible(GetPrivateProfileIntA(kSection, "PANEL", 0, path) == 1);
+  }
+  if (FLines < 1 || FLines > 48) FLines = 24;
+}
+
+void TMainForm::SaveSettings() {
+  if (!FPort) return;
+  if (std::strcmp(FPort->FName, FPortName) == 0 && std::strcmp(FPort->FBaud, FBaudName) == 0)
+    return;
+  char path[MAX_PATH];
+  if (!SettingsPath(path)) return;
+  WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
+  WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
+}
+
+void TMainForm::LoadPortMap() {
+  char path[MAX_PATH];
+  if (!SettingsPath(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    SetCommPortMapA(nullptr);
+    return;
+  }
+  std::vector<char> pairs(kPortMapSize, '\0');
+  GetPrivateProfileSectionA(kPortsSection, pairs.data(), kPortMapSize, path);
+  SetCommPortMapA(pairs.data());
+}

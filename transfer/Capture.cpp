@@ -1,0 +1,64 @@
+// Capturing to a file: the command that starts and stops a capture, and the
+// capture step of the poll tick that appends the tick's received bytes.
+#include "app/MainDlg.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+constexpr int kTransferPanel = 6;
+
+}  // namespace
+
+void TMainForm::ReceFileBtnClick(TObject* Sender) {
+  if (FCaptureFile != INVALID_HANDLE_VALUE) {
+    StopCapture();
+    return;
+  }
+  DestroyCaret();
+  ++FCaretHideCount;
+  OpenReceFile.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+  if (OpenReceFile.Execute()) {
+    const QByteArray path = OpenReceFile.FileName.toLocal8Bit();
+    OpenCaptureFile(path.constData());
+  }
+  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
+  PlaceCaret();
+  CaretOn();
+}
+
+void TMainForm::OpenCaptureFile(const char* path) {
+  FCaptureFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (FCaptureFile == INVALID_HANDLE_VALUE) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  ReceFileBtn->SetFontColor(clYellow);
+  ReceFileBtn->SetCaption(QStringLiteral("Stop receiving: ") + BaseName(path));
+}
+
+void TMainForm::StopCapture() {
+  if (FCaptureFile == INVALID_HANDLE_VALUE) return;
+  if (!CloseHandle(FCaptureFile)) {
+    // The capture still counts as running; the next tick writes again.
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  FCaptureFile = INVALID_HANDLE_VALUE;
+  ReceFileBtn->SetFontColor(clBlack);
+  ReceFileBtn->SetCaption(QStringLiteral("Receive to file"));
+  ReceFileBtn->Repaint();
+}
+
+void TMainForm::CaptureStep(DWORD n) {
+  if (FCaptureFile == INVALID_HANDLE_VALUE || n == 0) return;
+  DWORD written = 0;
+  const DWORD count = std::min(n, static_cast<DWORD>(kReceiveBufferSize));
+  if (!WriteFile(FCaptureFile, FReceiveBuffer, count, &written, nullptr)) {
+    StopCapture();
+    StatusBar->SetPanelText(kTransferPanel, QStringLiteral("Receive Error"));
+    MessageBeep(kDefaultBeep);
+  }
+}

@@ -1,0 +1,186 @@
+// The poll tick: guard, receive drain in buffer-sized blocks, one repaint,
+// capture, send step and the modem-line check, on a scripted port.
+#include "support/form_fixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return "<unreadable>";
+  return f.readAll();
+}
+
+// The low bytes of one screen row.
+std::string RowText(const TMainForm& form, int row) {
+  std::string text;
+  for (int col = 0; col < kColumns; ++col)
+    text += static_cast<char>(form.FCells[row * kColumns + col] & 0xFF);
+  return text;
+}
+
+class PollTickTest : public FormFixture {
+ protected:
+  // A shown window whose timer is stopped, so that only the test ticks.
+  TMainForm& CreateShown() {
+    TMainForm& f = Create();
+    f.Timer1.stop();
+    f.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.Timer1.stop();
+    QCoreApplication::processEvents();
+    return f;
+  }
+
+  QString capturePath() const { return dir.filePath("capture.bin"); }
+};
+
+TEST_F(PollTickTest, EmptyQueueDrawsAndCapturesNothingButSendsAndChecksLines) {
+  TMainForm& f = CreateShown();
+  ASSERT_TRUE(f.FPort->IsOpen());
+  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
+
+  const std::string payload = "firmware";
+  const QString sendPath = dir.filePath("send.bin");
+  {
+    QFile s(sendPath);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(payload.data(), static_cast<qint64>(payload.size()));
+  }
+  f.OpenSendFile(sendPath.toLocal8Bit().constData());
+  ASSERT_NE(f.FSendFile, INVALID_HANDLE_VALUE);
+  com2->modemStatus = MS_CTS_ON;  // the send step waits for CTS otherwise
+
+  PaintCounter paints(f.ClientArea);
+  const int readsBefore = com2->readCalls;
+  const int modemBefore = com2->modemStatusCalls;
+  const auto cellsBefore = std::string(reinterpret_cast<const char*>(f.FCells), sizeof f.FCells);
+
+  f.Timer1Timer(&f);
+
+  EXPECT_EQ(f.FInTick, 0);
+  EXPECT_EQ(com2->readCalls, readsBefore);
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.FCells), sizeof f.FCells), cellsBefore);
+  EXPECT_EQ(ReadAll(capturePath()).size(), 0);
+  EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), payload);
+  EXPECT_GT(com2->modemStatusCalls, modemBefore);
+}
+
+TEST_F(PollTickTest, TickStartedDuringATickReturnsAtOnce) {
+  TMainForm& f = CreateShown();
+  com2->Deliver("abc");
+  com2->modemStatus = MS_DSR_ON;
+  PaintCounter paints(f.ClientArea);
+  const int statusBefore = com2->statusCalls;
+  const int modemBefore = com2->modemStatusCalls;
+
+  f.FInTick = 1;
+  f.Timer1Timer(&f);
+
+  EXPECT_EQ(f.FInTick, 1);
+  EXPECT_EQ(com2->input.size(), 3u);
+  EXPECT_EQ(com2->statusCalls, statusBefore);
+  EXPECT_EQ(com2->modemStatusCalls, modemBefore);
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_EQ(f.FCells[0], kBlankCell);
+  EXPECT_EQ(f.FCursor, 0);
+}
+
+// A driver queue far larger than the receive buffer is drained within one
+// tick: every byte read once, drawn, captured in order, one repaint.
+TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
+  TMainForm& f = CreateShown();
+  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
+
+  std::string stream;
+  int lines = 0;
+  while (stream.size() < 100000) {
+    char line[16];
+    std::snprintf(line, sizeof line, "L%09d\r\n", lines++);
+    stream += line;
+  }
+  ASSERT_GT(stream.size(), 2u * kReceiveBufferSize);
+  com2->Deliver(stream);
+  PaintCounter paints(f.ClientArea);
+  const int readsBefore = com2->readCalls;
+
+  f.Timer1Timer(&f);
+
+  EXPECT_EQ(f.FInTick, 0);
+  EXPECT_TRUE(com2->input.empty());
+  EXPECT_EQ(com2->readCalls - readsBefore, static_cast<int>(stream.size()));
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_TRUE(ReadAll(capturePath()) == QByteArray::fromStdString(stream));
+
+  // The buffer holds the last block, stored from index 0.
+  const size_t lastBlock = stream.size() % kReceiveBufferSize;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.FReceiveBuffer), lastBlock),
+            stream.substr(stream.size() - lastBlock));
+
+  // The last line received is on the screen.
+  char last[16];
+  std::snprintf(last, sizeof last, "L%09d", lines - 1);
+  bool shown = false;
+  for (int row = 0; row < f.FLines; ++row) shown |= RowText(f, row).find(last) != std::string::npos;
+  EXPECT_TRUE(shown) << last;
+}
+
+// A change of the input lines repaints the status bar once; the following
+// tick finds the drawn state current and repaints nothing.
+TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {
+  struct Case {
+    const char* name;
+    DWORD lines;
+    int dsr, cts, dcd;
+  };
+  const Case cases[] = {
+      {"CTS rises", MS_CTS_ON, 0, 1, 0},
+      {"DSR and DCD rise together", MS_DSR_ON | MS_RLSD_ON, 1, 0, 1},
+  };
+  TMainForm& f = CreateShown();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    com2->modemStatus = 0;
+    f.Timer1Timer(&f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FLastDSR + f.FLastCTS + f.FLastDCD == 0; }));
+    QCoreApplication::processEvents();
+    const int base = f.StatusBar->PaintCount;
+
+    com2->modemStatus = c.lines;
+    f.Timer1Timer(&f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > base; }));
+    EXPECT_EQ(f.FLastDSR, c.dsr);
+    EXPECT_EQ(f.FLastCTS, c.cts);
+    EXPECT_EQ(f.FLastDCD, c.dcd);
+
+    f.Timer1Timer(&f);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.StatusBar->PaintCount, base + 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// A window whose screen is set up for checking the cell store: every row of
+// the store, the rows below the screen included, is filled with its own row
+// mark, so a comparison of the whole store shows which rows moved, which were
+// blanked and that nothing outside the expected range changed.
+#pragma once
+
+#include "support/form_fixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+using Store = std::array<std::uint16_t, kCellCount>;
+
+class ScreenFixture : public FormFixture {
+ protected:
+  static constexpr int kCellW = 7;
+  static constexpr int kCellH = 13;
+
+  // The mark of row r: "@" + r, unique for all 50 rows of the store.
+  static std::uint16_t RowMark(int row) { return static_cast<std::uint16_t>('@' + row); }
+
+  // The store as Reset() leaves it.
+  static Store MarkedStore() {
+    Store s{};
+    for (int i = 0; i < kCellCount; ++i) s[i] = RowMark(i / kColumns);
+    return s;
+  }
+
+  // Builds the form once; then sets the rows, marks every row, puts the cursor
+  // at `cursor` and the interpreter outside a sequence, and forgets caret calls.
+  TMainForm& Reset(int lines, int cursor = 0) {
+    if (!form) Create();
+    TMainForm& f = *form;
+    f.FLines = lines;
+    f.FCellWidth = kCellW;
+    f.FCellHeight = kCellH;
+    const Store marked = MarkedStore();
+    std::copy(marked.begin(), marked.end(), f.FCells);
+    f.FCursor = cursor;
+    f.FEscState = esNormal;
+    f.FEscParam1 = 0;
+    f.FEscParam2 = 0;
+    ui.Clear();
+    return f;
+  }
+
+  // The store after the screen rows moved by `shift` rows (positive: contents
+  // down, negative: up), rows moved in from outside the screen blank; rows
+  // below the screen are left as marked.
+  static Store Shifted(int lines, int shift) {
+    Store s = MarkedStore();
+    for (int row = 0; row < lines; ++row) {
+      const int from = row - shift;
+      const std::uint16_t cell = (from >= 0 && from < lines) ? RowMark(from) : kBlankCell;
+      std::fill_n(s.begin() + row * kColumns, kColumns, cell);
+    }
+    return s;
+  }
+
+  // Whole-store comparison naming the first differing cell.
+  static ::testing::AssertionResult SameStore(const std::uint16_t* actual, const Store& expected) {
+    for (int i = 0; i < kCellCount; ++i) {
+      if (actual[i] != expected[i]) {
+        return ::testing::AssertionFailure()
+               << "cell " << i << " (row " << i / kColumns << ", column " << i % kColumns
+               << ") is 0x" << std::hex << actual[i] << ", expected 0x" << expected[i];
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Where the last SetCaretPos put the caret; {-1, -1} when none was called.
+  std::pair<int, int> LastCaretPos() const {
+    for (auto it = ui.caretCalls.rbegin(); it != ui.caretCalls.rend(); ++it) {
+      if (it->call == "SetCaretPos") return {it->a, it->b};
+    }
+    return {-1, -1};
+  }
+
+  // The caret position of a cursor cell.
+  static std::pair<int, int> CaretAt(int cursor) {
+    return {kCellW + (cursor % kColumns) * kCellW, kCellH + (cursor / kColumns) * kCellH};
+  }
+};

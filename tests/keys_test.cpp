@@ -1,0 +1,183 @@
+// Keys typed into the window: bytes to the port, local echo, the down arrow.
+#include "support/form_fixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A pseudo-terminal pair: the window opens the slave as its port, the test
+// reads what the window writes from the master.
+class PtyPair {
+ public:
+  PtyPair() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const char* name = ptsname(master);
+    if (name != nullptr) slavePath = name;
+  }
+  ~PtyPair() {
+    if (master >= 0) close(master);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  // Reads until count bytes came or 10 s passed, whatever came first.
+  std::string Read(size_t count) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents();
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+
+  int master = -1;
+  std::string slavePath;
+};
+
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+class KeysTest : public FormFixture {
+ protected:
+  TMainForm& CreateShown() {
+    TMainForm& f = Create();
+    f.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QCoreApplication::processEvents();
+    return f;
+  }
+
+  static void ClearScreen(TMainForm& f) {
+    for (auto& cell : f.FCells) cell = kBlankCell;
+    f.FCursor = 0;
+  }
+};
+
+// Control characters and a Windows-1252 character travel through the key
+// preview and the real port unchanged, without line-end conversion.
+TEST_F(KeysTest, TypedBytesReachARealPseudoTerminalUnchanged) {
+  PtyPair pty;
+  ASSERT_FALSE(pty.slavePath.empty());
+  WriteSettings("[SETTINGS]\nCOM=COM3\n[PORTS]\nCOM3=" + pty.slavePath + "\n");
+  TMainForm& f = CreateShown();
+  ASSERT_TRUE(f.FPort->IsOpen()) << pty.slavePath;
+
+  QTest::keyClick(&f, Qt::Key_A);
+  QTest::keyClick(&f, Qt::Key_Return);
+  QTest::keyClick(&f, Qt::Key_Backspace);
+  QTest::keyClick(&f, Qt::Key_Escape);
+  QTest::keyClick(&f, Qt::Key_C, Qt::ControlModifier);
+  QTest::sendKeyEvent(QTest::Click, &f, static_cast<Qt::Key>(0x20AC), QString(QChar(0x20AC)),
+                      Qt::NoModifier);
+
+  const std::string expected = "a\r\b\x1b\x03\x80";
+  EXPECT_EQ(pty.Read(expected.size()), expected);
+  EXPECT_TRUE(f.FCells[0] == kBlankCell) << "echo is off";
+}
+
+TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
+  struct Case {
+    const char* name;
+    int echo, hex;
+    bool open;
+    const char* sent;
+    std::uint16_t cell0;
+    bool repainted;
+  };
+  const Case cases[] = {
+      {"echo off", 0, 0, true, "a", kBlankCell, false},
+      {"echo on", 1, 0, true, "a", 'a', true},
+      {"echo on, hex on: no digit pair", 1, 1, true, "a", 'a', true},
+      {"echo on, port closed", 1, 0, false, "", 'a', true},
+      {"echo off, port closed", 0, 0, false, "", kBlankCell, false},
+  };
+  TMainForm& f = CreateShown();
+  f.Timer1.stop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.open) f.FPort->Close();
+    ASSERT_EQ(f.FPort->IsOpen() != 0, c.open);
+    ClearScreen(f);
+    com2->written.clear();
+    f.FEcho = c.echo;
+    f.FHex = c.hex;
+    PaintCounter paints(f.ClientArea);
+
+    char key = 'a';
+    f.FormKeyPress(&f, key);
+
+    EXPECT_EQ(key, 'a');
+    EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), c.sent);
+    EXPECT_EQ(f.FCells[0], c.cell0);
+    EXPECT_EQ(f.FCells[1], kBlankCell);
+    EXPECT_EQ(paints.count > 0, c.repainted);
+  }
+}
+
+// The down arrow moves to the first column of the next row, scrolling on the
+// last row, whatever the shift state; other keys without a character do
+// nothing. None of them sends anything.
+TEST_F(KeysTest, DownArrowMovesToNextRowStartAndOtherKeysDoNothing) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int startRow, startCol;
+    int endRow;  // -1: the cursor stays
+    bool scrolls;
+  };
+  TMainForm& f = CreateShown();
+  f.Timer1.stop();
+  const int last = f.FLines - 1;
+  const Case cases[] = {
+      {"down on row 5", Qt::Key_Down, Qt::NoModifier, 5, 10, 6, false},
+      {"shift+down", Qt::Key_Down, Qt::ShiftModifier, 0, 3, 1, false},
+      {"ctrl+down", Qt::Key_Down, Qt::ControlModifier, 2, 79, 3, false},
+      {"down on the last row", Qt::Key_Down, Qt::NoModifier, last, 7, last, true},
+      {"left", Qt::Key_Left, Qt::NoModifier, 5, 10, -1, false},
+      {"up", Qt::Key_Up, Qt::NoModifier, 5, 10, -1, false},
+      {"F1", Qt::Key_F1, Qt::NoModifier, 5, 10, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen(f);
+    f.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FCursor = c.startRow * kColumns + c.startCol;
+    com2->written.clear();
+
+    QTest::keyClick(&f, c.key, c.mods);
+
+    const int expected = c.endRow < 0 ? c.startRow * kColumns + c.startCol : c.endRow * kColumns;
+    EXPECT_EQ(f.FCursor, expected);
+    EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(f.FCells[kColumns] == 'X', !c.scrolls);
+    EXPECT_TRUE(com2->written.empty());
+  }
+}
+
+}  // namespace

@@ -26,6 +26,8 @@ class RecordingUiHost : public win32::UiHost {
 
   RecordingUiHost();
   ~RecordingUiHost() override;
+  RecordingUiHost(const RecordingUiHost&) = delete;
+  RecordingUiHost& operator=(const RecordingUiHost&) = delete;
 
   void Beep(UINT type) override;
   int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
@@ -45,6 +47,9 @@ class RecordingUiHost : public win32::UiHost {
   // Runs while a message box is "open", before it is answered (e.g. to drive
   // ticks the way the real modal loop would).
   std::function<void(const Box&)> whileBoxOpen;
+
+ private:
+  win32::UiHost* previous_;  // restored on destruction
 };
 
 }  // namespace testing_seams

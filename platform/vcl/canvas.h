@@ -19,6 +19,8 @@ class TCanvas {
 
   void SetFontName(const QString& name);
   void SetFontSize(int points);
+  // A size in pixels instead of points (the toolkit's negative font height).
+  void SetFontPixelHeight(int pixels);
   // The size the font reports after SetFontSize, in points.
   int FontSize() const;
   void SetFontColor(TColor color) { FFontColor = color; }

@@ -8,7 +8,9 @@
 // The event is then consumed, so a focused button never acts on a key.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -39,5 +41,10 @@ class TKeyPreview : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* FForm;
+  QPointer<QWidget> FForm;
+  // The last key event seen and where, to tell its travel to the parents
+  // from a new event.
+  const QEvent* FLastEvent = nullptr;
+  QEvent::Type FLastType = QEvent::None;
+  QPointer<QWidget> FLastTarget;
 };

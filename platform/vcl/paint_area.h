@@ -28,4 +28,5 @@ class TPaintArea : public QWidget {
 
  private:
   const std::function<void()>* FPendingDraw = nullptr;
+  bool FPendingRan = false;  // the pending drawing reached a paint event
 };

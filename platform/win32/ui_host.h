@@ -7,6 +7,9 @@
 
 #include <string>
 
+class QMessageBox;
+class QString;
+
 namespace win32 {
 
 class UiHost {
@@ -29,5 +32,15 @@ class UiHost {
 // nullptr restores the desktop host. The host is not owned.
 void SetUiHost(UiHost* host);
 UiHost& CurrentUiHost();
+
+// What the desktop's message box shows: the Windows-1252 text as characters,
+// each "\n\r" as one line break, everything else unchanged.
+QString MessageBoxText(const std::string& text);
+
+// Sets up the desktop's box for MessageBoxA: the flag's icon (0x10 critical,
+// 0x30 warning, 0x40 information, none otherwise), caption, text, one OK
+// button; modal to the owner's window, or to the application without owner.
+void ConfigureMessageBox(QMessageBox& box, HWND owner, const std::string& text,
+                         const std::string& caption, UINT flags);
 
 }  // namespace win32

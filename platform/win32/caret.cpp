@@ -1,0 +1,224 @@
+// The thread's one caret: Windows' counting rules over a small child widget
+// that inverts what the window drew beneath it.
+//
+// The bar widget stays in place while the caret exists and decides in its
+// paint event whether to draw, so hiding and showing never hide or show a
+// widget. Changes of the drawn state are compared once per event-loop pass
+// before the bar is updated: a window that hides and shows the caret around
+// its own painting (as the terminal's screen does) then causes no further
+// paint, where an update per call would repaint the window for ever.
+#include "win32/caret_state.h"
+#include "win32/ui_host.h"
+#include "win32/window_handle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+struct Caret;
+Caret& TheCaret();
+
+class CaretBar : public QWidget {
+ public:
+  explicit CaretBar(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+  bool painted = false;  // whether the last paint drew the bar
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+struct Caret {
+  bool exists = false;
+  QPointer<QWidget> window;
+  QPointer<CaretBar> bar;
+  int x = 0, y = 0, width = 0, height = 0;
+  int hideCount = 0;
+  bool blinkOn = true;
+  bool blinkFrozen = false;
+  bool syncPending = false;
+  QTimer* blinkTimer = nullptr;  // owned by the bar
+
+  // A caret whose window is gone is gone as well.
+  bool Alive() {
+    if (exists && !window) Reset();
+    return exists;
+  }
+
+  void Reset() {
+    delete bar.data();
+    bar = nullptr;
+    window = nullptr;
+    blinkTimer = nullptr;
+    syncPending = false;  // a queued sync dies with its bar
+    exists = false;
+    hideCount = 0;
+  }
+
+  bool ShouldDraw() const { return exists && hideCount == 0 && (blinkOn || blinkFrozen); }
+
+  // A new position or a show starts the blink phase afresh, as on the desktop.
+  void RestartBlink() {
+    blinkOn = true;
+    if (!blinkTimer) return;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0 && hideCount == 0) {
+      blinkTimer->start(std::chrono::milliseconds(flash / 2));
+    } else {
+      blinkTimer->stop();
+    }
+  }
+
+  void ScheduleSync() {
+    if (!bar || syncPending) return;
+    syncPending = true;
+    QTimer::singleShot(0, bar, [this] { Sync(); });
+  }
+
+  // Repaints the bar only when what it shows differs from what it should.
+  void Sync() {
+    syncPending = false;
+    if (bar && bar->painted != ShouldDraw()) bar->update();
+  }
+};
+
+Caret& TheCaret() {
+  static Caret caret;
+  return caret;
+}
+
+void CaretBar::paintEvent(QPaintEvent*) {
+  painted = TheCaret().ShouldDraw();
+  if (!painted) return;
+  QPainter painter(this);
+  painter.setCompositionMode(QPainter::CompositionMode_Difference);
+  painter.fillRect(rect(), Qt::white);
+}
+
+BOOL Report(const char* call, int a, int b, BOOL result) {
+  win32::CurrentUiHost().CaretCall(call, a, b, result);
+  return result;
+}
+
+// The caret's window, when the call names it (null means the caret's own).
+bool ForCaretWindow(Caret& caret, HWND window) {
+  return caret.Alive() && (!window || win32::FromHwnd(window) == caret.window.data());
+}
+
+}  // namespace
+
+BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
+  (void)bitmap;  // only the solid caret is drawn
+  Caret& caret = TheCaret();
+  caret.Reset();
+  QWidget* widget = win32::FromHwnd(window);
+  if (!widget) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return Report("CreateCaret", width, height, FALSE);
+  }
+  caret.exists = true;
+  caret.window = widget;
+  caret.width = std::max(width, 1);
+  caret.height = std::max(height, 1);
+  caret.x = caret.y = 0;
+  caret.hideCount = 1;
+  caret.blinkOn = true;
+  // The bar is a child of the window, which owns it; Reset() deletes it early.
+  auto* bar = new CaretBar(widget);
+  caret.bar = bar;
+  bar->setGeometry(caret.x, caret.y, caret.width, caret.height);
+  bar->show();
+  caret.blinkTimer = new QTimer(bar);
+  QObject::connect(caret.blinkTimer, &QTimer::timeout, bar, [] {
+    Caret& c = TheCaret();
+    c.blinkOn = !c.blinkOn;
+    c.ScheduleSync();
+  });
+  return Report("CreateCaret", width, height, TRUE);
+}
+
+BOOL DestroyCaret() {
+  Caret& caret = TheCaret();
+  if (!caret.Alive()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return Report("DestroyCaret", 0, 0, FALSE);
+  }
+  caret.Reset();
+  return Report("DestroyCaret", 0, 0, TRUE);
+}
+
+BOOL SetCaretPos(int x, int y) {
+  Caret& caret = TheCaret();
+  if (!caret.Alive()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return Report("SetCaretPos", x, y, FALSE);
+  }
+  caret.x = x;
+  caret.y = y;
+  if (caret.bar) caret.bar->move(x, y);
+  caret.RestartBlink();
+  caret.ScheduleSync();
+  return Report("SetCaretPos", x, y, TRUE);
+}
+
+BOOL ShowCaret(HWND window) {
+  Caret& caret = TheCaret();
+  if (!ForCaretWindow(caret, window)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return Report("ShowCaret", 0, 0, FALSE);
+  }
+  if (caret.hideCount > 0) {
+    --caret.hideCount;
+    if (caret.hideCount == 0) caret.RestartBlink();
+  }
+  caret.ScheduleSync();
+  return Report("ShowCaret", 0, 0, TRUE);
+}
+
+BOOL HideCaret(HWND window) {
+  Caret& caret = TheCaret();
+  if (!ForCaretWindow(caret, window)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return Report("HideCaret", 0, 0, FALSE);
+  }
+  ++caret.hideCount;
+  if (caret.blinkTimer) caret.blinkTimer->stop();
+  caret.ScheduleSync();
+  return Report("HideCaret", 0, 0, TRUE);
+}
+
+namespace win32 {
+
+CaretInfo QueryCaret() {
+  Caret& caret = TheCaret();
+  CaretInfo info;
+  if (!caret.Alive()) return info;
+  info.exists = true;
+  info.visible = caret.hideCount == 0;
+  info.x = caret.x;
+  info.y = caret.y;
+  info.width = caret.width;
+  info.height = caret.height;
+  info.window = ToHwnd(caret.window.data());
+  info.hideCount = caret.hideCount;
+  return info;
+}
+
+void FreezeCaretBlink(bool frozen) {
+  Caret& caret = TheCaret();
+  caret.blinkFrozen = frozen;
+  caret.ScheduleSync();
+}
+
+}  // namespace win32

@@ -1,0 +1,24 @@
+// A look at the thread's caret, for tests.
+#pragma once
+
+#include <windows.h>
+
+namespace win32 {
+
+struct CaretInfo {
+  bool exists = false;
+  bool visible = false;  // hide count 0 (whether the blink phase draws it or not)
+  int x = 0, y = 0, width = 0, height = 0;
+  HWND window = nullptr;
+  int hideCount = 0;
+};
+
+// The caret as it stands; exists is false when there is none (also after its
+// window was destroyed).
+CaretInfo QueryCaret();
+
+// Tests: true keeps the blink phase "on", so a visible caret is always drawn;
+// false returns to blinking at QApplication::cursorFlashTime().
+void FreezeCaretBlink(bool frozen);
+
+}  // namespace win32

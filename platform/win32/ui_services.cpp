@@ -1,0 +1,137 @@
+// The UI host switch and the desktop host on Qt, and the user-interface calls
+// that go through it: MessageBeep, MessageBoxA, Sleep. GetTextMetricsA reads
+// the font of the device context.
+#include "win32/cp1252_table.h"
+#include "win32/device_context.h"
+#include "win32/ui_host.h"
+#include "win32/window_handle.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace win32 {
+namespace {
+
+class DesktopUiHost : public UiHost {
+ public:
+  void Beep(UINT) override {
+    if (qApp) QApplication::beep();
+  }
+
+  int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
+                  UINT flags) override {
+    QMessageBox box;
+    ConfigureMessageBox(box, owner, text, caption, flags);
+    box.exec();  // a nested event loop: timers keep firing
+    return IDOK;
+  }
+
+  void Sleep(DWORD milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+DesktopUiHost& Desktop() {
+  static DesktopUiHost host;
+  return host;
+}
+
+UiHost* current = nullptr;
+
+QString FromCp1252(const std::string& text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (char c : text) out.append(QChar(Cp1252Char(static_cast<unsigned char>(c))));
+  return out;
+}
+
+QMessageBox::Icon IconOf(UINT flags) {
+  switch (flags & 0xF0u) {
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+void SetUiHost(UiHost* host) {
+  current = host;
+}
+
+UiHost& CurrentUiHost() {
+  return current ? *current : Desktop();
+}
+
+QString MessageBoxText(const std::string& text) {
+  QString shown = FromCp1252(text);
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  return shown;
+}
+
+void ConfigureMessageBox(QMessageBox& box, HWND owner, const std::string& text,
+                         const std::string& caption, UINT flags) {
+  QWidget* ownerWidget = FromHwnd(owner);
+  if (ownerWidget) {
+    box.setParent(ownerWidget->window(), box.windowFlags());
+    box.setWindowModality(Qt::WindowModal);
+  } else {
+    box.setWindowModality(Qt::ApplicationModal);
+  }
+  box.setIcon(IconOf(flags));
+  box.setWindowTitle(FromCp1252(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(MessageBoxText(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+}
+
+}  // namespace win32
+
+BOOL MessageBeep(UINT type) {
+  win32::CurrentUiHost().Beep(type);
+  return TRUE;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
+  return win32::CurrentUiHost().ShowMessage(owner, text ? text : "", caption ? caption : "", flags);
+}
+
+void Sleep(DWORD milliseconds) {
+  win32::CurrentUiHost().Sleep(milliseconds);
+}
+
+BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
+  if (!dc || !metrics) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (win32::CurrentUiHost().FailTextMetrics()) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  const QFont& font = win32::FromHdc(dc)->font;
+  const QFontMetrics fm(font);
+  const int pixelSize = QFontInfo(font).pixelSize();
+  metrics->tmHeight = fm.height();
+  metrics->tmAscent = fm.ascent();
+  metrics->tmDescent = fm.descent();
+  metrics->tmInternalLeading = std::max(0, fm.height() - pixelSize);
+  metrics->tmExternalLeading = std::max(0, fm.leading());
+  metrics->tmAveCharWidth = fm.averageCharWidth();
+  metrics->tmMaxCharWidth = fm.maxWidth();
+  return TRUE;
+}

@@ -1,0 +1,364 @@
+// The window's start-up, close and activation, against a scripted port and,
+// end to end, a pseudo-terminal.
+#include "support/form_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTest>
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_seams::RecordingUiHost;
+using testing_seams::ScriptedSerial;
+
+// Polls the event loop until done() or a generous deadline.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 10000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+std::vector<QString> Captions(const QList<QAction*>& actions) {
+  std::vector<QString> texts;
+  for (const QAction* action : actions) texts.push_back(action->text());
+  return texts;
+}
+
+bool AnyFormVisible() {
+  const auto windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+    return dynamic_cast<TMainForm*>(w) != nullptr && w->isVisible();
+  });
+}
+
+class FormStartup : public FormFixture {};
+
+TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortControls) {
+  com2->openError = ERROR_FILE_NOT_FOUND;
+  bool visibleDuringBox = true;
+  ui.whileBoxOpen = [&](const RecordingUiHost::Box&) { visibleDuringBox = AnyFormVisible(); };
+
+  TMainForm& form = Create();
+
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text,
+            "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.");
+  EXPECT_EQ(ui.boxes[0].caption, "Error");
+  EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
+  EXPECT_FALSE(visibleDuringBox);
+
+  EXPECT_FALSE(form.Timer1.isActive());
+  EXPECT_EQ(form.FStatusText, "COM2/115200 disabled");
+  for (TSpeedButton* control : {form.ToggleDTR, form.ToggleRTS, form.SendaFile, form.ReceFileBtn})
+    EXPECT_FALSE(control->isEnabled()) << control->Caption().toStdString();
+  EXPECT_FALSE(form.Send1->isEnabled());
+  EXPECT_FALSE(form.Disconnect1->isEnabled());
+  // What works without a port.
+  EXPECT_TRUE(form.HexBtn->isEnabled());
+  EXPECT_TRUE(form.Echobtn->isEnabled());
+  EXPECT_TRUE(form.COM1->menuAction()->isEnabled());
+  EXPECT_TRUE(form.Baud1->menuAction()->isEnabled());
+
+  // Shown afterwards, the window just works without a port.
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(FormStartup, OpenPortRaisesTheLinesAndCloseDropsThemAndReleasesEverything) {
+  TMainForm& form = Create();
+
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_TRUE(form.Timer1.isActive());
+  EXPECT_EQ(form.Timer1.interval(), 50);
+  EXPECT_TRUE(com2->isOpen);
+  EXPECT_EQ(com2->opens, 1);
+  EXPECT_EQ(form.FPort->DTR(), 1);
+  EXPECT_EQ(form.FPort->RTS(), 1);
+  EXPECT_NE(std::find(com2->escapes.begin(), com2->escapes.end(), DWORD{SETDTR}),
+            com2->escapes.end());
+  EXPECT_NE(std::find(com2->escapes.begin(), com2->escapes.end(), DWORD{SETRTS}),
+            com2->escapes.end());
+  EXPECT_EQ(form.FStatusText, "COM2/115200 enabled");
+  EXPECT_TRUE(form.ToggleDTR->isEnabled());
+  EXPECT_TRUE(form.Send1->isEnabled());
+
+  const std::size_t escapesBefore = com2->escapes.size();
+  form.FormClose(&form);
+
+  const std::vector<DWORD> atClose(com2->escapes.begin() + escapesBefore, com2->escapes.end());
+  EXPECT_NE(std::find(atClose.begin(), atClose.end(), DWORD{CLRDTR}), atClose.end());
+  EXPECT_NE(std::find(atClose.begin(), atClose.end(), DWORD{CLRRTS}), atClose.end());
+  EXPECT_FALSE(com2->isOpen);
+  EXPECT_EQ(com2->closes, 1);
+  EXPECT_FALSE(form.Timer1.isActive());
+  EXPECT_EQ(form.FPort, nullptr);
+  EXPECT_EQ(form.FSendBuffer, nullptr);
+  EXPECT_EQ(form.FReceiveBuffer, nullptr);
+  // Port and baud unchanged: no settings file appears.
+  EXPECT_FALSE(QFile::exists(dir.filePath("vellix.ini")));
+
+  // Closing the window afterwards runs nothing a second time; the status bar
+  // copes with the missing port.
+  form.close();
+  EXPECT_EQ(com2->closes, 1);
+  form.BuildStatusText();
+  EXPECT_EQ(form.FStatusText, "Disabled");
+}
+
+TEST_F(FormStartup, ClosingTheWindowRunsTheCloseSequenceOnce) {
+  TMainForm& form = Create();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(form.FPort, nullptr);
+  EXPECT_FALSE(com2->isOpen);
+  EXPECT_EQ(com2->closes, 1);
+  // The fixture's FormClose at tear-down finds nothing more to do.
+}
+
+TEST_F(FormStartup, DestroyingAFormThatWasNeverClosedReleasesThePort) {
+  Create();
+  ASSERT_TRUE(com2->isOpen);
+  form.reset();
+  MainForm = nullptr;
+  EXPECT_FALSE(com2->isOpen);
+  EXPECT_EQ(com2->closes, 1);
+  EXPECT_FALSE(QFile::exists(dir.filePath("vellix.ini")));
+}
+
+TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
+  TMainForm& form = Create();
+
+  EXPECT_STREQ(form.FPortName, "COM2");
+  EXPECT_STREQ(form.FBaudName, "115200");
+  EXPECT_STREQ(form.FPort->Name(), "COM2");
+  EXPECT_STREQ(form.FPort->Baud(), "115200");
+  EXPECT_EQ(com2->lastDcb.BaudRate, 115200u);
+  EXPECT_EQ(com2->lastDcb.fOutxCtsFlow, 1u);
+  EXPECT_EQ(form.FCtsFlow, 1);
+  EXPECT_EQ(form.FEcho, 0);
+  EXPECT_EQ(form.FHex, 0);
+  EXPECT_EQ(form.FAnsi, 0);
+  EXPECT_EQ(form.FLines, 24);
+  EXPECT_EQ(form.FFontSize, 8);
+  EXPECT_EQ(form.FSendDelay, 0);
+  EXPECT_EQ(form.FInTick, 0);
+  EXPECT_EQ(form.FCursor, 0);
+  EXPECT_EQ(form.FEscState, esNormal);
+  EXPECT_EQ(form.FSendFile, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(form.FCaptureFile, INVALID_HANDLE_VALUE);
+  EXPECT_NE(form.FSendBuffer, nullptr);
+  EXPECT_NE(form.FReceiveBuffer, nullptr);
+  EXPECT_TRUE(std::all_of(std::begin(form.FCells), std::end(form.FCells),
+                          [](std::uint16_t c) { return c == kBlankCell; }));
+  EXPECT_GT(form.FCellWidth, 1);
+  EXPECT_EQ(form.FCaretHeight, form.FCellHeight - 3);
+  EXPECT_TRUE(form.Panel1->isHidden());
+
+  EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00");
+  EXPECT_FALSE(form.windowIcon().isNull());
+  // Designed size: a 735 x 453 client area below the menu bar, fixed.
+  EXPECT_EQ(form.FormWidth(), 735);
+  EXPECT_EQ(form.FormHeight(), 453 + form.MainMenu1->sizeHint().height());
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+
+  EXPECT_EQ(Captions(form.MainMenu1->actions()),
+            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect"}));
+  EXPECT_EQ(Captions(form.COM1->actions()),
+            (std::vector<QString>{"COM&1", "COM&2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
+                                  "COM9"}));
+  EXPECT_EQ(Captions(form.Baud1->actions()),
+            (std::vector<QString>{"1200", "2400", "4800", "9600", "19200", "38400", "57600",
+                                  "115200", "230400"}));
+  for (QAction* item : form.COM1->actions())
+    EXPECT_EQ(item->isChecked(), item == form.COM21) << item->text().toStdString();
+  for (QAction* item : form.Baud1->actions())
+    EXPECT_EQ(item->isChecked(), item == form.N1152002) << item->text().toStdString();
+  for (QAction* item : form.MainMenu1->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
+}
+
+TEST_F(FormStartup, ComponentsHaveTheirDesignedGeometryAndBindings) {
+  TMainForm& form = Create();
+
+  struct Button {
+    TSpeedButton* button;
+    int left, width;
+    const char* caption;
+  };
+  const Button buttons[] = {
+      {form.SendaFile, 356, 150, "Send a file"}, {form.ToggleDTR, 10, 38, "DTR"},
+      {form.ToggleRTS, 57, 38, "RTS"},           {form.HexBtn, 104, 38, "Hex"},
+      {form.Echobtn, 151, 38, "Echo"},           {form.ReceFileBtn, 198, 150, "Receive to file"},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    EXPECT_EQ(b.button->parentWidget(), form.Panel1);
+    EXPECT_EQ(b.button->geometry(), QRect(b.left, 4, b.width, 25));
+    EXPECT_EQ(b.button->Caption(), b.caption);
+    EXPECT_TRUE(static_cast<bool>(b.button->OnClick));
+  }
+  EXPECT_EQ(form.Panel1->height(), 33);
+  EXPECT_EQ(form.StatusBar->height(), 19);
+
+  struct Panel {
+    int width;
+    TAlignment alignment;
+    TStatusPanelStyle style;
+    const char* text;
+  };
+  const Panel panels[] = {
+      {300, taLeftJustify, psOwnerDraw, "COMx"},
+      {50, taCenter, psOwnerDraw, "DTR"},
+      {50, taCenter, psOwnerDraw, "RTS"},
+      {50, taCenter, psOwnerDraw, "DSR"},
+      {50, taCenter, psOwnerDraw, "CTS"},
+      {50, taCenter, psOwnerDraw, "DCD"},
+      {50, taCenter, psText, ""},
+  };
+  ASSERT_EQ(form.StatusBar->PanelCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    TStatusPanel& p = form.StatusBar->Panel(i);
+    EXPECT_EQ(p.Width, panels[i].width);
+    EXPECT_EQ(p.Alignment, panels[i].alignment);
+    EXPECT_EQ(p.Style, panels[i].style);
+    EXPECT_EQ(p.Text, panels[i].text);
+  }
+
+  // The Hex button and the menu reach their handlers.
+  form.HexBtn->click();
+  EXPECT_EQ(form.FHex, 1);
+  auto com3 = ScriptedSerial::Attach("COM3");
+  form.COM31->trigger();
+  EXPECT_STREQ(form.FPort->Name(), "COM3");
+  EXPECT_TRUE(com3->isOpen);
+  EXPECT_FALSE(com2->isOpen);
+}
+
+TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
+  TMainForm& form = Create();
+  form.FCursor = 2 * kColumns + 5;
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(WaitFor([&] { return ui.Count("CreateCaret") == 1; }));
+
+  // The last placement is the top left of the cursor's cell.
+  auto lastPos = std::find_if(ui.caretCalls.rbegin(), ui.caretCalls.rend(),
+                              [](const auto& c) { return c.call == "SetCaretPos"; });
+  ASSERT_NE(lastPos, ui.caretCalls.rend());
+  EXPECT_EQ(lastPos->a, form.FCellWidth * 6);
+  EXPECT_EQ(lastPos->b, form.FCellHeight * 3);
+  auto create = std::find_if(ui.caretCalls.begin(), ui.caretCalls.end(),
+                             [](const auto& c) { return c.call == "CreateCaret"; });
+  EXPECT_EQ(create->a, 2);
+  EXPECT_EQ(create->b, form.FCaretHeight);
+  EXPECT_TRUE(ui.beeps.empty());
+
+  const int hidesBefore = form.FCaretHideCount;
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(WaitFor([&] { return !ui.beeps.empty(); }));
+  EXPECT_EQ(ui.beeps, std::vector<UINT>{MB_ICONHAND});
+  EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
+  EXPECT_EQ(ui.Count("DestroyCaret"), 1);
+
+  // A repeated report of the same inactive state does not deactivate again.
+  QEvent again(QEvent::ActivationChange);
+  QApplication::sendEvent(&form, &again);
+  EXPECT_EQ(ui.beeps.size(), 1u);
+  EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
+
+  // Back again: a fresh caret at the cursor, shown.
+  form.FCursor = 10 * kColumns;
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(WaitFor([&] { return ui.Count("CreateCaret") == 2; }));
+  lastPos = std::find_if(ui.caretCalls.rbegin(), ui.caretCalls.rend(),
+                         [](const auto& c) { return c.call == "SetCaretPos"; });
+  EXPECT_EQ(lastPos->a, form.FCellWidth);
+  EXPECT_EQ(lastPos->b, form.FCellHeight * 11);
+  EXPECT_LT(form.FCaretHideCount, 0);
+
+  // After the close no activation change reaches the handlers.
+  form.FormClose(&form);
+  ui.Clear();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  QApplication::processEvents();
+  EXPECT_TRUE(ui.beeps.empty());
+  EXPECT_EQ(ui.Count("CreateCaret"), 0);
+}
+
+// A pseudo-terminal pair; the test keeps the slave open to read its settings
+// back (the program's exclusive open forbids a later open of the slave).
+struct PtyPair {
+  PtyPair() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const char* name = ptsname(master);
+    if (name == nullptr) return;
+    slavePath = name;
+    slave = open(name, O_RDWR | O_NOCTTY);
+  }
+  ~PtyPair() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+  int master = -1, slave = -1;
+  std::string slavePath;
+};
+
+TEST_F(FormStartup, OpensAMappedPseudoTerminalRawAt115200WithCtsFlow) {
+  PtyPair pty;
+  ASSERT_GE(pty.slave, 0);
+  ScriptedSerial::DetachAll();
+  WriteSettings("[PORTS]\nCOM2=" + pty.slavePath + "\n");
+
+  TMainForm& form = Create();
+  ASSERT_TRUE(ui.boxes.empty()) << ui.boxes[0].text;
+  ASSERT_TRUE(form.FPort->IsOpen());
+  EXPECT_TRUE(form.Timer1.isActive());
+
+  termios2 t{};
+  ASSERT_EQ(ioctl(pty.slave, TCGETS2, &t), 0);
+  EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+  EXPECT_EQ(t.c_ospeed, 115200u);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(t.c_cflag & (CRTSCTS | CREAD | CLOCAL),
+            static_cast<tcflag_t>(CRTSCTS | CREAD | CLOCAL));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+
+  // Bytes from the device reach the screen through the running timer.
+  ASSERT_EQ(write(pty.master, "ok", 2), 2);
+  ASSERT_TRUE(WaitFor([&] { return (form.FCells[1] & 0xFF) == 'k'; }));
+  EXPECT_EQ(form.FCells[0], cfReceived | 'o');
+
+  form.FormClose(&form);
+  EXPECT_EQ(form.FPort, nullptr);
+}
+
+}  // namespace

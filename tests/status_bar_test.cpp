@@ -1,0 +1,220 @@
+// The status text, the lamps and the modem-line change test.
+#include "support/form_fixture.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <array>
+#include <string>
+
+namespace {
+
+using testing_seams::ScriptedSerial;
+
+class StatusBarTest : public FormFixture {
+ protected:
+  // The font colour each panel handler leaves on the bar's canvas: the colour
+  // its label is written in.
+  std::array<TColor, 6> PanelColours() {
+    std::array<TColor, 6> colours{};
+    for (int i = 0; i < 6; ++i) {
+      TStatusBar* bar = form->StatusBar;
+      bar->Canvas.SetFontColor(clYellow);
+      form->StatusBarDrawPanel(bar, bar->Panel(i), bar->PanelRect(i));
+      colours[i] = bar->Canvas.FontColor();
+    }
+    return colours;
+  }
+};
+
+TEST_F(StatusBarTest, StatusText) {
+  struct Case {
+    const char* name;
+    bool openFails;
+    int ansi, sendDelay;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"open", false, 0, 0, "COM2/115200 enabled"},
+      {"failed open", true, 0, 0, "COM2/115200 disabled"},
+      {"ansi 1", false, 1, 0, "COM2/115200 enabled / Ansi"},
+      {"ansi 2 is not ansi", false, 2, 0, "COM2/115200 enabled"},
+      {"send delay", false, 0, 5, "COM2/115200 enabled / D"},
+      {"negative send delay", false, 0, -5, "COM2/115200 enabled"},
+      {"both, port closed", true, 1, 1, "COM2/115200 disabled / Ansi / D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSerial::DetachAll();
+    com2 = ScriptedSerial::Attach("COM2");
+    com2->openError = c.openFails ? ERROR_FILE_NOT_FOUND : 0;
+    TMainForm& f = Create();
+    f.FAnsi = c.ansi;
+    f.FSendDelay = c.sendDelay;
+    f.BuildStatusText();
+    EXPECT_EQ(f.FStatusText.toStdString(), c.expected);
+    f.FormClose(&f);
+    form.reset();
+  }
+}
+
+TEST_F(StatusBarTest, StatusTextFollowsThePortObject) {
+  TMainForm& f = Create();
+  ScriptedSerial::Attach("COM5")->openError = ERROR_ACCESS_DENIED;
+  f.FPort->Close();
+  f.FPort->SetPortName("COM5");
+  f.FPort->SetBaudName("19200");
+  f.FPort->Open();
+  f.BuildStatusText();
+  EXPECT_EQ(f.FStatusText, "COM5/19200 disabled");
+
+  // Without a port object.
+  f.FormClose(&f);
+  f.BuildStatusText();
+  EXPECT_EQ(f.FStatusText, "Disabled");
+}
+
+TEST_F(StatusBarTest, LampColoursAndRecordedInputLines) {
+  struct Case {
+    const char* name;
+    bool openFails;
+    DWORD modemStatus;
+    bool dropDtr, dropRts;
+    std::array<TColor, 6> colours;  // panels 0..5
+    std::array<int, 3> last;        // DSR, CTS, DCD as drawn
+  };
+  constexpr TColor B = clBlack, R = clRed, G = clGreen;
+  const Case cases[] = {
+      {"open, all inputs off", false, 0, false, false, {B, R, R, G, G, G}, {0, 0, 0}},
+      {"CTS on", false, MS_CTS_ON, false, false, {B, R, R, G, R, G}, {0, 1, 0}},
+      {"DSR and DCD on",
+       false,
+       MS_DSR_ON | MS_RLSD_ON,
+       false,
+       false,
+       {B, R, R, R, G, R},
+       {1, 0, 1}},
+      {"DTR dropped", false, MS_CTS_ON, true, false, {B, G, R, G, R, G}, {0, 1, 0}},
+      {"RTS dropped", false, 0, false, true, {B, R, G, G, G, G}, {0, 0, 0}},
+      {"failed open reads all off",
+       true,
+       MS_DSR_ON | MS_CTS_ON | MS_RLSD_ON,
+       false,
+       false,
+       {B, G, G, G, G, G},
+       {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSerial::DetachAll();
+    com2 = ScriptedSerial::Attach("COM2");
+    com2->openError = c.openFails ? ERROR_FILE_NOT_FOUND : 0;
+    com2->modemStatus = c.modemStatus;
+    TMainForm& f = Create();
+    if (c.dropDtr) f.FPort->ClearDTR();
+    if (c.dropRts) f.FPort->ClearRTS();
+    // Start from the opposite record, so every input panel must write its own.
+    f.FLastDSR = 1 - c.last[0];
+    f.FLastCTS = 1 - c.last[1];
+    f.FLastDCD = 1 - c.last[2];
+    EXPECT_EQ(PanelColours(), c.colours);
+    EXPECT_EQ((std::array<int, 3>{f.FLastDSR, f.FLastCTS, f.FLastDCD}), c.last);
+    f.FormClose(&f);
+    form.reset();
+  }
+}
+
+TEST_F(StatusBarTest, WithoutAPortAllLampsAreGreenAndTheRecordStays) {
+  com2->modemStatus = MS_DSR_ON | MS_CTS_ON | MS_RLSD_ON;
+  TMainForm& f = Create();
+  f.FormClose(&f);
+  f.FLastDSR = 1;
+  f.FLastCTS = 0;
+  f.FLastDCD = 1;
+  EXPECT_EQ(PanelColours(),
+            (std::array<TColor, 6>{clBlack, clGreen, clGreen, clGreen, clGreen, clGreen}));
+  EXPECT_EQ(f.FLastDSR, 1);
+  EXPECT_EQ(f.FLastCTS, 0);
+  EXPECT_EQ(f.FLastDCD, 1);
+  EXPECT_EQ(f.ModemStateChanged(), 0);
+}
+
+TEST_F(StatusBarTest, EachInputLampQueriesTheLineOnce) {
+  TMainForm& f = Create();
+  const int before = com2->modemStatusCalls;
+  PanelColours();
+  EXPECT_EQ(com2->modemStatusCalls - before, 3);
+}
+
+TEST_F(StatusBarTest, ModemStateChangedStopsAtTheFirstDifference) {
+  struct Case {
+    const char* name;
+    DWORD modemStatus;
+    int dsr, cts, dcd;  // as last drawn
+    int changed, queries;
+  };
+  const Case cases[] = {
+      {"nothing differs", MS_CTS_ON, 0, 1, 0, 0, 3},
+      {"DSR differs", MS_DSR_ON, 0, 0, 0, 1, 1},
+      {"CTS differs", MS_CTS_ON, 0, 0, 0, 1, 2},
+      {"DCD differs", 0, 0, 0, 1, 1, 3},
+      {"DSR and DCD differ", MS_DSR_ON | MS_RLSD_ON, 0, 0, 0, 1, 1},
+      {"all lines fell", 0, 1, 1, 1, 1, 1},
+  };
+  TMainForm& f = Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    com2->modemStatus = c.modemStatus;
+    f.FLastDSR = c.dsr;
+    f.FLastCTS = c.cts;
+    f.FLastDCD = c.dcd;
+    const int before = com2->modemStatusCalls;
+    EXPECT_EQ(f.ModemStateChanged(), c.changed);
+    EXPECT_EQ(com2->modemStatusCalls - before, c.queries);
+  }
+}
+
+// Counts pixels of a panel that are clearly red or clearly green.
+struct Hues {
+  int red = 0, green = 0;
+};
+Hues CountHues(const QImage& image, const QRect& rect) {
+  Hues hues;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++hues.red;
+      if (c.green() > 90 && c.red() < 70 && c.blue() < 70) ++hues.green;
+    }
+  return hues;
+}
+
+TEST_F(StatusBarTest, PaintedLampsShowTheLines) {
+  com2->modemStatus = MS_CTS_ON;
+  TMainForm& f = Create();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  const QImage image = f.StatusBar->grab().toImage();
+  const qreal scale = image.devicePixelRatio();
+  auto panel = [&](int i) {
+    const QRect r = f.StatusBar->PanelRect(i);
+    return QRect(r.topLeft() * scale, r.size() * scale);
+  };
+  // DTR, RTS (raised by the open) and CTS red; DSR and DCD green.
+  for (int i : {1, 2, 4}) {
+    SCOPED_TRACE(i);
+    const Hues h = CountHues(image, panel(i));
+    EXPECT_GT(h.red, 0);
+    EXPECT_EQ(h.green, 0);
+  }
+  for (int i : {3, 5}) {
+    SCOPED_TRACE(i);
+    const Hues h = CountHues(image, panel(i));
+    EXPECT_GT(h.green, 0);
+    EXPECT_EQ(h.red, 0);
+  }
+  EXPECT_EQ(f.FLastCTS, 1);
+  EXPECT_EQ(f.ModemStateChanged(), 0);
+}
+
+}  // namespace

@@ -221,6 +221,11 @@ class TMainForm : public QMainWindow {
   void DrawCells();
   bool FClosed = false;
   bool FActive = false;  // FormActivate ran and FormDeactivate has not since
+  // The window's height as ApplyFontMetrics last sized it, or as designed when
+  // it did not: the button panel's 5 pixels are added to this, not to the
+  // current height, so repeated activations keep the height. 0 until the first
+  // ApplyFontMetrics.
+  int FBaseHeight = 0;
 };
 
 extern TMainForm* MainForm;

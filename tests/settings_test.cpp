@@ -1,0 +1,245 @@
+// The settings file: what a file of given contents makes of the window's
+// fields, where the file is, and what a close writes back.
+#include "support/form_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+std::string ProfileValue(const QString& file, const char* key) {
+  char out[64] = {};
+  GetPrivateProfileStringA("SETTINGS", key, "<none>", out, sizeof out,
+                           QFile::encodeName(file).constData());
+  return out;
+}
+
+class SettingsTest : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    // A file may name COM1 (COM10 reads as COM1): never the machine's device.
+    com1 = testing_seams::ScriptedSerial::Attach("COM1");
+  }
+  QString IniPath() const { return dir.filePath("vellix.ini"); }
+  std::shared_ptr<testing_seams::ScriptedSerial> com1;
+};
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> file;
+  const char* port;
+  const char* baud;
+  int echo, hex, delay, ansi, fontSize, cts, lines;
+  bool panel;
+};
+
+const LoadCase kLoadCases[] = {
+    {"no file", std::nullopt, "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"section without keys", "[SETTINGS]\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"keys in another section", "[OTHER]\nCOM=COM1\nLINES=30\nPANEL=1\n", "COM2", "115200", 0, 0, 0,
+     0, 8, 1, 24, false},
+    {"all on",
+     "[SETTINGS]\nCOM=COM1\nBAUD=9600\nECHO=1\nHEX=1\nTRDELAYED=100\nANSI=1\n"
+     "FONTSIZE=12\nCTSCTRL=0\nLINES=48\nPANEL=1\n",
+     "COM1", "9600", 1, 1, 100, 1, 12, 0, 48, true},
+    {"texts cut, only exact 1 is on, others as read",
+     "[SETTINGS]\nCOM=COM10\nBAUD=123456789\nECHO=2\nHEX=2\nPANEL=2\nCTSCTRL=2\nANSI=2\n"
+     "TRDELAYED=-5\nLINES=1\n",
+     "COM1", "1234567", 0, 0, -5, 2, 8, 2, 1, false},
+    {"LINES 0", "[SETTINGS]\nLINES=0\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"LINES -5", "[SETTINGS]\nLINES=-5\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"LINES 49", "[SETTINGS]\nLINES=49\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"LINES not a number", "[SETTINGS]\nLINES=many\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24,
+     false},
+};
+
+TEST_F(SettingsTest, FileContentsBecomeFields) {
+  for (const LoadCase& c : kLoadCases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    if (c.file) WriteSettings(*c.file);
+    TMainForm& f = Create();
+    EXPECT_STREQ(f.FPortName, c.port);
+    EXPECT_STREQ(f.FBaudName, c.baud);
+    EXPECT_STREQ(f.FPort->Name(), c.port);
+    EXPECT_STREQ(f.FPort->Baud(), c.baud);
+    EXPECT_EQ(f.FEcho, c.echo);
+    EXPECT_EQ(f.FHex, c.hex);
+    EXPECT_EQ(f.FSendDelay, c.delay);
+    EXPECT_EQ(f.FAnsi, c.ansi);
+    EXPECT_EQ(f.FFontSize, c.fontSize);
+    EXPECT_EQ(f.FCtsFlow, c.cts);
+    EXPECT_EQ(f.FPort->CtsFlow() != 0, c.cts != 0);
+    EXPECT_EQ(f.FLines, c.lines);
+    EXPECT_EQ(!f.Panel1->isHidden(), c.panel);
+    // Nothing changed: the close leaves the file (or its absence) alone.
+    f.FormClose(&f);
+    form.reset();
+    EXPECT_EQ(QFileInfo::exists(IniPath()), c.file.has_value());
+    if (c.file) EXPECT_EQ(ReadAll(IniPath()), *c.file);
+  }
+}
+
+TEST_F(SettingsTest, PathIsCurrentDirectoryPlusFileName) {
+  char path[MAX_PATH];
+  ASSERT_TRUE(QDir::setCurrent("/"));
+  ASSERT_TRUE(SettingsPath(path));
+  EXPECT_STREQ(path, "/vellix.ini");
+
+  ASSERT_TRUE(QDir(dir.path()).mkpath("a/b c"));
+  ASSERT_TRUE(QDir::setCurrent(dir.filePath("a/b c")));
+  ASSERT_TRUE(SettingsPath(path));
+  EXPECT_EQ(QString::fromLocal8Bit(path),
+            QDir::current().canonicalPath() + QStringLiteral("/vellix.ini"));
+}
+
+// The path must fit in MAX_PATH with its NUL: a directory of 248 characters
+// gives a path of 259, one more does not fit and no file is read or written.
+TEST_F(SettingsTest, DirectoryTooLongForThePathReadsAndWritesNothing) {
+  const QString base = QDir(dir.path()).canonicalPath();
+  struct Case {
+    int dirLength;
+    bool fits;
+  };
+  for (const Case c : {Case{248, true}, Case{249, false}, Case{400, false}}) {
+    SCOPED_TRACE(c.dirLength);
+    // Components of at most 200 characters, so that any length can be built.
+    QString deep = base;
+    while (deep.size() < c.dirLength) {
+      const int step = std::min<int>(200, c.dirLength - static_cast<int>(deep.size()) - 1);
+      ASSERT_GT(step, 0) << "temporary directory too deep for the case";
+      deep += QLatin1Char('/') + QString(step, QLatin1Char(step % 2 ? 'x' : 'y'));
+    }
+    ASSERT_EQ(deep.size(), c.dirLength);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir::setCurrent(deep));
+    char path[MAX_PATH];
+    EXPECT_EQ(SettingsPath(path), c.fits);
+
+    // A file is there (written behind the too long path's back): read only when it fits.
+    QFile ini(deep + QStringLiteral("/vellix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[SETTINGS]\nECHO=1\n");
+    ini.close();
+    TMainForm& f = Create();
+    EXPECT_EQ(f.FEcho, c.fits ? 1 : 0);
+    f.ChangeBaud("9600");
+    f.FormClose(&f);
+    form.reset();
+    EXPECT_EQ(ProfileValue(ini.fileName(), "BAUD"), c.fits ? "9600" : "<none>");
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  }
+}
+
+TEST_F(SettingsTest, SaveChangesOnlyItsTwoLines) {
+  const std::string before =
+      "; terminal settings\r\n"
+      "[GENERAL]\r\n"
+      "COM=COM9\r\n"
+      "\r\n"
+      "[SETTINGS]\r\n"
+      "COM=COM2\r\n"
+      "ECHO=1\r\n"
+      "BAUD=115200\r\n"
+      "x = odd  spacing \r\n"
+      "[PORTS]\r\n"
+      "COM7=/dev/ttyUSB7\r\n"
+      "[Last]\r\n"
+      "key=value";
+  WriteSettings(before);
+  TMainForm& f = Create();
+  f.ChangeBaud("9600");
+  f.FormClose(&f);
+
+  std::string expected = before;
+  const std::string from = "BAUD=115200";
+  expected.replace(expected.find(from), from.size(), "BAUD=9600");
+  EXPECT_EQ(ReadAll(IniPath()), expected);
+}
+
+// Port and baud as they stand at close against those read at start.
+TEST_F(SettingsTest, SaveWritesBothKeysOnlyWhenEitherChanged) {
+  testing_seams::ScriptedSerial::Attach("COM3");
+  auto com4 = testing_seams::ScriptedSerial::Attach("COM4");
+  com4->openError = ERROR_FILE_NOT_FOUND;
+  struct Case {
+    const char* name;
+    void (*change)(TMainForm&);
+    const char* com;  // nullptr: no file afterwards
+    const char* baud;
+  };
+  const Case cases[] = {
+      {"nothing", [](TMainForm&) {}, nullptr, nullptr},
+      {"changed and back",
+       [](TMainForm& f) {
+         f.ChangeBaud("9600");
+         f.ChangePort("COM3");
+         f.ChangeBaud("115200");
+         f.ChangePort("COM2");
+       },
+       nullptr, nullptr},
+      {"baud only", [](TMainForm& f) { f.ChangeBaud("57600"); }, "COM2", "57600"},
+      {"port only", [](TMainForm& f) { f.ChangePort("COM3"); }, "COM3", "115200"},
+      {"a port that failed to open", [](TMainForm& f) { f.ChangePort("COM4"); }, "COM4", "115200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    TMainForm& f = Create();
+    c.change(f);
+    f.FormClose(&f);
+    form.reset();
+    if (!c.com) {
+      EXPECT_FALSE(QFileInfo::exists(IniPath()));
+      continue;
+    }
+    EXPECT_EQ(ProfileValue(IniPath(), "COM"), c.com);
+    EXPECT_EQ(ProfileValue(IniPath(), "BAUD"), c.baud);
+  }
+}
+
+TEST_F(SettingsTest, SaveGoesToTheDirectoryCurrentAtClose) {
+  QTemporaryDir other;
+  ASSERT_TRUE(other.isValid());
+  TMainForm& f = Create();
+  f.ChangeBaud("19200");
+  ASSERT_TRUE(QDir::setCurrent(other.path()));
+  f.FormClose(&f);
+  EXPECT_FALSE(QFileInfo::exists(IniPath()));
+  EXPECT_EQ(ProfileValue(other.filePath("vellix.ini"), "BAUD"), "19200");
+}
+
+// The "PORTS" section maps a port name to a device; here a pseudo-terminal.
+TEST_F(SettingsTest, PortsSectionMapsPortNamesToDevices) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  WriteSettings("[SETTINGS]\nCOM=COM6\nCTSCTRL=0\n[PORTS]\nCOM6=" + slave + "\n");
+  TMainForm& f = Create();
+  EXPECT_TRUE(f.FPort->IsOpen());
+  EXPECT_TRUE(ui.boxes.empty());
+  f.FormClose(&f);
+  form.reset();
+  ::close(master);
+}
+
+}  // namespace

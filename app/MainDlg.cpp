@@ -300,6 +300,7 @@ void TMainForm::CreateComponents() {
   ClientArea = new TPaintArea(central);
   ClientArea->setObjectName(QStringLiteral("ClientArea"));
   ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
+  ClientArea->Canvas.SetFontPixelHeight(11);
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
   layout->addWidget(ClientArea, 1);
@@ -346,7 +347,7 @@ void TMainForm::CreateComponents() {
   StatusBar->setFixedHeight(kStatusBarHeight);
   StatusBar->setFont(DialogFont());
   StatusBar->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
-  StatusBar->Canvas.SetFontSize(8);
+  StatusBar->Canvas.SetFontPixelHeight(11);
   StatusBar->Canvas.SetFontColor(clRed);
   StatusBar->AddPanel(300, taLeftJustify, psOwnerDraw, QStringLiteral("COMx"));
   StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DTR"));
@@ -365,8 +366,7 @@ void TMainForm::CreateComponents() {
   Timer1.stop();
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
 
-  KeyPreview = new TKeyPreview(this);
-  KeyPreview->setParent(this);
+  KeyPreview = new TKeyPreview(this);  // owned by the form
   KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {
     FormKeyDown(this, key, shift);
   };

@@ -15,6 +15,8 @@
 
 namespace win32 {
 
+class KernelObject;
+
 class CommDevice {
  public:
   virtual ~CommDevice() = default;
@@ -40,9 +42,28 @@ using CommDeviceOpener = std::function<std::unique_ptr<CommDevice>(DWORD* error)
 // termios device. Registering an empty opener removes the path.
 void RegisterCommDevice(const std::string& path, CommDeviceOpener opener);
 
-// The device path a port name resolves to (map first, then COM1..9 ->
-// /dev/ttyS0..8). Empty when the name is a port name that resolves nowhere;
-// nullopt-like "not a port" is reported through *isPort = false.
+// Test seam: maps a port name (compared without case) to a device path ahead
+// of the settings map. Overlay entries survive SetCommPortMapA; an empty path
+// removes the entry. Used with RegisterCommDevice by platform/testing.
+void SetPortOverlay(const std::string& portName, const std::string& path);
+// Removes every overlay entry and every device registered by RegisterCommDevice.
+void ClearCommSeams();
+
+// The device path a port name resolves to: the overlay first, then the map of
+// SetCommPortMapA, then COM1..COM9 -> /dev/ttyS0../dev/ttyS8. *isPort tells
+// whether CreateFileA treats the name as a port at all (mapped, or "COM" and
+// digits); an empty result for a port name means it resolves nowhere.
 std::string ResolvePortName(const std::string& name, bool* isPort);
+
+// The one place that opens a serial device path: open(O_RDWR|O_NOCTTY|
+// O_NONBLOCK|O_CLOEXEC), refuses anything but a character device
+// (ERROR_FILE_NOT_FOUND: a port name never opens an ordinary file), then
+// flock(LOCK_EX|LOCK_NB) (held elsewhere: ERROR_ACCESS_DENIED) and TIOCEXCL
+// (refused by the device: ignored). Returns the descriptor, or -1 with *error set.
+int OpenPortDescriptor(const std::string& path, DWORD* error);
+
+// Wraps a device in the kernel object the handle table keeps. The object
+// remembers the last DCB and time-outs for GetCommState and GetCommTimeouts.
+std::unique_ptr<KernelObject> MakeCommObject(std::unique_ptr<CommDevice> device);
 
 }  // namespace win32

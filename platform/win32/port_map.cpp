@@ -1,0 +1,175 @@
+// Port names: the map from "COM" names to device paths, the test overlay and
+// registered test devices, and the one function that opens a device path.
+#include "win32/comm_device.h"
+#include "win32/handle_table.h"
+#include "win32/termios_device.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+namespace {
+
+std::mutex mapLock;
+std::map<std::string, std::string> settingsMap;             // upper-case port name -> path
+std::map<std::string, std::string> overlayMap;              // upper-case port name -> path
+std::map<std::string, CommDeviceOpener> registeredDevices;  // path -> opener
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// "COM" followed by one or more digits, in any case.
+bool HasComForm(const std::string& upperName) {
+  if (upperName.size() < 4 || upperName.compare(0, 3, "COM") != 0) return false;
+  for (std::size_t i = 3; i < upperName.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(upperName[i]))) return false;
+  }
+  return true;
+}
+
+// Caller holds mapLock.
+const std::string* FindMapped(const std::string& upperName) {
+  auto overlay = overlayMap.find(upperName);
+  if (overlay != overlayMap.end()) return &overlay->second;
+  auto mapped = settingsMap.find(upperName);
+  if (mapped != settingsMap.end()) return &mapped->second;
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterCommDevice(const std::string& path, CommDeviceOpener opener) {
+  std::lock_guard<std::mutex> guard(mapLock);
+  if (opener) {
+    registeredDevices[path] = std::move(opener);
+  } else {
+    registeredDevices.erase(path);
+  }
+}
+
+void SetPortOverlay(const std::string& portName, const std::string& path) {
+  std::lock_guard<std::mutex> guard(mapLock);
+  if (path.empty()) {
+    overlayMap.erase(Upper(portName));
+  } else {
+    overlayMap[Upper(portName)] = path;
+  }
+}
+
+void ClearCommSeams() {
+  std::lock_guard<std::mutex> guard(mapLock);
+  overlayMap.clear();
+  registeredDevices.clear();
+}
+
+bool IsPortName(const char* name) {
+  if (name == nullptr) return false;
+  bool isPort = false;
+  ResolvePortName(name, &isPort);
+  return isPort;
+}
+
+std::string ResolvePortName(const std::string& name, bool* isPort) {
+  const std::string upper = Upper(name);
+  {
+    std::lock_guard<std::mutex> guard(mapLock);
+    if (const std::string* path = FindMapped(upper)) {
+      if (isPort != nullptr) *isPort = true;
+      return *path;
+    }
+  }
+  const bool comForm = HasComForm(upper);
+  if (isPort != nullptr) *isPort = comForm;
+  if (comForm && upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9') {
+    return std::string("/dev/ttyS") + static_cast<char>(upper[3] - 1);
+  }
+  return std::string();
+}
+
+int OpenPortDescriptor(const std::string& path, DWORD* error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = ErrorFromErrno(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) {
+    // A port name never reaches an ordinary file, directory or pipe.
+    *error = ERROR_FILE_NOT_FOUND;
+    ::close(fd);
+    return -1;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    *error = ErrorFromErrno(errno);
+    ::close(fd);
+    return -1;
+  }
+  // Keeps out programs that do not take the lock; a device without the
+  // request (or root, whom it does not stop) still opens.
+  (void)::ioctl(fd, TIOCEXCL);
+  return fd;
+}
+
+std::unique_ptr<KernelObject> OpenCommObject(const char* name, DWORD access, DWORD share,
+                                             DWORD* error) {
+  bool isPort = false;
+  const std::string path = ResolvePortName(name != nullptr ? name : "", &isPort);
+  if (!isPort || path.empty()) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  CommDeviceOpener opener;
+  {
+    std::lock_guard<std::mutex> guard(mapLock);
+    auto it = registeredDevices.find(path);
+    if (it != registeredDevices.end()) opener = it->second;
+  }
+  std::unique_ptr<CommDevice> device = opener ? opener(error) : OpenTermiosDevice(path, error);
+  if (!device) return nullptr;
+  return MakeCommObject(std::move(device));
+}
+
+}  // namespace win32
+
+void SetCommPortMapA(LPCSTR pairs) {
+  std::map<std::string, std::string> fresh;
+  for (const char* entry = pairs; entry != nullptr && *entry != '\0';
+       entry += std::strlen(entry) + 1) {
+    const std::string line(entry);
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = win32::Upper(win32::Trim(line.substr(0, equals)));
+    const std::string value = win32::Trim(line.substr(equals + 1));
+    if (key.empty() || value.empty()) continue;
+    fresh.emplace(key, value);  // the first entry of a name wins
+  }
+  std::lock_guard<std::mutex> guard(win32::mapLock);
+  win32::settingsMap.swap(fresh);
+}

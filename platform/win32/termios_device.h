@@ -1,0 +1,49 @@
+// The serial device on a Linux terminal device (a serial port or a
+// pseudo-terminal slave), behind the CommDevice interface.
+//
+// While open, a reader thread moves what the device delivers into an input
+// queue of 1 MiB (more when SetupComm asks for more). It sleeps in poll() on the
+// descriptor and a wake-up eventfd. When the queue is full it stops reading, so
+// the kernel's buffer fills and, with CRTSCTS, the kernel drops RTS: nothing is
+// dropped. On a hang-up or I/O error it closes the descriptor and tries to open
+// the same path again every 250 ms, re-applying the last line settings; in the
+// meantime writes, line settings and modem calls fail with ERROR_GEN_FAILURE
+// while what was queued stays readable.
+//
+// The caller's thread takes from the queue behind one mutex; the descriptor is
+// replaced only by the reader thread, under a second mutex that the caller's
+// device calls hold while they use it.
+#pragma once
+
+#include "win32/comm_device.h"
+
+#include <memory>
+#include <string>
+
+namespace win32 {
+
+// Opens path through OpenPortDescriptor, puts the line in raw mode (keeping its
+// rate) and starts the reader thread. nullptr with *error set on failure.
+std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error);
+
+// Line settings in the terms the kernel takes them (termios2_lines.cpp, kept
+// apart because <asm/termbits.h> clashes with <termios.h>).
+struct LineSettings {
+  DWORD baudRate = 0;     // 0 keeps the current rate
+  int byteSize = 8;       // 5..8
+  int parity = NOPARITY;  // NOPARITY, ODDPARITY, EVENPARITY, 3 mark, 4 space
+  bool twoStopBits = false;
+  bool ctsFlow = false;  // CRTSCTS
+};
+
+// TCGETS2, then raw mode (no echo, no canonical input, no signals, no CR/LF
+// translation, no output processing, VMIN 0, VTIME 0), CREAD, CLOCAL, the data
+// bits, parity and stop bits, CRTSCTS as asked and the exact rate through
+// BOTHER in c_ispeed and c_ospeed; TCSETS2. Returns 0 or the errno.
+int ApplyLineSettings(int fd, const LineSettings& settings);
+
+// Suspends (true) or resumes (false) output like an XOFF/XON received
+// (TCXONC). Returns 0 or the errno.
+int SuspendOutput(int fd, bool suspend);
+
+}  // namespace win32

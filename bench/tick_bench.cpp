@@ -1,0 +1,71 @@
+// The poll tick on a scripted port: an idle tick, and a tick that drains a
+// full driver queue (one read call per byte, one repaint).
+#include "app/MainDlg.h"
+#include "testing/recording_ui_host.h"
+#include "testing/scripted_serial.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A shown window on a scripted COM2 in a fresh directory, timer stopped.
+struct BenchForm {
+  BenchForm() {
+    QDir::setCurrent(dir.path());
+    com2 = testing_seams::ScriptedSerial::Attach("COM2");
+    form = std::make_unique<TMainForm>();
+    MainForm = form.get();
+    form->Timer1.stop();
+    form->show();
+    QApplication::processEvents();
+  }
+  ~BenchForm() {
+    form->FormClose(form.get());
+    form.reset();
+    MainForm = nullptr;
+    testing_seams::ScriptedSerial::DetachAll();
+  }
+  QTemporaryDir dir;
+  testing_seams::RecordingUiHost ui;
+  std::shared_ptr<testing_seams::ScriptedSerial> com2;
+  std::unique_ptr<TMainForm> form;
+};
+
+void BM_IdleTick(benchmark::State& state) {
+  BenchForm b;
+  for (auto _ : state) b.form->Timer1Timer(b.form.get());
+}
+BENCHMARK(BM_IdleTick);
+
+void BM_TickDrainingQueue(benchmark::State& state) {
+  BenchForm b;
+  std::string bytes(static_cast<size_t>(state.range(0)), 'x');
+  for (size_t i = 79; i < bytes.size(); i += 80) bytes[i] = '\n';
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.com2->Deliver(bytes);
+    state.ResumeTiming();
+    b.form->Timer1Timer(b.form.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_TickDrainingQueue)->Arg(512)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,145 @@
+// TComPort over a real pseudo-terminal pair: the port name is mapped to the
+// slave side, the test plays the device on the master side.
+#include "port/ComPort.h"
+#include "testing/recording_ui_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+class ComPortPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0) << errno;
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const char* slave = ptsname(master);
+    ASSERT_NE(slave, nullptr);
+    const std::string map = std::string("COM5=") + slave + '\0';
+    SetCommPortMapA(map.c_str());
+    port.SetPortName("COM5");
+    port.SetBaudName("115200");
+  }
+
+  void TearDown() override {
+    port.Close();
+    SetCommPortMapA(nullptr);
+    if (master >= 0) close(master);
+  }
+
+  void MasterWrite(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0) << errno;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // What the master receives, until `count` bytes came or the deadline passed.
+  std::string MasterRead(std::size_t count) {
+    std::string got;
+    const auto end = Clock::now() + kDeadline;
+    while (got.size() < count && Clock::now() < end) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  // Polls InQueue, as the window's timer does, until it reports `count` bytes.
+  bool WaitForInQueue(TComPort& p, DWORD count) {
+    const auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      if (p.InQueue() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  testing_seams::RecordingUiHost ui;
+  int master = -1;
+  TComPort port;
+};
+
+TEST_F(ComPortPtyTest, BytesBothWays) {
+  ASSERT_GE(port.Open(), 0) << port.LastError();
+  EXPECT_EQ(port.InQueue(), 0u);
+  EXPECT_EQ(port.ReadByte(), 0) << "nothing waiting: 0 at once";
+
+  // Every byte value, CR and LF untranslated.
+  std::string sent;
+  for (int i = 0; i < 256; ++i) sent += static_cast<char>(i);
+  MasterWrite(sent);
+  ASSERT_TRUE(WaitForInQueue(port, 256)) << "only " << port.InQueue() << " arrived";
+  std::string received;
+  while (port.InQueue() > 0) received += static_cast<char>(port.ReadByte());
+  EXPECT_EQ(received, sent);
+
+  EXPECT_EQ(port.WriteByte('\r'), 1);
+  EXPECT_EQ(port.Write(5, "hi\n\0!"), 5u);
+  EXPECT_EQ(MasterRead(6), std::string("\rhi\n\0!", 6));
+  EXPECT_EQ(port.OutQueueFree(), 4096u);
+}
+
+TEST_F(ComPortPtyTest, ExclusiveOpenAndReopen) {
+  const std::int32_t first = port.Open();
+  ASSERT_GE(first, 0) << port.LastError();
+
+  TComPort second;
+  second.SetPortName("COM5");
+  second.SetBaudName("9600");
+  EXPECT_EQ(second.Open(), -1);
+  EXPECT_EQ(second.LastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(second.IsOpen(), 0);
+
+  // A rate change keeps the open device.
+  EXPECT_EQ(port.SetBaud("56000"), first);
+  EXPECT_EQ(port.SetBaud("14400"), first);
+
+  EXPECT_EQ(port.Close(), 1);
+  EXPECT_GE(second.Open(), 0) << second.LastError();
+  EXPECT_EQ(second.Close(), 1);
+  EXPECT_GE(port.Open(), 0) << port.LastError();
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ComPortPtyTest, ModemLinesRefusedGracefully) {
+  ASSERT_GE(port.Open(), 0) << port.LastError();
+  // A pseudo-terminal has no modem lines: the raises of Open were refused.
+  EXPECT_EQ(port.DTR(), 0);
+  EXPECT_EQ(port.RTS(), 0);
+  EXPECT_EQ(port.SetDTR(), 0);
+  EXPECT_EQ(port.SetRTS(), 0);
+  EXPECT_EQ(port.ClearDTR(), 0);
+  EXPECT_EQ(port.DTR(), 1);
+  EXPECT_EQ(port.GetCTS(), 0);
+  EXPECT_EQ(port.GetDSR(), 0);
+  EXPECT_EQ(port.GetDCD(), 0);
+  // Bytes still move.
+  MasterWrite("ok");
+  ASSERT_TRUE(WaitForInQueue(port, 2));
+  EXPECT_EQ(port.ReadByte(), 'o');
+  EXPECT_EQ(port.ReadByte(), 'k');
+  EXPECT_EQ(port.Close(), 1);
+  EXPECT_EQ(port.IsOpen(), 0);
+}
+
+}  // namespace

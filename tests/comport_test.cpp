@@ -1,0 +1,365 @@
+// TComPort against the scripted serial device: configuration, the rate table,
+// every error path, the remembered line states and the queue counts.
+#include "port/ComPort.h"
+#include "testing/recording_ui_host.h"
+#include "testing/scripted_serial.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_seams::ScriptedSerial;
+
+class ComPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com3 = ScriptedSerial::Attach("COM3");
+    port.SetPortName("COM3");
+    port.SetBaudName("9600");
+  }
+  void TearDown() override {
+    com3->closeError = 0;
+    port.Close();
+    ScriptedSerial::DetachAll();
+  }
+
+  testing_seams::RecordingUiHost ui;
+  std::shared_ptr<ScriptedSerial> com3;
+  TComPort port;
+};
+
+using Escapes = std::vector<DWORD>;
+
+TEST_F(ComPortTest, NewObjectIsClosedAndTouchesNoDevice) {
+  TComPort fresh;
+  EXPECT_STREQ(fresh.FName, "");
+  EXPECT_STREQ(fresh.FBaud, "");
+  EXPECT_EQ(fresh.FHandle, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(fresh.IsOpen(), 0);
+  EXPECT_EQ(fresh.CtsFlow(), 1);
+  EXPECT_EQ(fresh.FInQueueSize, 32000u);
+  EXPECT_EQ(fresh.FOutQueueSize, 4096u);
+  EXPECT_EQ(fresh.FXonLim, 320u);
+  EXPECT_EQ(fresh.FXoffLim, 3200u);
+  EXPECT_STREQ(fresh.FFraming, ",N,8,1");
+  EXPECT_EQ(fresh.DTR(), 0);
+  EXPECT_EQ(fresh.RTS(), 0);
+
+  // Closed: queues read 0 without asking the device, lines read off, a
+  // raise is refused (0) and a refused drop counts the line as raised.
+  EXPECT_EQ(port.InQueue(), 0u);
+  EXPECT_EQ(port.OutQueueFree(), 0u);
+  EXPECT_EQ(com3->statusCalls, 0);
+  EXPECT_EQ(port.GetCTS() + port.GetDSR() + port.GetDCD(), 0);
+  EXPECT_EQ(port.ReadByte(), 0);
+  EXPECT_EQ(port.WriteByte('x'), 0);
+  EXPECT_EQ(port.SetDTR(), 0);
+  EXPECT_EQ(port.DTR(), 0);
+  EXPECT_EQ(port.ClearRTS(), 0);
+  EXPECT_EQ(port.RTS(), 1);
+  EXPECT_EQ(port.Close(), 1);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(com3->opens, 0);
+}
+
+TEST_F(ComPortTest, TextsLongerThanTheirArraysAreCut) {
+  port.SetPortName("COM3456789");
+  port.SetBaudName("1234567890");
+  EXPECT_STREQ(port.FName, "COM345");
+  EXPECT_STREQ(port.FBaud, "12345678");
+  port.SetBaudName(nullptr);
+  EXPECT_STREQ(port.FBaud, "");
+  port.SetBaudName("4800");
+  EXPECT_EQ(port.SetBaud(port.FBaud), -1);  // its own text: unchanged
+  EXPECT_STREQ(port.FBaud, "4800");
+}
+
+TEST_F(ComPortTest, OpenConfiguresTheDevice) {
+  for (int cts : {1, 0}) {
+    SCOPED_TRACE(cts);
+    port.SetCtsFlow(cts ? 7 : 0);
+    com3->escapes.clear();
+    const std::int32_t handle = port.Open();
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(handle, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(port.FHandle)));
+    EXPECT_EQ(com3->inQueueSize, 32000u);
+    EXPECT_EQ(com3->outQueueSize, 4096u);
+    EXPECT_EQ(com3->timeouts.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(com3->timeouts.ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(com3->timeouts.ReadTotalTimeoutConstant, 0u);
+    EXPECT_EQ(com3->timeouts.WriteTotalTimeoutMultiplier, 10u);
+    EXPECT_EQ(com3->timeouts.WriteTotalTimeoutConstant, 5u);
+
+    const DCB& d = com3->lastDcb;
+    EXPECT_EQ(d.BaudRate, 9600u);
+    EXPECT_EQ(d.fBinary, 1u);
+    EXPECT_EQ(d.fParity, 0u);
+    EXPECT_EQ(d.fOutxCtsFlow, static_cast<DWORD>(cts));
+    EXPECT_EQ(d.fOutxDsrFlow, 0u);
+    EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(d.fDsrSensitivity, 0u);
+    EXPECT_EQ(d.fTXContinueOnXoff, 0u);
+    EXPECT_EQ(d.fOutX, 0u);
+    EXPECT_EQ(d.fInX, 0u);
+    EXPECT_EQ(d.fErrorChar, 0u);
+    EXPECT_EQ(d.fNull, 0u);
+    EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+    EXPECT_EQ(d.fAbortOnError, 0u);
+    EXPECT_EQ(d.wReserved, 0u);
+    EXPECT_EQ(d.XonLim, 320u);
+    EXPECT_EQ(d.XoffLim, 3200u);
+    EXPECT_EQ(d.ByteSize, 8u);
+    EXPECT_EQ(d.Parity, NOPARITY);
+    EXPECT_EQ(d.StopBits, ONESTOPBIT);
+
+    EXPECT_EQ(com3->escapes, (Escapes{SETDTR, SETRTS}));
+    EXPECT_NE(port.DTR(), 0);
+    EXPECT_NE(port.RTS(), 0);
+    EXPECT_EQ(port.Close(), 1);
+    EXPECT_EQ(port.DTR(), 0);
+    EXPECT_EQ(port.RTS(), 0);
+  }
+}
+
+TEST_F(ComPortTest, RateTable) {
+  struct Row {
+    const char* baud;
+    const char* code;
+    DWORD rate;
+  };
+  const Row rows[] = {
+      {"300", ":30", 300},       {"600", ":60", 600},       {"1200", ":12", 1200},
+      {"2400", ":24", 2400},     {"4800", ":48", 4800},     {"9600", ":96", 9600},
+      {"19200", ":19", 19200},   {"110", ":19", 110},       {"14400", ":19", 14400},
+      {"28800", ":19", 28800},   {"38400", ":19", 38400},   {"56000", ":19", 56000},
+      {"57600", ":19", 57600},   {"115200", ":19", 115200}, {"115201", ":19", 56001},
+      {"128000", ":19", 128000}, {"230400", ":19", 230400}, {"256000", ":19", 256000},
+      {"460800", ":19", 460800}, {"921600", ":19", 921600}, {"150", ":19", 19200},
+      {"abc", ":19", 19200},     {"", ":19", 19200},        {"9600 ", ":19", 19200},
+      {"096", ":19", 19200},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string("baud \"") + r.baud + "\"");
+    EXPECT_STREQ(TComPort::RateCode(r.baud), r.code);
+    port.SetBaudName(r.baud);
+    ASSERT_GE(port.Open(), 0);
+    EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
+    // The same rate through a change of the open port.
+    ASSERT_GE(port.SetBaud("300"), 0);
+    ASSERT_GE(port.SetBaud(r.baud), 0);
+    EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
+    port.Close();
+  }
+  // Rates from the mode string carry no explicit rate.
+  EXPECT_EQ(TComPort::ExplicitRate("4800"), 0u);
+  EXPECT_EQ(TComPort::ExplicitRate("110"), 110u);
+}
+
+TEST_F(ComPortTest, CreateFileFailureKeepsItsCode) {
+  struct Case {
+    const char* name;
+    DWORD scripted;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"COM3", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+      {"COM3", 1234, 1234},
+      {"COM3", ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},  // -9 is for SetCommState only
+      {"COM12", 0, ERROR_FILE_NOT_FOUND},                    // not a port anywhere
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scripted);
+    com3->openError = c.scripted;
+    port.SetPortName(c.name);
+    EXPECT_EQ(port.Open(), -1);
+    EXPECT_EQ(port.LastError(), c.expected);
+    EXPECT_EQ(port.IsOpen(), 0);
+  }
+  EXPECT_TRUE(com3->escapes.empty());
+  EXPECT_EQ(com3->setStateCalls, 0);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ComPortTest, SetCommStateFailureClosesThePort) {
+  struct Case {
+    DWORD scripted;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{ERROR_INVALID_HANDLE, -9}, {ERROR_INVALID_PARAMETER, 87}, {31, 31}};
+  for (bool viaSetBaud : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.scripted << (viaSetBaud ? " SetBaud" : " Open"));
+      com3->setStateError = 0;
+      if (viaSetBaud) ASSERT_GE(port.Open(), 0);
+      com3->escapes.clear();
+      const int closesBefore = com3->closes;
+      com3->setStateError = c.scripted;
+      EXPECT_EQ(viaSetBaud ? port.SetBaud("4800") : port.Open(), -1);
+      EXPECT_EQ(port.LastError(), c.expected);
+      EXPECT_EQ(port.IsOpen(), 0);
+      EXPECT_EQ(com3->closes, closesBefore + 1);
+      EXPECT_EQ(com3->escapes, (Escapes{CLRDTR, CLRRTS})) << "lines dropped, never raised";
+      EXPECT_EQ(port.DTR() + port.RTS(), 0);
+    }
+  }
+  EXPECT_STREQ(port.FBaud, "4800");
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ComPortTest, SetBaudOnClosedAndOpenPorts) {
+  com3->openError = 77;
+  ASSERT_EQ(port.Open(), -1);
+  com3->openError = 0;
+  EXPECT_EQ(port.SetBaud("57600"), -1);
+  EXPECT_STREQ(port.FBaud, "57600");
+  EXPECT_EQ(port.LastError(), 77) << "a closed port leaves the last error alone";
+  EXPECT_EQ(com3->setStateCalls, 0);
+
+  const std::int32_t handle = port.Open();
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(com3->lastDcb.BaudRate, 57600u);
+  com3->escapes.clear();
+  EXPECT_EQ(port.SetBaud("2400"), handle);
+  EXPECT_EQ(com3->opens, 1) << "no reopen";
+  EXPECT_EQ(com3->setStateCalls, 2);
+  EXPECT_EQ(com3->lastDcb.BaudRate, 2400u);
+  EXPECT_EQ(com3->escapes, (Escapes{SETDTR, SETRTS}));
+
+  // Open on an open port closes it first and gives a fresh handle.
+  com3->escapes.clear();
+  const std::int32_t again = port.Open();
+  ASSERT_GE(again, 0);
+  EXPECT_NE(again, handle);
+  EXPECT_EQ(com3->closes, 1);
+  EXPECT_EQ(com3->escapes, (Escapes{CLRDTR, CLRRTS, SETDTR, SETRTS}));
+}
+
+TEST_F(ComPortTest, CloseFailureShowsTheCodeAndKeepsTheHandle) {
+  ASSERT_GE(port.Open(), 0);
+  const HANDLE handle = port.FHandle;
+  for (DWORD code : {0x1Fu, 0xABCu, 5u}) {
+    com3->closeError = code;
+    const int statusBefore = com3->statusCalls;
+    EXPECT_EQ(port.Close(), 0);
+    EXPECT_EQ(port.IsOpen(), 1);
+    EXPECT_EQ(port.FHandle, handle);
+    EXPECT_EQ(com3->statusCalls, statusBefore + 1) << "ClearCommError before the box";
+  }
+  ASSERT_EQ(ui.boxes.size(), 3u);
+  EXPECT_EQ(ui.boxes[0].text, "Close COM Error: 1F");
+  EXPECT_EQ(ui.boxes[1].text, "Close COM Error: ABC");
+  EXPECT_EQ(ui.boxes[2].text, "Close COM Error: 5");
+  EXPECT_EQ(ui.boxes[0].caption, "COM3");
+  EXPECT_EQ(ui.boxes[0].flags, MB_TASKMODAL | MB_ICONINFORMATION);
+  EXPECT_EQ(ui.boxes[0].owner, nullptr);
+
+  // A port that will not close is not opened over: its handle would be lost.
+  EXPECT_EQ(port.Open(), -1);
+  EXPECT_EQ(port.LastError(), 5);
+  EXPECT_EQ(port.FHandle, handle);
+  EXPECT_EQ(com3->opens, 1);
+
+  com3->closeError = 0;
+  EXPECT_EQ(port.Close(), 1);
+  EXPECT_EQ(port.IsOpen(), 0);
+}
+
+TEST_F(ComPortTest, DestructionDropsTheLinesAndCloses) {
+  {
+    TComPort scoped;
+    scoped.SetPortName("COM3");
+    scoped.SetBaudName("9600");
+    ASSERT_GE(scoped.Open(), 0);
+    com3->escapes.clear();
+  }
+  EXPECT_EQ(com3->escapes, (Escapes{CLRDTR, CLRRTS}));
+  EXPECT_EQ(com3->closes, 1);
+  EXPECT_FALSE(com3->isOpen);
+}
+
+TEST_F(ComPortTest, RememberedLineStates) {
+  ASSERT_GE(port.Open(), 0);
+  struct Line {
+    const char* name;
+    int (TComPort::*raise)();
+    int (TComPort::*drop)();
+    int (TComPort::*state)() const;
+  };
+  const Line lines[] = {{"DTR", &TComPort::SetDTR, &TComPort::ClearDTR, &TComPort::DTR},
+                        {"RTS", &TComPort::SetRTS, &TComPort::ClearRTS, &TComPort::RTS}};
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.name);
+    com3->escapeError = 0;
+    EXPECT_NE((port.*l.raise)(), 0);
+    EXPECT_NE((port.*l.state)(), 0);
+    EXPECT_EQ((port.*l.drop)(), 1);
+    EXPECT_EQ((port.*l.state)(), 0);
+
+    com3->escapeError = ERROR_INVALID_FUNCTION;
+    EXPECT_EQ((port.*l.raise)(), 0) << "refused raise: counted as dropped";
+    EXPECT_EQ((port.*l.state)(), 0);
+    EXPECT_EQ((port.*l.drop)(), 0) << "refused drop: counted as raised";
+    EXPECT_EQ((port.*l.state)(), 1);
+  }
+  com3->escapeError = 0;
+}
+
+TEST_F(ComPortTest, BytesQueuesAndModemLines) {
+  ASSERT_GE(port.Open(), 0);
+  com3->Deliver(std::string("A\0B", 3));
+  EXPECT_EQ(port.InQueue(), 3u);
+  EXPECT_EQ(port.ReadByte(), 'A');
+  EXPECT_EQ(port.ReadByte(), 0);
+  EXPECT_EQ(port.ReadByte(), 'B');
+  EXPECT_EQ(port.InQueue(), 0u);
+  EXPECT_EQ(port.ReadByte(), 0) << "empty queue";
+
+  com3->Deliver("Z");
+  com3->failReads = true;
+  EXPECT_EQ(port.ReadByte(), 0);
+  com3->failReads = false;
+  EXPECT_EQ(port.ReadByte(), 'Z');
+
+  struct Fill {
+    DWORD waiting;
+    WORD free;
+  };
+  for (const Fill f : {Fill{0, 4096}, Fill{100, 3996}, Fill{4096, 0}, Fill{5000, 64632}}) {
+    com3->outQueueFill = f.waiting;
+    EXPECT_EQ(port.OutQueueFree(), f.free) << f.waiting << " waiting";
+  }
+  com3->statusError = ERROR_GEN_FAILURE;
+  com3->Deliver("xy");
+  EXPECT_EQ(port.InQueue(), 0u);
+  EXPECT_EQ(port.OutQueueFree(), 0u);
+  com3->statusError = 0;
+
+  com3->writeAccepts = {0, 1, 3};
+  EXPECT_EQ(port.WriteByte('a'), 0) << "time-out before the byte went";
+  EXPECT_EQ(port.WriteByte('b'), 1);
+  EXPECT_EQ(port.Write(5, "hello"), 3u);
+  EXPECT_EQ(port.Write(2, "ok"), 2u);
+  EXPECT_EQ(std::string(com3->written.begin(), com3->written.end()), "bhelok");
+
+  struct Modem {
+    DWORD status;
+    int cts, dsr, dcd;
+  };
+  const Modem modems[] = {{0, 0, 0, 0},
+                          {MS_CTS_ON, 1, 0, 0},
+                          {MS_DSR_ON, 0, 1, 0},
+                          {MS_RLSD_ON | MS_RING_ON, 0, 0, 1},
+                          {MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON, 1, 1, 1}};
+  for (const Modem& m : modems) {
+    com3->modemStatus = m.status;
+    EXPECT_EQ(port.GetCTS(), m.cts) << m.status;
+    EXPECT_EQ(port.GetDSR(), m.dsr) << m.status;
+    EXPECT_EQ(port.GetDCD(), m.dcd) << m.status;
+  }
+}
+
+}  // namespace

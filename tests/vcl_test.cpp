@@ -1,0 +1,384 @@
+// The toolkit pieces and the desktop services: Windows-1252, message boxes,
+// text metrics, the canvas, the paint area, speed buttons and the status bar.
+#include <windows.h>
+
+#include "testing/recording_ui_host.h"
+#include "vcl/canvas.h"
+#include "vcl/cp1252.h"
+#include "vcl/paint_area.h"
+#include "vcl/speed_button.h"
+#include "vcl/status_bar.h"
+#include "win32/ui_host.h"
+#include "win32/window_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- Windows-1252
+
+TEST(Cp1252, EveryByteRoundTrips) {
+  for (int b = 0; b < 256; ++b) {
+    const QChar ch = Cp1252ToUnicode(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(UnicodeToCp1252(ch.unicode()), b) << b;
+  }
+}
+
+TEST(Cp1252, CharactersOfTheUpperControlRange) {
+  struct Case {
+    int byte;
+    char32_t ch;
+  };
+  const Case cases[] = {
+      {0x41, U'A'},   {0x80, 0x20AC},  // euro sign
+      {0x81, 0x0081},                  // unassigned: itself
+      {0x8A, 0x0160}, {0x9D, 0x009D}, {0x9F, 0x0178},
+      {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp1252ToUnicode(static_cast<std::uint8_t>(c.byte)).unicode(), c.ch) << c.byte;
+    EXPECT_EQ(UnicodeToCp1252(c.ch), c.byte) << c.byte;
+  }
+  // Characters without a byte: C1 controls whose byte is a letter, and
+  // everything beyond the code page.
+  for (char32_t ch : {char32_t{0x0080}, char32_t{0x009F}, char32_t{0x0100}, char32_t{0x4E2D},
+                      char32_t{0x1F600}}) {
+    EXPECT_EQ(UnicodeToCp1252(ch), -1) << static_cast<unsigned>(ch);
+  }
+  EXPECT_EQ(Cp1252ToString("a\x80z", 3), QString::fromUtf8("a\u20ACz"));
+  EXPECT_TRUE(Cp1252ToString(nullptr, 3).isEmpty());
+}
+
+// ---------------------------------------------------------------- message boxes
+
+TEST(MessageBoxes, TextShowsLineFeedCarriageReturnAsOneBreak) {
+  EXPECT_EQ(win32::MessageBoxText("COM3 cannot be opened\n\rAccess denied"),
+            QStringLiteral("COM3 cannot be opened\nAccess denied"));
+  EXPECT_EQ(win32::MessageBoxText("a\n\r\n\rb"), QStringLiteral("a\n\nb"));
+  // Other line ends and the bytes themselves stay as given.
+  EXPECT_EQ(win32::MessageBoxText("a\r\nb\nc"), QStringLiteral("a\r\nb\nc"));
+  EXPECT_EQ(win32::MessageBoxText("5 \x80"), QString::fromUtf8("5 \u20AC"));
+}
+
+TEST(MessageBoxes, IconCaptionAndOneButtonFromTheFlags) {
+  struct Case {
+    UINT flags;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {MB_OK, QMessageBox::NoIcon},
+      {MB_OK | MB_ICONHAND, QMessageBox::Critical},
+      {MB_OK | MB_ICONEXCLAMATION, QMessageBox::Warning},
+      {MB_TASKMODAL | MB_ICONINFORMATION, QMessageBox::Information},
+  };
+  QWidget owner;
+  QWidget client(&owner);
+  for (const Case& c : cases) {
+    QMessageBox box;
+    win32::ConfigureMessageBox(box, win32::ToHwnd(&client), "Line 1\n\rLine 2", "Title", c.flags);
+    EXPECT_EQ(box.icon(), c.icon) << c.flags;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Title"));
+    EXPECT_EQ(box.text(), QStringLiteral("Line 1\nLine 2"));
+    EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box.parentWidget(), &owner);
+  }
+  QMessageBox orphan;
+  win32::ConfigureMessageBox(orphan, nullptr, "x", "", MB_TASKMODAL | MB_ICONINFORMATION);
+  EXPECT_EQ(orphan.parentWidget(), nullptr);
+  EXPECT_EQ(orphan.windowModality(), Qt::ApplicationModal);
+}
+
+TEST(MessageBoxes, DesktopBoxIsModalWhileTimersGoOn) {
+  win32::SetUiHost(nullptr);
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    // Close the box once the timer has fired a few times inside it.
+    if (ticks >= 3) {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        EXPECT_EQ(box->text(), QStringLiteral("one\ntwo"));
+        box->accept();
+      }
+    }
+  });
+  timer.start();
+  EXPECT_EQ(MessageBoxA(nullptr, "one\n\rtwo", "", MB_OK), IDOK);
+  EXPECT_GE(ticks, 3);
+}
+
+TEST(RecordingHost, RecordsAndAnswersAtOnce) {
+  testing_seams::RecordingUiHost outer;
+  {
+    testing_seams::RecordingUiHost ui;
+    EXPECT_EQ(&win32::CurrentUiHost(), &ui);
+    int openBoxes = 0;
+    ui.whileBoxOpen = [&](const testing_seams::RecordingUiHost::Box& box) {
+      ++openBoxes;
+      EXPECT_EQ(box.text, "text");
+    };
+    EXPECT_TRUE(MessageBeep(0xFFFFFFFF));
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_ICONHAND), IDOK);
+    Sleep(60000);  // recorded, not slept
+    EXPECT_EQ(openBoxes, 1);
+    EXPECT_EQ(ui.beeps, std::vector<UINT>{0xFFFFFFFF});
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "caption");
+    EXPECT_EQ(ui.boxes[0].flags, MB_ICONHAND);
+    EXPECT_EQ(ui.sleeps, std::vector<DWORD>{60000});
+  }
+  // The host before it is back.
+  EXPECT_EQ(&win32::CurrentUiHost(), &outer);
+  MessageBeep(MB_ICONHAND);
+  EXPECT_EQ(outer.beeps, std::vector<UINT>{MB_ICONHAND});
+}
+
+// ---------------------------------------------------------------- text metrics and canvas
+
+TEST(TextMetrics, CourierIsFixedPitchWithPlausibleMetrics) {
+  TCanvas canvas;
+  canvas.SetFontName("COURIER");
+  canvas.SetFontSize(8);
+  EXPECT_EQ(canvas.FontSize(), 8);
+  EXPECT_TRUE(QFontInfo(canvas.Font()).fixedPitch())
+      << QFontInfo(canvas.Font()).family().toStdString();
+
+  TEXTMETRICA tm{};
+  ASSERT_TRUE(GetTextMetricsA(canvas.Handle(), &tm));
+  EXPECT_GT(tm.tmHeight, 5);
+  EXPECT_LT(tm.tmHeight, 30);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GT(tm.tmAveCharWidth, 2);
+  EXPECT_LT(tm.tmAveCharWidth, tm.tmHeight);
+  EXPECT_GE(tm.tmExternalLeading, 0);
+  EXPECT_GE(tm.tmInternalLeading, 0);
+  const QFontMetrics fm(canvas.Font());
+  EXPECT_EQ(fm.horizontalAdvance('i'), fm.horizontalAdvance('M'));
+
+  // A bigger font is bigger.
+  canvas.SetFontSize(16);
+  TEXTMETRICA big{};
+  ASSERT_TRUE(GetTextMetricsA(canvas.Handle(), &big));
+  EXPECT_GT(big.tmHeight, tm.tmHeight);
+  EXPECT_GT(big.tmAveCharWidth, tm.tmAveCharWidth);
+}
+
+TEST(TextMetrics, FailsForNoContextOrWhenTheHostSaysSo) {
+  TEXTMETRICA tm{};
+  EXPECT_FALSE(GetTextMetricsA(nullptr, &tm));
+  testing_seams::RecordingUiHost ui;
+  TCanvas canvas;
+  ui.failTextMetrics = true;
+  EXPECT_FALSE(GetTextMetricsA(canvas.Handle(), &tm));
+  ui.failTextMetrics = false;
+  EXPECT_TRUE(GetTextMetricsA(canvas.Handle(), &tm));
+}
+
+TEST(Canvas, TextOutFillsTheBoxWithTheBrushAndDrawsInTheFontColour) {
+  QImage image(80, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas;
+  canvas.SetFontName("COURIER");
+  canvas.SetFontSize(10);
+  canvas.SetBrushColor(clBlack);
+  canvas.SetFontColor(clRed);
+  canvas.TextOut(5, 5, "no painter", 10);  // draws nothing, does not crash
+
+  QPainter painter(&image);
+  canvas.BeginPaint(&painter);
+  canvas.TextOut(10, 8, "H\x80", 2);
+  canvas.EndPaint();
+  painter.end();
+
+  const QFontMetrics fm(canvas.Font());
+  const QRect box(10, 8, fm.horizontalAdvance(QString::fromUtf8("H\u20AC")), fm.height());
+  int red = 0, black = 0, other = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (!box.contains(x, y)) {
+        EXPECT_EQ(c, QColor(Qt::white)) << x << "," << y;
+        continue;
+      }
+      if (c == QColor(Qt::black))
+        ++black;
+      else if (c.red() > 100 && c.green() < 80)
+        ++red;
+      else
+        ++other;
+    }
+  }
+  EXPECT_GT(red, 5);
+  EXPECT_GT(black, red);
+  // The top of the box is above the glyphs: brush only.
+  EXPECT_EQ(image.pixelColor(10, 8), QColor(Qt::black));
+}
+
+// ---------------------------------------------------------------- paint area
+
+TEST(PaintArea, DrawRunsInsideAPaintEventInsteadOfOnPaint) {
+  TPaintArea area;
+  area.resize(50, 30);
+  int onPaint = 0, drawn = 0, nested = 0;
+  area.OnPaint = [&] { ++onPaint; };
+  auto draw = [&] {
+    ++drawn;
+    EXPECT_TRUE(area.InPaintEvent());
+    EXPECT_NE(area.Canvas.Painter(), nullptr);
+    // A drawing asked for during painting runs at once, without recursion.
+    EXPECT_TRUE(area.Draw([&] { ++nested; }));
+  };
+  EXPECT_FALSE(area.Draw(draw)) << "hidden";
+  EXPECT_EQ(drawn, 0);
+
+  area.show();
+  QApplication::processEvents();
+  const int paintsBefore = onPaint;
+  EXPECT_TRUE(area.Draw(draw));
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(onPaint, paintsBefore);
+  EXPECT_FALSE(area.InPaintEvent());
+  EXPECT_EQ(area.Canvas.Painter(), nullptr);
+  EXPECT_EQ(area.Handle(), win32::ToHwnd(&area));
+}
+
+TEST(PaintArea, BlackBackgroundAndOnPaintDrawing) {
+  TPaintArea area;
+  area.resize(60, 30);
+  area.OnPaint = [&] {
+    area.Canvas.SetFontName("COURIER");
+    area.Canvas.SetBrushColor(clBlue);
+    area.Canvas.SetFontColor(clYellow);
+    area.Canvas.TextOut(20, 5, "A", 1);
+  };
+  const QImage image = area.grab().toImage();
+  EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(20, 5), QColor(Qt::blue));
+}
+
+// ---------------------------------------------------------------- speed button
+
+TEST(SpeedButton, ClicksWithoutTakingTheFocus) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);  // owned by window
+  edit->setGeometry(0, 40, 100, 20);
+  auto* button = new TSpeedButton(&window, 10, 4, 38, 25, "&DTR");
+  int clicks = 0;
+  button->OnClick = [&] { ++clicks; };
+  window.show();
+  edit->setFocus();
+  QApplication::processEvents();
+
+  EXPECT_EQ(button->geometry(), QRect(10, 4, 38, 25));
+  EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+
+  EXPECT_EQ(button->Caption(), QStringLiteral("&DTR"));
+  button->SetFontColor(clYellow);
+  EXPECT_EQ(button->FontColor(), clYellow);
+  EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(255, 255, 0));
+}
+
+// ---------------------------------------------------------------- status bar
+
+struct DrawCall {
+  int index;
+  QRect rect;
+  bool painter;
+};
+
+class StatusBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bar.resize(735, 19);
+    bar.AddPanel(300, taLeftJustify, psOwnerDraw, "COMx");
+    for (const char* name : {"DTR", "RTS", "DSR", "CTS", "DCD"})
+      bar.AddPanel(50, taCenter, psOwnerDraw, name);
+    bar.AddPanel(50, taCenter, psText, "");
+    bar.OnDrawPanel = [this](TStatusBar* sender, TStatusPanel& panel, const QRect& rect) {
+      EXPECT_EQ(sender, &bar);
+      calls.push_back({panel.Index, rect, bar.Canvas.Painter() != nullptr});
+      EXPECT_EQ(bar.Canvas.BrushColor(), clBtnFace);
+      bar.Canvas.SetFontColor(clGreen);
+      bar.Canvas.TextOut(rect.left() + 10, rect.top() + 1, panel.Text);
+    };
+  }
+
+  TStatusBar bar;
+  std::vector<DrawCall> calls;
+};
+
+TEST_F(StatusBarTest, OwnerDrawsPanelsZeroToFiveAndTextForSix) {
+  EXPECT_EQ(bar.height(), 19);
+  const QImage empty = bar.grab().toImage();
+  ASSERT_EQ(calls.size(), 6u);
+  int right = -1;
+  const int widths[] = {300, 50, 50, 50, 50, 50};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(calls[i].index, i);
+    EXPECT_TRUE(calls[i].painter);
+    EXPECT_GT(calls[i].rect.left(), right) << "panels do not overlap";
+    EXPECT_GE(calls[i].rect.width(), widths[i] - 4);
+    EXPECT_LE(calls[i].rect.width(), widths[i]);
+    EXPECT_GE(calls[i].rect.top(), 0);
+    EXPECT_LE(calls[i].rect.bottom(), 18);
+    EXPECT_TRUE(bar.PanelRect(i).contains(calls[i].rect));
+    right = calls[i].rect.right();
+  }
+  EXPECT_EQ(bar.PanelRect(1).left(), 300);
+  EXPECT_EQ(bar.PanelRect(6).left(), 550);
+  EXPECT_EQ(bar.PanelRect(6).right(), 734) << "the last panel reaches the end";
+  EXPECT_EQ(bar.Canvas.Painter(), nullptr);
+
+  // Panel 6 draws its own text.
+  auto inkIn = [](const QImage& image, const QRect& r) {
+    int ink = 0;
+    for (int y = r.top() + 3; y < r.bottom() - 2; ++y)
+      for (int x = r.left() + 3; x < r.right() - 3; ++x)
+        if (image.pixelColor(x, y).lightness() < 120) ++ink;
+    return ink;
+  };
+  EXPECT_EQ(inkIn(empty, bar.PanelRect(6)), 0);
+  bar.SetPanelText(6, "OK");
+  EXPECT_GT(inkIn(bar.grab().toImage(), bar.PanelRect(6)), 3);
+}
+
+TEST_F(StatusBarTest, RepaintsOnlyWhenATextChanged) {
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QApplication::processEvents();
+  const int painted = bar.PaintCount;
+  ASSERT_GT(painted, 0);
+
+  bar.SetPanelText(6, "");  // unchanged
+  QApplication::processEvents();
+  EXPECT_EQ(bar.PaintCount, painted);
+
+  bar.SetPanelText(6, "57 %");
+  EXPECT_EQ(bar.PanelText(6), QStringLiteral("57 %"));
+  QApplication::processEvents();
+  EXPECT_EQ(bar.PaintCount, painted + 1);
+
+  bar.SetPanelText(42, "nowhere");  // no such panel: ignored
+  QApplication::processEvents();
+  EXPECT_EQ(bar.PaintCount, painted + 1);
+}
+
+}  // namespace

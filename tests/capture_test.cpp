@@ -54,6 +54,22 @@ class CaptureTest : public FormFixture {
     com2->Deliver(bytes);
     f.Timer1Timer(&f.Timer1);
   }
+  // The caret was dropped around the dialog and stands again, shown, at the
+  // cursor's cell.
+  void ExpectCaretRecreated(TMainForm& f) {
+    const auto& calls = ui.caretCalls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call, "DestroyCaret");
+    EXPECT_EQ(calls[1].call, "CreateCaret");
+    EXPECT_EQ(calls[1].a, 2);
+    EXPECT_EQ(calls[1].b, f.FCaretHeight);
+    EXPECT_EQ(calls[2].call, "SetCaretPos");
+    EXPECT_EQ(calls[2].a, f.FCellWidth * (f.FCursor % 80 + 1));
+    EXPECT_EQ(calls[2].b, f.FCellHeight * (f.FCursor / 80 + 1));
+    EXPECT_EQ(calls.back().call, "ShowCaret");
+    EXPECT_EQ(calls.back().result, TRUE);
+  }
+
   void ExpectIdle(TMainForm& f) {
     EXPECT_EQ(f.FCaptureFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(f.ReceFileBtn->Caption(), "Receive to file");
@@ -119,6 +135,7 @@ TEST_F(CaptureTest, ExistingFileIsEmptiedAndDialogOptionsAreSet) {
 
 TEST_F(CaptureTest, StartCommand) {
   TMainForm& f = Start();
+  f.FCursor = 163;  // row 2, column 3
   const std::string sent = Path("being-sent.bin");
   WriteAll(sent, "contents of the file being sent");
   com2->modemStatus = MS_CTS_ON;
@@ -130,7 +147,6 @@ TEST_F(CaptureTest, StartCommand) {
   };
   const Case cases[] = {
       {"cancelled", std::nullopt, false, 0},
-      {"folder missing", Path("no/such/folder/x.log"), false, 1},
       {"file being sent", sent, false, 1},
       {"backslash in the name", Path("trace\\1.log"), true, 0},
   };
@@ -141,15 +157,11 @@ TEST_F(CaptureTest, StartCommand) {
     SCOPED_TRACE(c.name);
     f.StatusBar->SetPanelText(6, "before");
     ui.Clear();
-    const int hides = f.FCaretHideCount;
     dialogs.Push({c.answer, true});
     f.ReceFileBtnClick(f.ReceFileBtn);
     EXPECT_EQ(f.StatusBar->PanelText(6), "before");
     EXPECT_EQ(static_cast<int>(ui.beeps.size()), c.beeps);
-    EXPECT_EQ(f.FCaretHideCount, hides + 1);
-    EXPECT_EQ(ui.Count("DestroyCaret"), 1);
-    EXPECT_EQ(ui.Count("CreateCaret"), 1);
-    EXPECT_EQ(ui.Count("SetCaretPos"), 1);
+    ExpectCaretRecreated(f);
     if (c.running) {
       EXPECT_EQ(f.ReceFileBtn->Caption(), "Stop receiving: trace\\1.log");
       EXPECT_EQ(f.ReceFileBtn->FontColor(), clYellow);

@@ -128,6 +128,7 @@ TEST_F(EscFeedTest, SequencesSplitAcrossTicksActTheSame) {
     Check(c);
 
     Reset(24, c.start);
+    f.FAnsi = 1;
     for (char byte : c.bytes) {
       com2->Deliver(std::string(1, byte));
       f.Timer1Timer(&f);

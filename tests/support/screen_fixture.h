@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 using Store = std::array<std::uint16_t, kCellCount>;
@@ -29,7 +30,8 @@ class ScreenFixture : public FormFixture {
   }
 
   // Builds the form once; then sets the rows, marks every row, puts the cursor
-  // at `cursor` and the interpreter outside a sequence, and forgets caret calls.
+  // at `cursor`, hex mode and escape interpretation off and the interpreter
+  // outside a sequence, and forgets caret calls.
   TMainForm& Reset(int lines, int cursor = 0) {
     if (!form) Create();
     TMainForm& f = *form;
@@ -39,6 +41,8 @@ class ScreenFixture : public FormFixture {
     const Store marked = MarkedStore();
     std::copy(marked.begin(), marked.end(), f.FCells);
     f.FCursor = cursor;
+    f.FHex = 0;
+    f.FAnsi = 0;
     f.FEscState = esNormal;
     f.FEscParam1 = 0;
     f.FEscParam2 = 0;
@@ -63,9 +67,10 @@ class ScreenFixture : public FormFixture {
   static ::testing::AssertionResult SameStore(const std::uint16_t* actual, const Store& expected) {
     for (int i = 0; i < kCellCount; ++i) {
       if (actual[i] != expected[i]) {
-        return ::testing::AssertionFailure()
-               << "cell " << i << " (row " << i / kColumns << ", column " << i % kColumns
-               << ") is 0x" << std::hex << actual[i] << ", expected 0x" << expected[i];
+        std::ostringstream what;
+        what << "cell " << i << " (row " << i / kColumns << ", column " << i % kColumns << ") is 0x"
+             << std::hex << actual[i] << ", expected 0x" << expected[i];
+        return ::testing::AssertionFailure() << what.str();
       }
     }
     return ::testing::AssertionSuccess();

@@ -1,0 +1,133 @@
+// The screen font's metrics: cell size, caret height, the window's size for
+// the default and other screens, the button panel's allowance, and a font that
+// cannot be measured.
+#include "support/form_fixture.h"
+
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QtTest/QTest>
+
+#include <string>
+
+namespace {
+
+class FontMetricsTest : public FormFixture {
+ protected:
+  // The height the window class designs: the 453-pixel client area below the
+  // menu bar.
+  static int DesignHeight(TMainForm& f) { return 453 + f.MainMenu1->sizeHint().height(); }
+
+  // A new window over the given settings, the previous one closed.
+  TMainForm& Fresh(const std::string& settings) {
+    if (form) {
+      form->FormClose(form.get());
+      form.reset();
+    }
+    WriteSettings("[SETTINGS]\n" + settings);
+    return Create();
+  }
+};
+
+TEST_F(FontMetricsTest, CellSizeAndCaretHeightComeFromTheCanvasFontsMetrics) {
+  for (int size : {8, 11, 16}) {
+    SCOPED_TRACE("font size " + std::to_string(size));
+    TMainForm& f = Fresh("FONTSIZE=" + std::to_string(size) + "\n");
+
+    // The same font measured on its own.
+    TCanvas probe;
+    probe.SetFontName(QStringLiteral("COURIER"));
+    probe.SetFontSize(size);
+    TEXTMETRIC tm = {};
+    ASSERT_TRUE(GetTextMetrics(probe.Handle(), &tm));
+
+    EXPECT_EQ(f.ClientArea->Canvas.FontSize(), size);
+    EXPECT_TRUE(QFontInfo(f.ClientArea->Canvas.Font()).fixedPitch());
+    EXPECT_EQ(f.FCellWidth, tm.tmAveCharWidth + 1);
+    EXPECT_EQ(f.FCellHeight, tm.tmHeight + tm.tmExternalLeading + 3);
+    EXPECT_EQ(f.FCaretHeight, f.FCellHeight - 3);
+    EXPECT_TRUE(ui.boxes.empty());
+  }
+}
+
+TEST_F(FontMetricsTest, WindowSizeFollowsTheScreenOnlyWhenItIsNotTheDefault) {
+  const struct {
+    const char* settings;
+    bool resized;
+    int lines;
+    bool panel;
+  } cases[] = {
+      {"", false, 24, false},
+      {"LINES=10\n", false, 10, false},
+      {"LINES=24\nPANEL=1\n", false, 24, true},
+      {"LINES=25\n", true, 25, false},
+      {"LINES=48\nPANEL=1\n", true, 48, true},
+      {"FONTSIZE=10\n", true, 24, false},
+      {"FONTSIZE=7\nLINES=12\nPANEL=1\n", true, 12, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("settings: ") + c.settings);
+    TMainForm& f = Fresh(c.settings);
+    ASSERT_EQ(f.FLines, c.lines);
+    const int panel = c.panel ? 5 : 0;
+    if (c.resized) {
+      EXPECT_EQ(f.FormWidth(), 82 * f.FCellWidth);
+      EXPECT_EQ(f.FormHeight(), (c.lines + 2) * f.FCellHeight + 90 + panel);
+    } else {
+      EXPECT_EQ(f.FormWidth(), 735);
+      EXPECT_EQ(f.FormHeight(), DesignHeight(f) + panel);
+    }
+
+    // Activations measure again; the size, panel allowance included, stays.
+    const int width = f.FormWidth(), height = f.FormHeight();
+    for (int i = 0; i < 3; ++i) {
+      f.FormActivate(&f);
+      f.FormDeactivate(&f);
+    }
+    f.ApplyFontMetrics();
+    EXPECT_EQ(f.FormWidth(), width);
+    EXPECT_EQ(f.FormHeight(), height);
+  }
+}
+
+TEST_F(FontMetricsTest, TheScreenFitsTheResizedWindow) {
+  WriteSettings("[SETTINGS]\nLINES=48\nFONTSIZE=9\nPANEL=1\n");
+  TMainForm& f = Create();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QCoreApplication::processEvents();
+  // One cell of margin on each side of the 80 columns, and the last row inside.
+  EXPECT_GE(f.ClientArea->width(), 81 * f.FCellWidth);
+  EXPECT_GE(f.ClientArea->height(), (f.FLines + 1) * f.FCellHeight);
+}
+
+TEST_F(FontMetricsTest, AFontThatCannotBeMeasuredIsReportedAndTheScreenStaysUsable) {
+  // At start: nothing measured yet, the default font's cell.
+  ui.failTextMetrics = true;
+  TMainForm& f = Create();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Fehler nach GetTextMetrics");
+  EXPECT_EQ(ui.boxes[0].caption, "");
+  EXPECT_EQ(ui.boxes[0].flags, UINT{MB_OK});
+  EXPECT_EQ(ui.boxes[0].owner, f.Handle());
+  EXPECT_EQ(f.FCellWidth, 8);
+  EXPECT_EQ(f.FCellHeight, 13);
+  EXPECT_EQ(f.FCaretHeight, 10);
+  EXPECT_EQ(f.FormWidth(), 735);
+
+  // Later: the cell of the last good measurement is kept.
+  ui.failTextMetrics = false;
+  f.FFontSize = 14;
+  f.ApplyFontMetrics();
+  const int width = f.FCellWidth, height = f.FCellHeight;
+  ASSERT_GT(height, 13);
+  ui.Clear();
+  ui.failTextMetrics = true;
+  f.ApplyFontMetrics();
+  EXPECT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(f.FCellWidth, width);
+  EXPECT_EQ(f.FCellHeight, height);
+  EXPECT_EQ(f.FCaretHeight, height - 3);
+  EXPECT_EQ(f.FormHeight(), (f.FLines + 2) * height + 90);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// Painting the screen: cell colours as drawn pixels, runs drawn exactly like
+// single cells, the caret at the cursor cell, the caret's hide counter and the
+// paint guard.
+#include "support/form_fixture.h"
+
+#include "win32/caret_state.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QtTest/QTest>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : FWidget(widget) { widget->installEventFilter(this); }
+  ~PaintCounter() override { FWidget->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* FWidget;
+};
+
+// The ink found in one cell of a picture of the client area, by the colour
+// channel each non-black pixel leans to.
+struct Ink {
+  int red = 0, green = 0, blue = 0;
+  bool None() const { return red == 0 && green == 0 && blue == 0; }
+};
+
+Ink InkOf(const QImage& image, const TMainForm& form, int row, int column) {
+  Ink ink;
+  const int left = form.FCellWidth * (column + 1);
+  const int top = form.FCellHeight * (row + 1);
+  for (int y = top; y < top + form.FCellHeight; ++y) {
+    for (int x = left; x < left + form.FCellWidth; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > c.green() && c.red() > c.blue())
+        ++ink.red;
+      else if (c.green() > c.red() && c.green() > c.blue())
+        ++ink.green;
+      else if (c.blue() > c.red() && c.blue() > c.green())
+        ++ink.blue;
+    }
+  }
+  return ink;
+}
+
+// The screen drawn the plain way: one opaque TextOut per cell.
+void DrawCellByCell(TMainForm& form) {
+  TCanvas& canvas = form.ClientArea->Canvas;
+  canvas.SetFontName(QStringLiteral("COURIER"));
+  canvas.SetBrushColor(clBlack);
+  for (int i = 0; i < form.FLines * kColumns; ++i) {
+    const std::uint16_t cell = form.FCells[i];
+    canvas.SetFontColor((cell & cfReceived) ? clRed : (cell & cfHexDigit) ? clBlue : clGreen);
+    const char ch = static_cast<char>(cell & 0xFF);
+    canvas.TextOut(form.FCellWidth + (i % kColumns) * form.FCellWidth,
+                   form.FCellHeight + (i / kColumns) * form.FCellHeight, &ch, 1);
+  }
+}
+
+void ProcessEvents(int rounds) {
+  for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
+}
+
+class PaintTest : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    win32::FreezeCaretBlink(true);
+  }
+  void TearDown() override {
+    FormFixture::TearDown();
+    win32::FreezeCaretBlink(false);
+  }
+
+  // The window shown and active, with its caret.
+  TMainForm& Shown() {
+    TMainForm& f = Create();
+    f.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ProcessEvents(10);
+    if (!win32::QueryCaret().exists) f.FormActivate(&f);
+    EXPECT_TRUE(win32::QueryCaret().exists);
+    return f;
+  }
+};
+
+TEST_F(PaintTest, CellsAreDrawnInTheColourOfTheirMarks) {
+  TMainForm& f = Shown();
+  enum Expect { kRed, kGreen, kBlue, kBlack };
+  const struct {
+    std::uint16_t cell;
+    Expect expect;
+    const char* what;
+  } cases[] = {
+      {cfReceived | 'A', kRed, "received"},
+      {'e', kGreen, "echoed"},
+      {cfHexDigit | '4', kBlue, "hex digit"},
+      {cfReceived | cfHexDigit | 'F', kRed, "received wins over hex digit"},
+      {cfReceived | 0xC4, kRed, "received Windows-1252 letter"},
+      {0x80, kGreen, "euro sign"},
+      {' ', kBlack, "blank"},
+      {cfReceived | ' ', kBlack, "received blank"},
+      {cfHexDigit | ' ', kBlack, "hex separator"},
+  };
+  // Each case alone and in a run of three of its kind.
+  int i = 0;
+  for (const auto& c : cases) {
+    f.FCells[kColumns + 2 * i] = c.cell;
+    for (int k = 0; k < 3; ++k) f.FCells[3 * kColumns + 4 * i + k] = c.cell;
+    ++i;
+  }
+  f.FCells[f.FLines * kColumns] = cfReceived | 'X';  // first row not shown
+  f.FCursor = 10 * kColumns;
+
+  f.PaintScreen();
+  const QImage image = f.ClientArea->grab().toImage();
+
+  i = 0;
+  for (const auto& c : cases) {
+    for (auto [row, column] : {std::pair{1, 2 * i}, std::pair{3, 4 * i}, std::pair{3, 4 * i + 2}}) {
+      const Ink ink = InkOf(image, f, row, column);
+      SCOPED_TRACE(std::string(c.what) + " at row " + std::to_string(row) + ", column " +
+                   std::to_string(column));
+      EXPECT_EQ(ink.red > 0, c.expect == kRed);
+      EXPECT_EQ(ink.green > 0, c.expect == kGreen);
+      EXPECT_EQ(ink.blue > 0, c.expect == kBlue);
+    }
+    ++i;
+  }
+  EXPECT_TRUE(InkOf(image, f, f.FLines, 0).None()) << "a row beyond the screen was drawn";
+}
+
+TEST_F(PaintTest, RunsGiveTheSamePixelsAsCellByCellDrawing) {
+  TMainForm& f = Shown();
+  // Every byte, in long runs of one colour, in short runs and alone.
+  for (int i = 0; i < f.FLines * kColumns; ++i) {
+    const int row = i / kColumns, column = i % kColumns;
+    std::uint16_t byte = static_cast<std::uint16_t>(row < 12 ? i % 256 : (i * 37) % 256);
+    std::uint16_t mark = 0;
+    switch (row % 4) {
+      case 0:
+        break;
+      case 1:
+        mark = cfReceived;
+        break;
+      case 2:
+        mark = (column / 3) % 3 == 0 ? cfReceived : (column / 3) % 3 == 1 ? cfHexDigit : 0;
+        break;
+      case 3:
+        mark = column % 2 ? cfHexDigit : 0;
+        break;
+    }
+    f.FCells[i] = byte | mark;
+  }
+
+  for (int size : {8, 10, 12, 15}) {
+    SCOPED_TRACE("font size " + std::to_string(size));
+    f.FFontSize = size;
+    f.ApplyFontMetrics();
+    ProcessEvents(10);
+    DestroyCaret();
+    ASSERT_FALSE(win32::QueryCaret().exists);
+
+    const QImage runs = f.ClientArea->grab().toImage();
+    const auto onPaint = f.ClientArea->OnPaint;
+    f.ClientArea->OnPaint = [&f] { DrawCellByCell(f); };
+    const QImage cells = f.ClientArea->grab().toImage();
+    f.ClientArea->OnPaint = onPaint;
+
+    ASSERT_EQ(runs.size(), cells.size());
+    int differing = 0;
+    for (int y = 0; y < runs.height(); ++y) {
+      for (int x = 0; x < runs.width(); ++x) {
+        if (runs.pixel(x, y) == cells.pixel(x, y)) continue;
+        if (++differing <= 5) {
+          const int row = y / f.FCellHeight - 1, column = x / f.FCellWidth - 1;
+          const int cell = f.FCells[row * kColumns + column];
+          ADD_FAILURE() << "pixel " << x << "," << y << " differs in the cell at row " << row
+                        << ", column " << column << " (0x" << std::hex << cell << ")";
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    // Make sure there was something to compare.
+    EXPECT_FALSE(InkOf(cells, f, 0, 65).None());
+  }
+}
+
+TEST_F(PaintTest, TheCaretStandsAtTheCursorCellAfterAPaint) {
+  TMainForm& f = Shown();
+  const struct {
+    int cursor, column, row;
+  } cases[] = {
+      {0, 0, 0},
+      {3 * kColumns + 7, 7, 3},
+      {kColumns - 1, 79, 0},
+      {f.FLines * kColumns, 0, f.FLines},  // one past the last cell: below the last row
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cursor " + std::to_string(c.cursor));
+    f.FCursor = c.cursor;
+    ui.Clear();
+    f.PaintScreen();
+
+    const win32::CaretInfo caret = win32::QueryCaret();
+    EXPECT_EQ(caret.x, f.FCellWidth * (c.column + 1));
+    EXPECT_EQ(caret.y, f.FCellHeight * (c.row + 1));
+    EXPECT_TRUE(caret.visible);
+    EXPECT_EQ(f.FCaretHideCount, -1);
+    EXPECT_EQ(ui.Count("HideCaret"), 1);
+    EXPECT_EQ(ui.Count("SetCaretPos"), 1);
+  }
+}
+
+TEST_F(PaintTest, CaretOnUndoesEveryCountedHideAndShowsOnceMore) {
+  TMainForm& f = Create();
+  const struct {
+    int count, shows, after;
+  } cases[] = {{2, 3, -1}, {1, 2, -1}, {0, 1, -1}, {-1, 1, -2}, {-7, 1, -8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("counter " + std::to_string(c.count));
+    f.FCaretHideCount = c.count;
+    ui.Clear();
+    f.CaretOn();
+    EXPECT_EQ(ui.Count("ShowCaret"), c.shows);
+    EXPECT_EQ(f.FCaretHideCount, c.after);
+  }
+
+  f.FCaretHideCount = -1;
+  ui.Clear();
+  f.CaretOff();
+  EXPECT_EQ(ui.Count("HideCaret"), 1);
+  EXPECT_EQ(f.FCaretHideCount, 0);
+}
+
+TEST_F(PaintTest, CaretComesBackAfterDeactivationWithTheFontsHeight) {
+  WriteSettings("[SETTINGS]\nFONTSIZE=14\n");
+  TMainForm& f = Shown();
+  f.FCursor = 5 * kColumns + 9;
+  f.FormDeactivate(&f);
+  EXPECT_FALSE(win32::QueryCaret().exists);
+  EXPECT_EQ(f.FCaretHideCount, 1);
+
+  // A paint while inactive (data arriving) moves the counter without a caret.
+  f.PaintScreen();
+  EXPECT_EQ(f.FCaretHideCount, -1);
+
+  f.FormActivate(&f);
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint ? "after a paint" : "after activation");
+    const win32::CaretInfo caret = win32::QueryCaret();
+    ASSERT_TRUE(caret.exists);
+    EXPECT_TRUE(caret.visible);
+    EXPECT_EQ(caret.x, f.FCellWidth * 10);
+    EXPECT_EQ(caret.y, f.FCellHeight * 6);
+    EXPECT_EQ(caret.height, f.FCellHeight - 3);
+    EXPECT_EQ(caret.width, 2);
+    f.PaintScreen();
+  }
+}
+
+TEST_F(PaintTest, APaintDuringAnotherDrawsNothingAndLeavesTheCounter) {
+  TMainForm& f = Shown();
+  PaintCounter paints(f.ClientArea);
+  const int counter = f.FCaretHideCount;
+  ui.Clear();
+
+  ScreenPainting = 1;
+  f.PaintScreen();
+  f.UpdateScreenClick(&f);
+  ScreenPainting = 0;
+
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_TRUE(ui.caretCalls.empty());
+  EXPECT_EQ(f.FCaretHideCount, counter);
+}
+
+TEST_F(PaintTest, OnePaintScreenIsOnePaintEventAndPaintingSettles) {
+  TMainForm& f = Shown();
+  f.FCells[0] = cfReceived | 'Q';
+  PaintCounter paints(f.ClientArea);
+
+  // Outside a paint event: one synchronous repaint that draws once.
+  ui.Clear();
+  f.PaintScreen();
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_EQ(ui.Count("HideCaret"), 1);
+  EXPECT_EQ(ScreenPainting, 0);
+
+  // A paint event from the window system: the handler draws inside it, once.
+  ui.Clear();
+  paints.count = 0;
+  f.ClientArea->repaint();
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_EQ(ui.Count("HideCaret"), 1);
+
+  // Hiding and showing the caret around the drawing asks for no more paints.
+  ProcessEvents(20);
+  paints.count = 0;
+  ProcessEvents(20);
+  EXPECT_EQ(paints.count, 0);
+}
+
+TEST_F(PaintTest, AHiddenWindowIsNotDrawnButTheCaretCountStaysBalanced) {
+  TMainForm& f = Create();  // never shown
+  PaintCounter paints(f.ClientArea);
+  f.FCaretHideCount = -1;
+  f.PaintScreen();
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_EQ(f.FCaretHideCount, -1);
+  EXPECT_EQ(ScreenPainting, 0);
+}
+
+}  // namespace

@@ -78,7 +78,8 @@ BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue) {
   CommObject* comm = LookupComm(handle);
   if (comm == nullptr) return FALSE;
   DWORD error = ERROR_SUCCESS;
-  return Result(comm->Comm()->Setup(inQueue, outQueue, &error), error);
+  const bool ok = comm->Comm()->Setup(inQueue, outQueue, &error);
+  return Result(ok, error);
 }
 
 BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
@@ -121,7 +122,8 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
   CommObject* comm = LookupComm(handle);
   if (comm == nullptr) return FALSE;
   DWORD error = ERROR_SUCCESS;
-  return Result(comm->Comm()->Escape(function, &error), error);
+  const bool ok = comm->Comm()->Escape(function, &error);
+  return Result(ok, error);
 }
 
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status) {

@@ -243,8 +243,10 @@ class TermiosDevice : public CommDevice {
       *error = kDeviceGone;
       return false;
     }
-    const int err =
+    int err =
         request != 0 ? IoctlRetrying(fd_, request, &line) : SuspendOutput(fd_, function == SETXOFF);
+    // A pseudo-terminal answers the line requests with EINVAL: it has no lines.
+    if (err == EINVAL && request != 0) err = ENOTTY;
     if (err != 0) {
       *error = ErrorFromErrno(err);
       return false;

@@ -1,0 +1,399 @@
+// The communications calls on real pseudo-terminal pairs: the test holds the
+// master side, the slave is mapped to a port name and opened with CreateFileA.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <asm/termbits.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kDeadline{10};
+
+// Polls cond until it holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& cond) {
+  const auto end = Clock::now() + kDeadline;
+  while (Clock::now() < end) {
+    if (cond()) return true;
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 0, 5);  // yields between checks; the deadline decides
+  }
+  return cond();
+}
+
+struct Pty {
+  int master = -1;
+  std::string slave;
+
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    char name[128] = {};
+    if (::ptsname_r(master, name, sizeof name) == 0) slave = name;
+  }
+  ~Pty() { CloseMaster(); }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  void CloseMaster() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+
+  // The slave's settings: on a pseudo-terminal the master's TCGETS2 reads the
+  // slave's termios, and it works whether or not TIOCEXCL keeps others out.
+  termios2 Settings() const {
+    termios2 tio{};
+    EXPECT_EQ(::ioctl(master, TCGETS2, &tio), 0) << errno;
+    return tio;
+  }
+
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      return done == bytes.size();
+    }));
+  }
+
+  std::vector<std::uint8_t> Receive(std::size_t count) {
+    std::vector<std::uint8_t> got;
+    std::uint8_t buffer[4096];
+    WaitFor([&] {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) got.insert(got.end(), buffer, buffer + n);
+      return got.size() >= count;
+    });
+    return got;
+  }
+};
+
+std::string PortMap(const std::string& name, const std::string& path) {
+  return name + "=" + path + std::string(1, '\0');  // the list's second NUL comes from c_str()
+}
+
+DWORD InQueue(HANDLE h) {
+  COMSTAT stat{};
+  DWORD errors = 0;
+  return ClearCommError(h, &errors, &stat) ? stat.cbInQue : 0;
+}
+
+std::vector<std::uint8_t> AllByteValues() {
+  std::vector<std::uint8_t> bytes(256);
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  return bytes;
+}
+
+class CommPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(pty.master, 0);
+    ASSERT_FALSE(pty.slave.empty());
+    const std::string map = PortMap("COM3", pty.slave);
+    SetCommPortMapA(map.c_str());
+  }
+  void TearDown() override {
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+    SetCommPortMapA(nullptr);
+  }
+
+  HANDLE Open(const char* name = "COM3") {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+
+  void OpenConfigured(DWORD baud = 9600, bool cts = false) {
+    port = Open();
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_TRUE(SetupComm(port, 32000, 4096));
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 10, 5};
+    ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(BuildCommDCBA("COM3:96,N,8,1", &dcb));
+    dcb.BaudRate = baud;
+    dcb.fOutxCtsFlow = cts ? 1 : 0;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
+  }
+
+  Pty pty;
+  HANDLE port = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(CommPty, LineSettingsReachTheKernel) {
+  // A pseudo-terminal forces CS8 and clears PARENB whatever it is given, so
+  // data bits and parity cannot be read back here; rate, stop bits, flow
+  // control and raw mode can.
+  struct Row {
+    DWORD baud;
+    BYTE stopBits;
+    bool cts;
+  };
+  const Row rows[] = {
+      {56001, ONESTOPBIT, true},
+      {115200, ONESTOPBIT, false},
+      {14400, TWOSTOPBITS, true},
+  };
+  port = Open();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.baud);
+    DCB dcb{};
+    dcb.BaudRate = row.baud;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = row.stopBits;
+    dcb.fOutxCtsFlow = row.cts;
+    dcb.XonLim = 320;
+    ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
+
+    const termios2 tio = pty.Settings();
+    EXPECT_EQ(tio.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+    EXPECT_EQ(tio.c_ospeed, row.baud);
+    EXPECT_EQ(tio.c_ispeed, row.baud);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | PARODD | CMSPAR), 0u);
+    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, row.stopBits != ONESTOPBIT);
+    EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, row.cts);
+    EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+    EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(tio.c_cc[VMIN], 0);
+    EXPECT_EQ(tio.c_cc[VTIME], 0);
+
+    DCB back{};
+    ASSERT_TRUE(GetCommState(port, &back));
+    EXPECT_EQ(back.BaudRate, row.baud);
+    EXPECT_EQ(back.XonLim, 320);
+  }
+}
+
+TEST_F(CommPty, RefusedSettingsLeaveTheLineAsItWas) {
+  OpenConfigured(56001);
+  struct Row {
+    BYTE byteSize, stopBits;
+    DWORD baud;
+  } rows[] = {
+      {8, ONESTOPBIT, 0}, {4, ONESTOPBIT, 9600}, {9, ONESTOPBIT, 9600}, {8, ONE5STOPBITS, 9600}};
+  for (const Row& row : rows) {
+    DCB dcb{};
+    dcb.BaudRate = row.baud;
+    dcb.ByteSize = row.byteSize;
+    dcb.StopBits = row.stopBits;
+    SetLastError(0);
+    EXPECT_FALSE(SetCommState(port, &dcb));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_EQ(pty.Settings().c_ospeed, 56001u);
+  DCB kept{};
+  ASSERT_TRUE(GetCommState(port, &kept));
+  EXPECT_EQ(kept.BaudRate, 56001u);
+}
+
+TEST_F(CommPty, EveryByteValueTravelsBothWaysUnchanged) {
+  OpenConfigured();
+  const std::vector<std::uint8_t> bytes = AllByteValues();
+
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(port, bytes.data(), 256, &written, nullptr));
+  EXPECT_EQ(written, 256u);
+  EXPECT_EQ(pty.Receive(256), bytes);
+
+  // Nothing queued yet: ReadFile returns at once with nothing.
+  std::uint8_t byte = 0xAA;
+  DWORD read = 99;
+  ASSERT_TRUE(ReadFile(port, &byte, 1, &read, nullptr));
+  EXPECT_EQ(read, 0u);
+
+  pty.Send(bytes);
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 256; })) << InQueue(port);
+  std::vector<std::uint8_t> got(300);
+  ASSERT_TRUE(ReadFile(port, got.data(), 300, &read, nullptr));
+  ASSERT_EQ(read, 256u);
+  got.resize(read);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(InQueue(port), 0u);
+}
+
+TEST_F(CommPty, FullQueueStopsReadingAndLosesNothing) {
+  OpenConfigured(115200, true);
+  constexpr std::size_t kQueue = 1u << 20;
+  constexpr std::size_t kTotal = kQueue + 300 * 1024;
+  std::vector<std::uint8_t> stream(kTotal);
+  for (std::size_t i = 0; i < kTotal; ++i) stream[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+
+  std::size_t sent = 0;
+  auto feed = [&] {
+    while (sent < kTotal) {
+      const ssize_t n =
+          ::write(pty.master, stream.data() + sent, std::min<std::size_t>(kTotal - sent, 65536));
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+  };
+  // Fill until the queue holds its full MiB; it never takes more.
+  ASSERT_TRUE(WaitFor([&] {
+    feed();
+    return InQueue(port) >= kQueue;
+  })) << InQueue(port);
+  EXPECT_EQ(InQueue(port), kQueue);
+  EXPECT_LT(sent, kTotal);  // the kernel's buffer filled behind the queue
+
+  std::vector<std::uint8_t> got;
+  std::vector<std::uint8_t> chunk(100000);
+  ASSERT_TRUE(WaitFor([&] {
+    feed();
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(port, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr));
+    got.insert(got.end(), chunk.begin(), chunk.begin() + read);
+    return got.size() >= kTotal;
+  })) << got.size();
+  EXPECT_TRUE(got == stream);
+}
+
+TEST_F(CommPty, SecondOpenIsRefusedUntilTheFirstCloses) {
+  OpenConfigured();
+  SetLastError(0);
+  EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  ASSERT_TRUE(CloseHandle(port));
+  port = Open();
+  EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+TEST_F(CommPty, ModemLineCallsAreRefusedGracefully) {
+  OpenConfigured();
+  for (DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS}) {
+    SetLastError(0);
+    EXPECT_FALSE(EscapeCommFunction(port, function)) << function;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+  }
+  DWORD status = 0xFFFF;
+  EXPECT_FALSE(GetCommModemStatus(port, &status));
+  EXPECT_EQ(status, 0u);
+  SetLastError(0);
+  EXPECT_FALSE(EscapeCommFunction(port, 77));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // The port still moves bytes afterwards.
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(port, "ok", 2, &written, nullptr));
+  EXPECT_EQ(written, 2u);
+}
+
+TEST_F(CommPty, WriteIntoAFullLineReturnsAShortCount) {
+  OpenConfigured();
+  COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 100};
+  ASSERT_TRUE(SetCommTimeouts(port, &timeouts));
+  COMMTIMEOUTS back{};
+  ASSERT_TRUE(GetCommTimeouts(port, &back));
+  EXPECT_EQ(back.WriteTotalTimeoutConstant, 100u);
+
+  // Nobody reads the master, so the line fills long before 4 MiB.
+  std::vector<std::uint8_t> big(4u << 20, 'x');
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(port, big.data(), static_cast<DWORD>(big.size()), &written, nullptr));
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, big.size());
+
+  COMSTAT stat{};
+  ASSERT_TRUE(ClearCommError(port, nullptr, &stat));
+  EXPECT_EQ(pty.Receive(written).size(), written);
+}
+
+TEST_F(CommPty, HangUpKeepsTheHandleAndWhatWasQueued) {
+  OpenConfigured();
+  pty.Send({'a', 'b', 'c'});
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 3; }));
+
+  pty.CloseMaster();
+  DWORD written = 0;
+  ASSERT_TRUE(WaitFor([&] { return !WriteFile(port, "x", 1, &written, nullptr); }));
+  DWORD status = 1;
+  EXPECT_FALSE(GetCommModemStatus(port, &status));
+  EXPECT_EQ(status, 0u);
+
+  char got[8] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, got, sizeof got, &read, nullptr));
+  EXPECT_EQ(std::string(got, read), "abc");
+  EXPECT_TRUE(CloseHandle(port));
+  port = INVALID_HANDLE_VALUE;
+}
+
+TEST_F(CommPty, ReattachesWhenThePathAppearsAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string link = dir.filePath("ttyDevice").toStdString();
+  auto pointTo = [&](const std::string& target) {
+    const std::string fresh = link + ".new";
+    ::unlink(fresh.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), fresh.c_str()), 0);
+    ASSERT_EQ(::rename(fresh.c_str(), link.c_str()), 0);
+  };
+  pointTo(pty.slave);
+  const std::string map = PortMap("COM3", link);
+  SetCommPortMapA(map.c_str());
+  OpenConfigured(56001);
+
+  pty.CloseMaster();
+  auto second = std::make_unique<Pty>();
+  ASSERT_GE(second->master, 0);
+  pointTo(second->slave);
+
+  // Writes fail while the device is away and succeed once it is back.
+  DWORD written = 0;
+  ASSERT_TRUE(WaitFor([&] { return WriteFile(port, "ping", 4, &written, nullptr) != FALSE; }));
+  EXPECT_EQ(written, 4u);
+  const std::vector<std::uint8_t> ping{'p', 'i', 'n', 'g'};
+  EXPECT_EQ(second->Receive(4), ping);
+  // The last line settings were applied to the new device.
+  EXPECT_EQ(second->Settings().c_ospeed, 56001u);
+  EXPECT_EQ(second->Settings().c_lflag & (ECHO | ICANON), 0u);
+
+  second->Send({'o', 'k'});
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 2; }));
+  char got[4] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, got, sizeof got, &read, nullptr));
+  EXPECT_EQ(std::string(got, read), "ok");
+}
+
+TEST_F(CommPty, CommCallsRejectHandlesThatAreNotPorts) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("plain.bin").toStdString();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  dcb.BaudRate = 9600;
+  dcb.ByteSize = 8;
+  COMSTAT stat{};
+  SetLastError(0);
+  EXPECT_FALSE(SetCommState(file, &dcb));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(ClearCommError(file, nullptr, &stat));
+  EXPECT_FALSE(EscapeCommFunction(INVALID_HANDLE_VALUE, SETDTR));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(CloseHandle(file));
+}
+
+}  // namespace

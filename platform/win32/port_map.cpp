@@ -112,7 +112,8 @@ int OpenPortDescriptor(const std::string& path, DWORD* error) {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    *error = ErrorFromErrno(errno);
+    // A directory, or a path through a file, holds no device either.
+    *error = errno == EISDIR || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno);
     return -1;
   }
   struct stat info {};

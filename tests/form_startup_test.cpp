@@ -269,6 +269,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   EXPECT_EQ(lastPos->b, form.FCellHeight * 3);
   auto create = std::find_if(ui.caretCalls.begin(), ui.caretCalls.end(),
                              [](const auto& c) { return c.call == "CreateCaret"; });
+  ASSERT_NE(create, ui.caretCalls.end());
   EXPECT_EQ(create->a, 2);
   EXPECT_EQ(create->b, form.FCaretHeight);
   EXPECT_TRUE(ui.beeps.empty());

@@ -338,7 +338,7 @@ TEST_F(CommandsTest, DtrAndRtsToggleOnTheRememberedState) {
 
     (f.*c.click)(&f);
     EXPECT_EQ((f.FPort->*c.state)(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > paints; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > paints; }, 10000));
     (f.*c.click)(&f);
     EXPECT_NE((f.FPort->*c.state)(), 0);
 

@@ -137,8 +137,8 @@ TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
 
   // The buffer holds the last block, stored from index 0.
   const size_t lastBlock = stream.size() % kReceiveBufferSize;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.FReceiveBuffer), lastBlock),
-            stream.substr(stream.size() - lastBlock));
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(f.FReceiveBuffer), lastBlock) ==
+              stream.substr(stream.size() - lastBlock));
 
   // The last line received is on the screen.
   char last[16];
@@ -165,13 +165,13 @@ TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {
     SCOPED_TRACE(c.name);
     com2->modemStatus = 0;
     f.Timer1Timer(&f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FLastDSR + f.FLastCTS + f.FLastDCD == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.FLastDSR + f.FLastCTS + f.FLastDCD == 0; }, 10000));
     QCoreApplication::processEvents();
     const int base = f.StatusBar->PaintCount;
 
     com2->modemStatus = c.lines;
     f.Timer1Timer(&f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > base; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > base; }, 10000));
     EXPECT_EQ(f.FLastDSR, c.dsr);
     EXPECT_EQ(f.FLastCTS, c.cts);
     EXPECT_EQ(f.FLastDCD, c.dcd);

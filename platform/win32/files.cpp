@@ -74,7 +74,11 @@ class FileObject : public KernelObject {
         return false;
       }
       if (got == 0) break;  // end of file: success with what was read
+      const bool shortRead = static_cast<DWORD>(got) < n - *read;
       *read += static_cast<DWORD>(got);
+      // A short read is the end of a regular file, or all a device has now;
+      // asking again would wait for more.
+      if (shortRead) break;
     }
     return true;
   }

@@ -8,6 +8,7 @@
 #include "win32/handle_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -299,7 +300,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, DW
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     do {
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);

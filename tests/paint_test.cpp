@@ -145,12 +145,11 @@ TEST_F(PaintTest, CellsAreDrawnInTheColourOfTheirMarks) {
   EXPECT_TRUE(InkOf(image, f, f.FLines, 0).None()) << "a row beyond the screen was drawn";
 }
 
-TEST_F(PaintTest, RunsGiveTheSamePixelsAsCellByCellDrawing) {
-  TMainForm& f = Shown();
-  // Every byte, in long runs of one colour, in short runs and alone.
+// Fills the screen with bytes from byteAt in long runs of one colour, in short
+// runs and alone.
+void FillScreen(TMainForm& f, int (*byteAt)(int cell)) {
   for (int i = 0; i < f.FLines * kColumns; ++i) {
     const int row = i / kColumns, column = i % kColumns;
-    std::uint16_t byte = static_cast<std::uint16_t>(row < 12 ? i % 256 : (i * 37) % 256);
     std::uint16_t mark = 0;
     switch (row % 4) {
       case 0:
@@ -165,39 +164,53 @@ TEST_F(PaintTest, RunsGiveTheSamePixelsAsCellByCellDrawing) {
         mark = column % 2 ? cfHexDigit : 0;
         break;
     }
-    f.FCells[i] = byte | mark;
+    f.FCells[i] = static_cast<std::uint16_t>(byteAt(i) | mark);
   }
+}
 
-  for (int size : {8, 10, 12, 15}) {
-    SCOPED_TRACE("font size " + std::to_string(size));
-    f.FFontSize = size;
-    f.ApplyFontMetrics();
-    ProcessEvents(10);
-    DestroyCaret();
-    ASSERT_FALSE(win32::QueryCaret().exists);
+TEST_F(PaintTest, RunsGiveTheSamePixelsAsCellByCellDrawing) {
+  TMainForm& f = Shown();
+  const struct {
+    const char* what;
+    int (*byteAt)(int cell);
+  } screens[] = {
+      {"every byte", [](int i) { return i / kColumns < 12 ? i % 256 : (i * 37) % 256; }},
+      {"printable only", [](int i) { return i % 3 ? 0x20 + (i * 7) % 95 : 0xA0 + (i * 11) % 96; }},
+  };
 
-    const QImage runs = f.ClientArea->grab().toImage();
-    const auto onPaint = f.ClientArea->OnPaint;
-    f.ClientArea->OnPaint = [&f] { DrawCellByCell(f); };
-    const QImage cells = f.ClientArea->grab().toImage();
-    f.ClientArea->OnPaint = onPaint;
+  for (const auto& screen : screens) {
+    FillScreen(f, screen.byteAt);
+    for (int size : {8, 10, 12, 15}) {
+      SCOPED_TRACE(std::string(screen.what) + ", font size " + std::to_string(size));
+      f.FFontSize = size;
+      f.ApplyFontMetrics();
+      ProcessEvents(10);
+      DestroyCaret();
+      ASSERT_FALSE(win32::QueryCaret().exists);
 
-    ASSERT_EQ(runs.size(), cells.size());
-    int differing = 0;
-    for (int y = 0; y < runs.height(); ++y) {
-      for (int x = 0; x < runs.width(); ++x) {
-        if (runs.pixel(x, y) == cells.pixel(x, y)) continue;
-        if (++differing <= 5) {
-          const int row = y / f.FCellHeight - 1, column = x / f.FCellWidth - 1;
-          const int cell = f.FCells[row * kColumns + column];
-          ADD_FAILURE() << "pixel " << x << "," << y << " differs in the cell at row " << row
-                        << ", column " << column << " (0x" << std::hex << cell << ")";
+      const QImage runs = f.ClientArea->grab().toImage();
+      const auto onPaint = f.ClientArea->OnPaint;
+      f.ClientArea->OnPaint = [&f] { DrawCellByCell(f); };
+      const QImage cells = f.ClientArea->grab().toImage();
+      f.ClientArea->OnPaint = onPaint;
+
+      ASSERT_EQ(runs.size(), cells.size());
+      int differing = 0;
+      for (int y = 0; y < runs.height(); ++y) {
+        for (int x = 0; x < runs.width(); ++x) {
+          if (runs.pixel(x, y) == cells.pixel(x, y)) continue;
+          if (++differing <= 5) {
+            const int row = y / f.FCellHeight - 1, column = x / f.FCellWidth - 1;
+            const int cell = f.FCells[row * kColumns + column];
+            ADD_FAILURE() << "pixel " << x << "," << y << " differs in the cell at row " << row
+                          << ", column " << column << " (0x" << std::hex << cell << ")";
+          }
         }
       }
+      EXPECT_EQ(differing, 0);
+      // Make sure there was something to compare.
+      EXPECT_FALSE(InkOf(cells, f, 1, 65).None());
     }
-    EXPECT_EQ(differing, 0);
-    // Make sure there was something to compare.
-    EXPECT_FALSE(InkOf(cells, f, 0, 65).None());
   }
 }
 

@@ -116,9 +116,12 @@ void TMainForm::DrawCells() {
   const QColor background = ToQColor(canvas.BrushColor());
   const int lines = std::clamp<int>(FLines, 0, kCellCount / kColumns);
   bool runFontSet = false;  // the painter holds layout.spaced
-  // Set once a character outside the runs was drawn: its ink may reach the gaps
-  // between later boxes, which a cell-by-cell drawing leaves alone.
-  bool strayInk = false;
+  // The gaps between boxes may be filled with the boxes' colour while they can
+  // hold only the window's background of that same colour; a character drawn
+  // outside the runs may leave ink in later gaps, which a cell-by-cell drawing
+  // keeps.
+  bool fillGaps = ClientArea->autoFillBackground() &&
+                  ClientArea->palette().color(ClientArea->backgroundRole()) == background;
 
   // Cells [first, last) of a row that all join runs: their boxes, then one
   // text call per colour with blanks in place of the other colours' cells.
@@ -127,9 +130,7 @@ void TMainForm::DrawCells() {
   const auto drawSegment = [&](const std::uint16_t* cells, int first, int last, int y) {
     const int x = FCellWidth + first * FCellWidth;
     const int length = last - first;
-    // Between the boxes there is only the background, unless stray ink came
-    // before: then the boxes one by one.
-    if (!strayInk || layout.boxWidth >= FCellWidth) {
+    if (fillGaps || layout.boxWidth >= FCellWidth) {
       painter->fillRect(QRect(x, y, (length - 1) * FCellWidth + layout.boxWidth, layout.boxHeight),
                         background);
     } else {
@@ -174,7 +175,7 @@ void TMainForm::DrawCells() {
       canvas.SetFontColor(InkColor(CellInk(cells[column])));
       canvas.TextOut(FCellWidth + column * FCellWidth, y, &ch, 1);
       runFontSet = false;
-      strayInk = true;
+      fillGaps = false;
     }
   }
 }

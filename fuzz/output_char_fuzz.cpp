@@ -34,11 +34,15 @@ struct Harness {
   std::shared_ptr<testing_seams::ScriptedSerial> com2;
   std::unique_ptr<TMainForm> form;
 
+  // The window reads its settings from the current directory while it is
+  // built; the fuzzer's own paths are relative to the directory it started in.
   Harness() {
+    const QString started = QDir::currentPath();
     if (!dir.isValid() || !QDir::setCurrent(dir.path())) std::abort();
     com2 = testing_seams::ScriptedSerial::Attach("COM2");
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
+    if (!QDir::setCurrent(started)) std::abort();
   }
 };
 

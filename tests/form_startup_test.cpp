@@ -343,7 +343,7 @@ TEST_F(FormStartup, OpensAMappedPseudoTerminalRawAt115200WithCtsFlow) {
 
   termios2 t{};
   ASSERT_EQ(ioctl(pty.slave, TCGETS2, &t), 0);
-  EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+  EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(B115200));  // what stty -F reads
   EXPECT_EQ(t.c_ospeed, 115200u);
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);

@@ -145,11 +145,12 @@ TEST_F(CommPty, LineSettingsReachTheKernel) {
     DWORD baud;
     BYTE stopBits;
     bool cts;
+    tcflag_t code;  // standard rates keep their classic code, so stty reads them
   };
   const Row rows[] = {
-      {56001, ONESTOPBIT, true},
-      {115200, ONESTOPBIT, false},
-      {14400, TWOSTOPBITS, true},
+      {56001, ONESTOPBIT, true, BOTHER},
+      {115200, ONESTOPBIT, false, B115200},
+      {14400, TWOSTOPBITS, true, BOTHER},
   };
   port = Open();
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
@@ -165,7 +166,7 @@ TEST_F(CommPty, LineSettingsReachTheKernel) {
     ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
 
     const termios2 tio = pty.Settings();
-    EXPECT_EQ(tio.c_cflag & CBAUD, static_cast<tcflag_t>(BOTHER));
+    EXPECT_EQ(tio.c_cflag & CBAUD, row.code);
     EXPECT_EQ(tio.c_ospeed, row.baud);
     EXPECT_EQ(tio.c_ispeed, row.baud);
     EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));

@@ -45,6 +45,29 @@ tcflag_t ParityFlags(int parity) {
   }
 }
 
+// The kernel's code for a standard rate, or BOTHER for any other. A standard
+// code keeps the rate readable by programs that only know the classic speed
+// codes (stty, older C libraries); BOTHER carries every other rate exactly.
+tcflag_t SpeedCode(DWORD rate) {
+  static const struct {
+    DWORD rate;
+    tcflag_t code;
+  } kCodes[] = {
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},
+      {150, B150},         {200, B200},         {300, B300},         {600, B600},
+      {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+      {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+      {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+      {3500000, B3500000}, {4000000, B4000000},
+  };
+  for (const auto& entry : kCodes) {
+    if (entry.rate == rate) return entry.code;
+  }
+  return BOTHER;
+}
+
 }  // namespace
 
 int ApplyLineSettings(int fd, const LineSettings& settings) {
@@ -64,7 +87,8 @@ int ApplyLineSettings(int fd, const LineSettings& settings) {
 
   if (settings.baudRate != 0) {
     tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-    tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    const tcflag_t code = SpeedCode(settings.baudRate);
+    tio.c_cflag |= code | (code << IBSHIFT);
     tio.c_ispeed = settings.baudRate;
     tio.c_ospeed = settings.baudRate;
   }

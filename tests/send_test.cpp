@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -372,6 +373,48 @@ TEST_F(SendTest, SendSurvivesARateChange) {
   const std::vector<std::size_t> perTick = RunToEnd(f);
   EXPECT_EQ(perTick.front(), 256u);
   EXPECT_EQ(com2->written, bytes);
+}
+
+// A file that cannot seek (a pipe) cannot take back what the port refused:
+// the send ends with "Error" instead of skipping those bytes.
+TEST_F(SendTest, UnseekableFileEndsWhenThePortRefusesBytes) {
+  const std::string path = dir.filePath("pipe").toStdString();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // Held open for writing, so opening the reading end does not wait.
+  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "0123456789abcdef", 16), 16);
+  TMainForm& f = Start();
+  f.OpenSendFile(path.c_str());
+  ASSERT_NE(f.FSendFile, INVALID_HANDLE_VALUE);
+  ::close(writer);  // the reader now finds the bytes, then the end
+  com2->writeAccepts = {10};
+  ui.beeps.clear();
+  f.Timer1Timer(&f.Timer1);
+  EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "0123456789");
+  EXPECT_EQ(Panel6(), "Error");
+  EXPECT_EQ(ui.beeps, (std::vector<UINT>{kDefaultBeep, kDefaultBeep}));
+  ExpectIdle(f);
+}
+
+TEST(BaseNameTest, LastNonEmptyPieceBetweenSlashes) {
+  struct Case {
+    const char* path;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"/home/u/fw.bin", "fw.bin"},
+      {"fw.bin", "fw.bin"},
+      {"a//b/", "b"},
+      {"a/b//", "b"},
+      {"C:\\data\\fw.bin", "C:\\data\\fw.bin"},
+      {"dir/a\\b", "a\\b"},
+      {"/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BaseName(c.path), QString::fromLatin1(c.base)) << c.path;
+  // Names are in the local 8-bit encoding (UTF-8 here).
+  EXPECT_EQ(BaseName("/tmp/gr\xC3\xBC\xC3\x9F.log"), QString::fromUtf8("gr\xC3\xBC\xC3\x9F.log"));
 }
 
 }  // namespace

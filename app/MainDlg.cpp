@@ -274,7 +274,13 @@ void TMainForm::CreateComponents() {
       QAction* action = menu->addAction(QString::fromLatin1(items[i].caption));
       action->setCheckable(true);
       const auto handler = items[i].handler;
-      connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(this); });
+      // Qt flips a checkable item before it reports the click; the check marks
+      // belong to the commands (a repeated choice changes nothing), so the flip
+      // is undone before the handler runs.
+      connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+        action->setChecked(!checked);
+        (this->*handler)(this);
+      });
       *items[i].action = action;
     }
   };

@@ -69,7 +69,7 @@ TEST_F(CommandsTest, SamePortBeepsOnceAndChangesNothing) {
   const int opens = com2->opens, closes = com2->closes;
   const QString status = f.FStatusText;
 
-  f.NCOM2Click(&f);
+  f.COM21->trigger();  // through the menu, as the user chooses it
 
   EXPECT_EQ(ui.beeps, std::vector<UINT>{kDefaultBeep});
   EXPECT_TRUE(ui.boxes.empty());
@@ -214,12 +214,14 @@ TEST_F(CommandsTest, RateWhileOpenReconfiguresWithoutReopening) {
   EXPECT_EQ(f.FSendChunk, 2048);
   EXPECT_EQ(CheckedRates(f), Strings{"230400"});
 
-  // The rate in force again: nothing at all, not even a beep.
+  // The rate in force again, chosen from the menu: nothing at all, not even
+  // a beep, and the item keeps its check mark.
   const int setStates = com2->setStateCalls;
-  f.N2304001Click(&f);
+  f.N2304002->trigger();
   EXPECT_EQ(com2->setStateCalls, setStates);
   EXPECT_TRUE(ui.beeps.empty());
   EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(CheckedRates(f), Strings{"230400"});
 }
 
 // A refused rate closes the port; the timer keeps running while the box is

@@ -18,6 +18,9 @@ class TComPort {
  public:
   TComPort();
   virtual ~TComPort();
+  // One object owns the device handle: a copy would close it twice.
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
 
   void SetPortName(const char* name);
   void SetBaudName(const char* baud);

@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 
 namespace win32 {
-namespace {
 
 int IoctlRetrying(int fd, unsigned long request, void* argument) {
   int rc;
@@ -16,6 +15,8 @@ int IoctlRetrying(int fd, unsigned long request, void* argument) {
   } while (rc < 0 && errno == EINTR);
   return rc < 0 ? errno : 0;
 }
+
+namespace {
 
 tcflag_t SizeFlag(int byteSize) {
   switch (byteSize) {

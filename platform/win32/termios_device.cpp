@@ -67,14 +67,6 @@ void Drain(int eventFd) {
   } while (rc < 0 && errno == EINTR);
 }
 
-int IoctlRetrying(int fd, unsigned long request, void* argument) {
-  int rc;
-  do {
-    rc = ::ioctl(fd, request, argument);
-  } while (rc < 0 && errno == EINTR);
-  return rc < 0 ? errno : 0;
-}
-
 class TermiosDevice : public CommDevice {
  public:
   TermiosDevice(std::string path, int fd, int wakeFd)

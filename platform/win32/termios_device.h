@@ -42,6 +42,10 @@ struct LineSettings {
 // BOTHER in c_ispeed and c_ospeed; TCSETS2. Returns 0 or the errno.
 int ApplyLineSettings(int fd, const LineSettings& settings);
 
+// ioctl(fd, request, argument), repeated while interrupted (EINTR). Returns
+// 0 or the errno.
+int IoctlRetrying(int fd, unsigned long request, void* argument);
+
 // Suspends (true) or resumes (false) output like an XOFF/XON received
 // (TCXONC). Returns 0 or the errno.
 int SuspendOutput(int fd, bool suspend);

@@ -19,29 +19,30 @@ class ScriptedSerial {
   // Maps portName (e.g. "COM3") to a fresh scripted device and returns it. The
   // map entry replaces only that name; other mappings stay.
   static std::shared_ptr<ScriptedSerial> Attach(const std::string& portName);
-  // Removes every scripted device and the port map.
+  // Removes every scripted device and the port names that lead to them; the
+  // map of SetCommPortMapA stays.
   static void DetachAll();
 
   // ---- what the device will do
   void Deliver(const std::string& bytes);  // appended to the input queue
   void Deliver(const std::vector<std::uint8_t>& bytes);
-  DWORD modemStatus = 0;            // MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON ...
-  DWORD openError = 0;              // CreateFileA fails with this code when not 0
-  DWORD setStateError = 0;          // SetCommState fails with this code when not 0
-  DWORD closeError = 0;             // CloseHandle fails with this code when not 0
-  DWORD escapeError = 0;            // EscapeCommFunction fails with this code when not 0
-  DWORD statusError = 0;            // ClearCommError fails with this code when not 0
-  DWORD outQueueFill = 0;           // cbOutQue reported by ClearCommError
+  DWORD modemStatus = 0;    // MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON ...
+  DWORD openError = 0;      // CreateFileA fails with this code when not 0
+  DWORD setStateError = 0;  // SetCommState fails with this code when not 0
+  DWORD closeError = 0;     // CloseHandle fails with this code when not 0
+  DWORD escapeError = 0;    // EscapeCommFunction fails with this code when not 0
+  DWORD statusError = 0;    // ClearCommError fails with this code when not 0
+  DWORD outQueueFill = 0;   // cbOutQue reported by ClearCommError
   // How many bytes each WriteFile accepts, in order; when empty, all of them.
   std::deque<DWORD> writeAccepts;
   // When set, ReadFile fails and reads nothing (the count stays queued).
   bool failReads = false;
 
   // ---- what the program did
-  std::vector<std::uint8_t> written;       // every byte accepted by WriteFile
-  std::vector<DWORD> writeSizes;           // n of every WriteFile call
-  std::vector<DWORD> escapes;              // every EscapeCommFunction function
-  DCB lastDcb{};                           // the DCB of the last SetCommState
+  std::vector<std::uint8_t> written;  // every byte accepted by WriteFile
+  std::vector<DWORD> writeSizes;      // n of every WriteFile call
+  std::vector<DWORD> escapes;         // every EscapeCommFunction function
+  DCB lastDcb{};                      // the DCB of the last SetCommState
   int setStateCalls = 0;
   COMMTIMEOUTS timeouts{};
   DWORD inQueueSize = 0, outQueueSize = 0;  // from SetupComm

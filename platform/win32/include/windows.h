@@ -120,9 +120,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
 // Closes any handle. Ports: the reader thread stops, the lock is dropped and
-// the descriptor closed. FALSE with ERROR_INVALID_HANDLE for an unknown handle,
-// or the mapped errno when close() fails (the handle is released all the same
-// unless a test device scripted the failure).
+// the descriptor closed; this always succeeds unless a test device scripted a
+// failure, which keeps the handle open and usable. Files: when close() reports
+// an error (data may not have reached the file) the result is FALSE with the
+// mapped errno and the handle stays in the table with its descriptor released;
+// a second CloseHandle then succeeds. FALSE with ERROR_INVALID_HANDLE for an
+// unknown handle.
 BOOL CloseHandle(HANDLE handle);
 
 // Serial: takes up to n bytes from the input queue and never waits
@@ -140,8 +143,16 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLA
 // INVALID_FILE_SIZE with the last-error code set on failure.
 DWORD GetFileSize(HANDLE handle, LPDWORD high);
 
-// lseek. INVALID_SET_FILE_POINTER on failure (e.g. before the start:
-// ERROR_INVALID_PARAMETER... mapped from EINVAL as ERROR_GEN_FAILURE).
+// Moves the pointer by distance (a signed 64-bit move when distanceHigh is
+// given, its high part in *distanceHigh) from FILE_BEGIN, FILE_CURRENT or
+// FILE_END; returns the low 32 bits of the new position and puts the high part
+// into *distanceHigh. On failure INVALID_SET_FILE_POINTER, the pointer
+// unmoved: a position before the start fails with 131 (a negative seek);
+// without distanceHigh a position of 0xFFFFFFFF or more fails with
+// ERROR_INVALID_PARAMETER (its low part could not be told from the failure
+// value); an unknown method with ERROR_INVALID_PARAMETER. The last-error code is
+// ERROR_SUCCESS after a success, so a position whose low part is 0xFFFFFFFF is
+// told apart by it.
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD method);
 
 // INVALID_FILE_ATTRIBUTES when nothing exists at the path.
@@ -242,7 +253,9 @@ BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 
 // Parses "COM2:96,N,8,1": an optional port prefix ending in ':', then rate,
-// parity (N, O, E), data bits, stop bits (1, 1.5, 2). Two-digit rates 11, 15,
+// parity (N, O, E, M, S, any case), data bits (5..8), stop bits (1, 1.5, 2);
+// blanks around the fields are ignored and the fields after the rate may be
+// left off at the end. Two-digit rates 11, 15,
 // 30, 60, 12, 24, 48, 96, 19 stand for 110..19200; a longer number for itself.
 // Fills BaudRate, fBinary (1), fParity, ByteSize, Parity, StopBits and leaves
 // the other members as they were. FALSE with ERROR_INVALID_PARAMETER when the
@@ -250,10 +263,13 @@ BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb);
 #define BuildCommDCB BuildCommDCBA
 
-// Applies the DCB: raw mode, CS8 (ByteSize 5..8 accepted), parity and stop bits
-// as given, CREAD, CLOCAL, the exact BaudRate through termios2 BOTHER;
-// fOutxCtsFlow 1 -> CRTSCTS. The DCB is kept as given for GetCommState.
-// BaudRate 0 fails with ERROR_INVALID_PARAMETER.
+// Applies the DCB: raw mode, ByteSize data bits (5..8), parity and stop bits
+// as given, CREAD, CLOCAL, the exact BaudRate through termios2 (the classic
+// speed code for a standard rate, BOTHER for any other); fOutxCtsFlow 1 ->
+// CRTSCTS. The DCB is kept as given for GetCommState. BaudRate 0, ByteSize
+// outside 5..8, Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS
+// with other than 5 data bits fail with ERROR_INVALID_PARAMETER and leave the
+// line as it was.
 BOOL SetCommState(HANDLE handle, LPDCB dcb);
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
 
@@ -262,7 +278,8 @@ BOOL GetCommState(HANDLE handle, LPDCB dcb);
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
-// A pseudo-terminal reads all lines off: FALSE, *status 0.
+// *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
+// with ERROR_INVALID_FUNCTION.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ.
@@ -274,12 +291,14 @@ BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
 // keys and values ignored, the first match wins, a missing file, section or key
 // gives the default, the result cut to size - 1 characters plus NUL. Returns the
 // number of characters copied (without the NUL). Quotes around a value are
-// removed when they enclose it.
+// removed when they enclose it. A null section lists the section names, a null
+// key the keys of the section, each NUL-ended and the list ended by a second NUL
+// (a list cut to the buffer returns size - 2).
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
                                DWORD size, LPCSTR file);
 
 // An optional sign and decimal digits after leading blanks; no digits reads 0.
-// A missing file, section or key gives the default. Digits past the 32-bit range
+// A missing file, section or key, or an empty value, gives the default. Digits past the 32-bit range
 // wrap like the Windows call.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 
@@ -287,10 +306,13 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR 
 // ended by NUL, the list by a second NUL. Comment lines (;) are skipped.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file);
 
-// Changes only its own line, or adds the key (at the end of its section), the
-// section (at the end of the file) or the file. Every other line is kept byte
-// for byte. Writes a temporary file beside it and renames it over the old one.
-// A null value deletes the key; a null key deletes the section.
+// Changes only its own line, or adds the key (after the last key of its
+// section), the section (at the end of the file) or the file. Every other line
+// is kept byte for byte. Writes a temporary file beside it and renames it over
+// the old one (a symbolic link is followed and kept). A null value deletes the
+// key; a null key deletes the section. A section, key or value with a line
+// break, a section with ']' or a key with '=' is refused with
+// ERROR_INVALID_PARAMETER and nothing is written.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
 // getcwd; returns the length without the NUL, or the size needed (with the NUL)

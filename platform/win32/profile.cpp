@@ -101,7 +101,8 @@ bool ReadWhole(const char* path, std::string* bytes, bool* exists, mode_t* mode,
   bytes->clear();
   int fd;
   do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NONBLOCK: a FIFO in its place must not hang the open; it is refused below.
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return true;
@@ -109,8 +110,13 @@ bool ReadWhole(const char* path, std::string* bytes, bool* exists, mode_t* mode,
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
-    *error = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : win32::ErrorFromErrno(errno);
+  if (::fstat(fd, &st) < 0) {
+    *error = win32::ErrorFromErrno(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {  // a directory or a device is no settings file
+    *error = ERROR_ACCESS_DENIED;
     ::close(fd);
     return false;
   }

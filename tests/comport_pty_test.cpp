@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <asm/termbits.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,6 +99,38 @@ TEST_F(ComPortPtyTest, BytesBothWays) {
   EXPECT_EQ(port.Write(5, "hi\n\0!"), 5u);
   EXPECT_EQ(MasterRead(6), std::string("\rhi\n\0!", 6));
   EXPECT_EQ(port.OutQueueFree(), 4096u);
+}
+
+TEST_F(ComPortPtyTest, OpenAndSetBaudReachTheKernel) {
+  ASSERT_GE(port.Open(), 0) << port.LastError();
+  struct Row {
+    int cts;
+    const char* baud;
+    unsigned rate;
+    tcflag_t code;  // standard rates keep their classic code, others BOTHER
+  };
+  const Row rows[] = {
+      {1, "115200", 115200, B115200},
+      {0, "115201", 56001, BOTHER},
+      {1, "110", 110, B110},
+      {0, "abc", 19200, B19200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.baud);
+    port.SetCtsFlow(row.cts);
+    ASSERT_GE(port.SetBaud(row.baud), 0) << port.LastError();
+    // The master's TCGETS2 reads the slave's settings.
+    struct termios2 tio {};
+    ASSERT_EQ(ioctl(master, TCGETS2, &tio), 0) << errno;
+    EXPECT_EQ(tio.c_ospeed, row.rate);
+    EXPECT_EQ(tio.c_ispeed, row.rate);
+    EXPECT_EQ(tio.c_cflag & CBAUD, row.code);
+    EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, row.cts != 0);
+    EXPECT_EQ(tio.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  }
 }
 
 TEST_F(ComPortPtyTest, ExclusiveOpenAndReopen) {

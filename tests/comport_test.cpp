@@ -194,7 +194,9 @@ TEST_F(ComPortTest, SetCommStateFailureClosesThePort) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.scripted << (viaSetBaud ? " SetBaud" : " Open"));
       com3->setStateError = 0;
-      if (viaSetBaud) ASSERT_GE(port.Open(), 0);
+      if (viaSetBaud) {
+        ASSERT_GE(port.Open(), 0);
+      }
       com3->escapes.clear();
       const int closesBefore = com3->closes;
       com3->setStateError = c.scripted;
@@ -266,6 +268,32 @@ TEST_F(ComPortTest, CloseFailureShowsTheCodeAndKeepsTheHandle) {
   com3->closeError = 0;
   EXPECT_EQ(port.Close(), 1);
   EXPECT_EQ(port.IsOpen(), 0);
+}
+
+TEST_F(ComPortTest, RefusedSettingsWithAHandleThatWillNotClose) {
+  // Open and SetBaud both fail with their own code; the failing close shows its
+  // box and keeps the handle, and no line is raised.
+  for (bool viaSetBaud : {false, true}) {
+    SCOPED_TRACE(viaSetBaud ? "SetBaud" : "Open");
+    com3->setStateError = 0;
+    com3->closeError = 0;
+    port.Close();
+    if (viaSetBaud) {
+      ASSERT_GE(port.Open(), 0);
+    }
+    ui.boxes.clear();
+    com3->escapes.clear();
+    com3->setStateError = ERROR_INVALID_HANDLE;
+    com3->closeError = 0x57;
+    EXPECT_EQ(viaSetBaud ? port.SetBaud("2400") : port.Open(), -1);
+    EXPECT_EQ(port.LastError(), -9);
+    EXPECT_EQ(port.IsOpen(), 1);
+    EXPECT_EQ(com3->escapes, (Escapes{CLRDTR, CLRRTS}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Close COM Error: 57");
+    EXPECT_EQ(ui.boxes[0].caption, "COM3");
+  }
+  com3->setStateError = 0;
 }
 
 TEST_F(ComPortTest, DestructionDropsTheLinesAndCloses) {

@@ -283,9 +283,19 @@ TEST_F(ProfileTest, WriteCreatesReplacesAndRefuses) {
   }
   EXPECT_EQ(Get(), before);
 
-  // A directory in the file's place is not replaced.
+  // A directory or a FIFO in the file's place is not replaced; nothing waits
+  // for a writer on the FIFO.
   EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", dir.path().toStdString().c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", Path("no-dir/x.ini").c_str()));
+  ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", Path("fifo.ini").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  char out[8] = {};
+  EXPECT_EQ(GetPrivateProfileStringA("S", "k", "d", out, sizeof out, Path("fifo.ini").c_str()), 1u);
+  EXPECT_STREQ(out, "d");
+  EXPECT_EQ(GetPrivateProfileIntA("S", "k", 7, Path("fifo.ini").c_str()), 7u);
+  EXPECT_TRUE(QFileInfo(dir.filePath("fifo.ini")).exists());
 }
 
 }  // namespace

@@ -172,6 +172,23 @@ TEST_F(KeyPreviewTest, AltKeysGoOnToTheMenuAndAreReportedOnce) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 10000));
 }
 
+// While the menu bar has the keyboard, its keys are the menu's: Escape must
+// not reach the port, nor the arrows the cursor.
+TEST_F(KeyPreviewTest, KeysForTheMenuBarInKeyboardModeAreLeftToIt) {
+  auto* bar = new QMenuBar(&window);  // owned by window
+  bar->addMenu(QStringLiteral("&COM"))->addAction(QStringLiteral("COM&1"));
+  bar->show();
+  bar->setFocus();
+  QApplication::processEvents();
+  PressCounter counter;
+  bar->installEventFilter(&counter);
+
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape}) QTest::keyClick(bar, key);
+
+  EXPECT_TRUE(strokes.empty());
+  EXPECT_EQ(counter.presses, 3);
+}
+
 TEST_F(KeyPreviewTest, KeysOfOtherWindowsAreNotSeen) {
   QWidget stranger;
   auto* field = new QLineEdit(&stranger);  // owned by stranger

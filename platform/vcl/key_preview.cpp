@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace {
@@ -182,6 +183,9 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
   FLastType = type;
   FLastTarget = widget;
   if (repeat) return false;
+  // The menu bar holds the focus only while it is driven from the keyboard
+  // (after Alt or F10): its arrows, Enter and Escape are the menu's own.
+  if (qobject_cast<QMenuBar*>(widget)) return false;
 
   switch (type) {
     case QEvent::ShortcutOverride:

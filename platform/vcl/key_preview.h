@@ -5,7 +5,8 @@
 // makes a character, OnKeyPress with its Windows-1252 byte (Enter 0x0D,
 // Backspace 0x08, Escape 0x1B, Tab 0x09, Ctrl+letter its control code; a
 // character without a Windows-1252 byte makes none), and OnKeyUp on release.
-// The event is then consumed, so a focused button never acts on a key.
+// The event is then consumed, so a focused button never acts on a key. Keys
+// for the menu bar while it has the keyboard go to the menu alone.
 #pragma once
 
 #include <QEvent>

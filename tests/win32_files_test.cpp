@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -142,6 +143,7 @@ TEST_F(FilesTest, OpenDispositionsAndRefusals) {
   Close(h);
   EXPECT_EQ(Get("old.txt"), "kept");
 
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   struct Refusal {
     std::string path;
     DWORD access, disposition, error;
@@ -154,6 +156,8 @@ TEST_F(FilesTest, OpenDispositionsAndRefusals) {
       {dir.path().toStdString(), kRead, OPEN_EXISTING, ERROR_ACCESS_DENIED},
       {dir.path().toStdString(), kWrite, OPEN_EXISTING, ERROR_ACCESS_DENIED},
       {dir.path().toStdString(), kBoth, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {Path("fifo"), kRead, OPEN_EXISTING, ERROR_ACCESS_DENIED},    // refused, not waited on
+      {Path("fifo"), kWrite, CREATE_ALWAYS, ERROR_FILE_NOT_FOUND},  // no reader at its end
   };
   for (const Refusal& r : refusals) {
     SetLastError(0);

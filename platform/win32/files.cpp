@@ -140,7 +140,8 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
   const bool wantRead = (access & GENERIC_READ) != 0;
   const bool wantWrite = (access & GENERIC_WRITE) != 0;
 
-  int flags = O_CLOEXEC | O_NOCTTY;
+  // O_NONBLOCK only for the open itself: a FIFO must not wait for its other end.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   switch (disposition) {
     case CREATE_NEW:
@@ -169,8 +170,15 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
     *error = FileError(errno);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {  // a directory opens read-only on Linux; Windows refuses it
+  // A directory opens read-only on Linux and a FIFO would pass data of another
+  // program's making; neither is a file here.
+  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode)) {
     *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    *error = FileError(errno);
     return nullptr;
   }
 

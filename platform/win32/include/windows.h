@@ -113,7 +113,8 @@ void SetLastError(DWORD code);
 // flock(LOCK_EX|LOCK_NB), a read-only one flock(LOCK_SH|LOCK_NB), so a file
 // being written cannot be opened by another program that keeps these locks, and
 // the reverse; a conflict fails with ERROR_ACCESS_DENIED. CREATE_ALWAYS empties
-// the file only after its lock is held.
+// the file only after its lock is held. Devices (/dev/null, /dev/full) open
+// without a lock; a directory or a FIFO fails with ERROR_ACCESS_DENIED at once.
 //
 // Returns INVALID_HANDLE_VALUE on failure with the last-error code set.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -119,6 +120,15 @@ TEST(MessageBoxes, DesktopBoxIsModalWhileTimersGoOn) {
   timer.start();
   EXPECT_EQ(MessageBoxA(nullptr, "one\n\rtwo", "", MB_OK), IDOK);
   EXPECT_GE(ticks, 3);
+}
+
+TEST(MessageBoxes, OwnerWindowGoingAwayWhileTheBoxIsOpen) {
+  win32::SetUiHost(nullptr);
+  auto* owner = new QWidget;  // deleted by the timer below
+  auto* client = new QWidget(owner);
+  owner->show();
+  QTimer::singleShot(std::chrono::milliseconds(5), [&] { delete owner; });
+  EXPECT_EQ(MessageBoxA(win32::ToHwnd(client), "text", "Error", MB_OK | MB_ICONHAND), IDOK);
 }
 
 TEST(RecordingHost, RecordsAndAnswersAtOnce) {

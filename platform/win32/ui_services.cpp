@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -28,9 +29,13 @@ class DesktopUiHost : public UiHost {
 
   int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
                   UINT flags) override {
-    QMessageBox box;
-    ConfigureMessageBox(box, owner, text, caption, flags);
-    box.exec();  // a nested event loop: timers keep firing
+    // The box becomes a child of its owner's window, which would delete it
+    // should the window go away while the box is open: it lives on the heap
+    // and is deleted here only when it still exists.
+    QPointer<QMessageBox> box(new QMessageBox);
+    ConfigureMessageBox(*box, owner, text, caption, flags);
+    box->exec();  // a nested event loop: timers keep firing
+    delete box.data();
     return IDOK;
   }
 

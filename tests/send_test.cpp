@@ -181,33 +181,41 @@ TEST_F(SendTest, ShortWritePutsTheRestBack) {
   EXPECT_EQ(Panel6(), "OK");
 }
 
-// The step runs only with room in the queue and CTS high or not obeyed; a
-// step that does not run does not pause either.
+// The step runs only with a send running, room in the queue and CTS high or
+// not obeyed, asked in that order: the queue only while a send runs, CTS only
+// when there is room. A step that does not run does not pause either.
 TEST_F(SendTest, StepConditionAndPause) {
   struct Case {
+    bool sending;
     DWORD fill;
     bool cts;
     bool flow;
     bool runs;
   };
   const Case cases[] = {
-      {0, true, true, true},     {0, false, true, false},    {0, false, false, true},
-      {4096, true, true, false}, {4000, false, false, true},
+      {false, 0, true, true, false},   {true, 0, true, true, true},
+      {true, 0, false, true, false},   {true, 0, false, false, true},
+      {true, 4096, true, true, false}, {true, 4000, false, false, true},
   };
   WriteSettings("[SETTINGS]\nTRDELAYED=100\n");
   TMainForm& f = Start();
   const std::string path = WriteFile("cond.bin", Pattern(3000));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "fill " << c.fill << " cts " << c.cts << " flow " << c.flow);
-    Send(f, path);
+    SCOPED_TRACE(testing::Message() << "sending " << c.sending << " fill " << c.fill << " cts "
+                                    << c.cts << " flow " << c.flow);
+    if (c.sending) Send(f, path);
     ui.sleeps.clear();
     com2->written.clear();
     com2->outQueueFill = c.fill;
     com2->modemStatus = c.cts ? MS_CTS_ON : 0;
     f.FPort->SetCtsFlow(c.flow);
-    f.Timer1Timer(&f.Timer1);
+    const int queueQueries = com2->statusCalls;
+    const int lineQueries = com2->modemStatusCalls;
+    f.SendStep();
     EXPECT_EQ(!com2->written.empty(), c.runs);
     EXPECT_EQ(ui.sleeps, c.runs ? std::vector<DWORD>{100} : std::vector<DWORD>{});
+    EXPECT_EQ(com2->statusCalls - queueQueries, c.sending ? 1 : 0);
+    EXPECT_EQ(com2->modemStatusCalls - lineQueries, c.sending && c.fill < 4096 ? 1 : 0);
     f.StopSending();
   }
 }
@@ -272,6 +280,7 @@ TEST_F(SendTest, StartCommand) {
     } else {
       EXPECT_EQ(f.FSendFile, INVALID_HANDLE_VALUE);
       EXPECT_EQ(f.SendaFile->Caption(), "Send a file");
+      EXPECT_EQ(f.Send1->text(), "&Send ...");  // the form's caption until a send ends
     }
   }
   EXPECT_EQ(dialogs.optionsSeen.back(), f.OpenDialog1.Options);

@@ -24,7 +24,8 @@ constexpr ChunkRate kChunkRates[] = {
 constexpr std::uint16_t kDefaultChunk = 1024;
 
 // floor(sent x 100 / size), at most 100, without overflow for any 64-bit
-// operands; a size of 0 (or one the file has shrunk below) reads as done.
+// operands; sent at or past size (a file that grew after the open, an empty
+// one among them) reads as done, so a size of 0 is never divided by.
 int Percent(std::uint64_t sent, std::uint64_t size) {
   if (sent >= size) return 100;
   // Keep the remainder's product below 2^64.
@@ -165,11 +166,14 @@ void TMainForm::SendStep() {
       StatusBar->SetPanelText(kTransferPanel, QStringLiteral("Error"));
       MessageBeep(kDefaultBeep);
     } else {
-      // FSentBytes and FSendSize are 32-bit; files of 4 GiB and more count
-      // their progress by the file position, which the put-back keeps equal to
-      // the bytes the port took.
-      const std::uint64_t size = FullSize(FSendFile, FSendSize);
-      const std::uint64_t sent = size > UINT32_MAX ? Position(FSendFile, FSentBytes) : FSentBytes;
+      // FSentBytes and FSendSize are 32-bit: below 4 GiB they give the
+      // progress against the size taken at the open; files of 4 GiB and more
+      // count by the file position, which the put-back keeps equal to the
+      // bytes the port took, against their full size.
+      const std::uint64_t full = FullSize(FSendFile, FSendSize);
+      const bool large = full > UINT32_MAX;
+      const std::uint64_t size = large ? full : FSendSize;
+      const std::uint64_t sent = large ? Position(FSendFile, FSentBytes) : FSentBytes;
       if (sent > 0) {
         const QString text = QString::asprintf("%i %%", Percent(sent, size));
         if (text != StatusBar->PanelText(kTransferPanel))

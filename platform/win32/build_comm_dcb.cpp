@@ -1,6 +1,8 @@
 // BuildCommDCBA: the mode string "COM2:96,N,8,1" into a DCB.
 #include <windows.h>
 
+#include "win32/trim.h"
+
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -11,18 +13,14 @@ namespace {
 constexpr BYTE kMarkParity = 3;
 constexpr BYTE kSpaceParity = 4;
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+using win32::TrimBlanks;
 
 std::vector<std::string> SplitFields(const std::string& text) {
   std::vector<std::string> fields;
   std::string::size_type start = 0;
   for (;;) {
     const auto comma = text.find(',', start);
-    fields.push_back(Trim(text.substr(start, comma - start)));
+    fields.push_back(TrimBlanks(text.substr(start, comma - start)));
     if (comma == std::string::npos) return fields;
     start = comma + 1;
   }
@@ -128,7 +126,7 @@ BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb) {
   // An optional port prefix: everything up to the colon.
   const auto colon = text.find(':');
   if (colon != std::string::npos) {
-    if (text.find(',') < colon || Trim(text.substr(0, colon)).empty()) return Refuse();
+    if (text.find(',') < colon || TrimBlanks(text.substr(0, colon)).empty()) return Refuse();
     text = text.substr(colon + 1);
   }
   const std::vector<std::string> fields = SplitFields(text);

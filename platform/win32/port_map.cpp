@@ -3,6 +3,7 @@
 #include "win32/comm_device.h"
 #include "win32/handle_table.h"
 #include "win32/termios_device.h"
+#include "win32/trim.h"
 
 #include <cctype>
 #include <cerrno>
@@ -28,14 +29,6 @@ std::map<std::string, CommDeviceOpener> registeredDevices;  // path -> opener
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
-}
-
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  const auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
 }
 
 // "COM" followed by one or more digits, in any case.
@@ -166,8 +159,8 @@ void SetCommPortMapA(LPCSTR pairs) {
     const std::string line(entry);
     const auto equals = line.find('=');
     if (equals == std::string::npos) continue;
-    const std::string key = win32::Upper(win32::Trim(line.substr(0, equals)));
-    const std::string value = win32::Trim(line.substr(equals + 1));
+    const std::string key = win32::Upper(win32::TrimBlanks(line.substr(0, equals)));
+    const std::string value = win32::TrimBlanks(line.substr(equals + 1));
     if (key.empty() || value.empty()) continue;
     fresh.emplace(key, value);  // the first entry of a name wins
   }

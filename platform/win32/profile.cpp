@@ -6,6 +6,7 @@
 // goes to a temporary file beside the old one, which is synced and renamed
 // over it: a crash leaves either the old file or the new one.
 #include "win32/handle_table.h"
+#include "win32/trim.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,12 +34,7 @@ struct IniLine {
 
 constexpr const char* kBlanks = " \t";
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
-}
+using win32::TrimBlanks;
 
 bool SameName(const std::string& a, const char* b) {
   const std::size_t n = std::strlen(b);
@@ -54,19 +50,20 @@ bool SameName(const std::string& a, const char* b) {
 void Classify(IniLine* line, bool first) {
   std::string t = line->text;
   if (first && t.compare(0, 3, "\xEF\xBB\xBF") == 0) t.erase(0, 3);  // a UTF-8 mark
-  t = Trim(t);
+  t = TrimBlanks(t);
   if (t.empty()) return;
   if (t[0] == ';') {
     line->kind = IniLine::kComment;
   } else if (t[0] == '[') {
     line->kind = IniLine::kSection;
     const auto close = t.find(']');
-    line->name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    line->name =
+        TrimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
   } else {
     line->kind = IniLine::kEntry;
     const auto eq = t.find('=');
-    line->name = Trim(t.substr(0, eq));
-    if (eq != std::string::npos) line->value = Trim(t.substr(eq + 1));
+    line->name = TrimBlanks(t.substr(0, eq));
+    if (eq != std::string::npos) line->value = TrimBlanks(t.substr(eq + 1));
   }
 }
 
@@ -417,7 +414,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR fi
       for (std::size_t i = header + 1; i < end; ++i) {
         const IniLine& line = lines[i];
         if (line.kind != IniLine::kEntry) continue;
-        const bool hasValue = Trim(line.text).find('=') != std::string::npos;
+        const bool hasValue = TrimBlanks(line.text).find('=') != std::string::npos;
         entries.push_back(hasValue ? line.name + "=" + line.value : line.name);
       }
     }

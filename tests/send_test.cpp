@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -384,19 +384,18 @@ TEST_F(SendTest, SendSurvivesARateChange) {
   EXPECT_EQ(com2->written, bytes);
 }
 
-// A file that cannot seek (a pipe) cannot take back what the port refused:
-// the send ends with "Error" instead of skipping those bytes.
+// A file that cannot seek (a terminal device) cannot take back what the port
+// refused: the send ends with "Error" instead of skipping those bytes.
 TEST_F(SendTest, UnseekableFileEndsWhenThePortRefusesBytes) {
-  const std::string path = dir.filePath("pipe").toStdString();
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  // Held open for writing, so opening the reading end does not wait.
-  const int writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "0123456789abcdef", 16), 16);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  // One whole line waits on the terminal side, so its first read returns it.
+  ASSERT_EQ(::write(master, "0123456789abcdef\n", 17), 17);
   TMainForm& f = Start();
-  f.OpenSendFile(path.c_str());
+  f.OpenSendFile(::ptsname(master));
   ASSERT_NE(f.FSendFile, INVALID_HANDLE_VALUE);
-  ::close(writer);  // the reader now finds the bytes, then the end
   com2->writeAccepts = {10};
   ui.beeps.clear();
   f.Timer1Timer(&f.Timer1);
@@ -404,6 +403,7 @@ TEST_F(SendTest, UnseekableFileEndsWhenThePortRefusesBytes) {
   EXPECT_EQ(Panel6(), "Error");
   EXPECT_EQ(ui.beeps, (std::vector<UINT>{kDefaultBeep, kDefaultBeep}));
   ExpectIdle(f);
+  ::close(master);
 }
 
 TEST(BaseNameTest, LastNonEmptyPieceBetweenSlashes) {

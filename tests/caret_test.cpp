@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPalette>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,17 +39,6 @@ std::unique_ptr<QWidget> MakeWindow(int width = 120, int height = 60) {
   w->setPalette(pal);
   w->resize(width, height);
   return w;
-}
-
-// Waits for a condition with a generous deadline, processing events.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 10000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 class CaretTest : public ::testing::Test {
@@ -250,8 +238,8 @@ TEST_F(CaretTest, BlinksAtTheFlashTimeWhileVisible) {
   ASSERT_TRUE(SetCaretPos(10, 10));
   ASSERT_TRUE(ShowCaret(nullptr));
   auto pixel = [&] { return window->grab().toImage().pixelColor(10, 10); };
-  EXPECT_TRUE(WaitFor([&] { return pixel() == kBackground; })) << "blinks off";
-  EXPECT_TRUE(WaitFor([&] { return pixel() == kInverted; })) << "blinks on again";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kBackground; }, 10000)) << "blinks off";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kInverted; }, 10000)) << "blinks on again";
   QApplication::setCursorFlashTime(oldFlash);
 }
 

@@ -1,15 +1,12 @@
 // Port, baud and line commands: reopening, error boxes, check marks,
 // enabling, the line toggles and Disconnect.
 #include "support/form_fixture.h"
+#include "support/pty.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,12 +143,9 @@ TEST_F(CommandsTest, PortHeldByAnotherProgramGivesTheLockedText) {
 }
 
 TEST_F(CommandsTest, RealPseudoTerminalOpenedTwiceGivesTheLockedText) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  WriteSettings("[PORTS]\nCOM4=" + slave + "\n");
+  PtyPair pty;
+  ASSERT_FALSE(pty.slavePath.empty());
+  WriteSettings("[PORTS]\nCOM4=" + pty.slavePath + "\n");
   TMainForm& f = Create();
 
   // Another holder of the same device, exclusive as every port open is.
@@ -176,7 +170,6 @@ TEST_F(CommandsTest, RealPseudoTerminalOpenedTwiceGivesTheLockedText) {
   EXPECT_TRUE(f.Timer1.isActive());
   f.FormClose(&f);
   form.reset();
-  close(master);
 }
 
 TEST_F(CommandsTest, RateWhileClosedOpensThePortAndStartsTheTimer) {

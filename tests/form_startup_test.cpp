@@ -1,21 +1,17 @@
 // The window's start-up, close and activation, against a scripted port and,
 // end to end, a pseudo-terminal.
 #include "support/form_fixture.h"
+#include "support/pty.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTest>
 
 #include <asm/termbits.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,17 +19,6 @@ namespace {
 
 using testing_seams::RecordingUiHost;
 using testing_seams::ScriptedSerial;
-
-// Polls the event loop until done() or a generous deadline.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 10000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 std::vector<QString> Captions(const QList<QAction*>& actions) {
   std::vector<QString> texts;
@@ -50,36 +35,55 @@ bool AnyFormVisible() {
 
 class FormStartup : public FormFixture {};
 
+// COM2 mapped to a device that is not there, or refused by the scripted
+// device: the box comes first, then the window without a running timer.
 TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortControls) {
-  com2->openError = ERROR_FILE_NOT_FOUND;
-  bool visibleDuringBox = true;
-  ui.whileBoxOpen = [&](const RecordingUiHost::Box&) { visibleDuringBox = AnyFormVisible(); };
+  for (const bool mappedToMissingDevice : {true, false}) {
+    SCOPED_TRACE(mappedToMissingDevice ? "mapped to a missing device" : "scripted open error");
+    if (mappedToMissingDevice) {
+      ScriptedSerial::DetachAll();
+      WriteSettings("[PORTS]\nCOM2=" + dir.filePath("no-such-tty").toStdString() + "\n");
+    } else {
+      com2->openError = ERROR_FILE_NOT_FOUND;
+    }
+    ui.Clear();
+    bool visibleDuringBox = true;
+    ui.whileBoxOpen = [&](const RecordingUiHost::Box&) { visibleDuringBox = AnyFormVisible(); };
 
-  TMainForm& form = Create();
+    TMainForm& form = Create();
+    ui.whileBoxOpen = nullptr;
 
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text,
-            "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.");
-  EXPECT_EQ(ui.boxes[0].caption, "Error");
-  EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
-  EXPECT_FALSE(visibleDuringBox);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.");
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
+    EXPECT_FALSE(visibleDuringBox);
 
-  EXPECT_FALSE(form.Timer1.isActive());
-  EXPECT_EQ(form.FStatusText, "COM2/115200 disabled");
-  for (TSpeedButton* control : {form.ToggleDTR, form.ToggleRTS, form.SendaFile, form.ReceFileBtn})
-    EXPECT_FALSE(control->isEnabled()) << control->Caption().toStdString();
-  EXPECT_FALSE(form.Send1->isEnabled());
-  EXPECT_FALSE(form.Disconnect1->isEnabled());
-  // What works without a port.
-  EXPECT_TRUE(form.HexBtn->isEnabled());
-  EXPECT_TRUE(form.Echobtn->isEnabled());
-  EXPECT_TRUE(form.COM1->menuAction()->isEnabled());
-  EXPECT_TRUE(form.Baud1->menuAction()->isEnabled());
+    EXPECT_FALSE(form.FPort->IsOpen());
+    EXPECT_FALSE(form.Timer1.isActive());
+    EXPECT_EQ(form.FStatusText, "COM2/115200 disabled");
+    for (TSpeedButton* control : {form.ToggleDTR, form.ToggleRTS, form.SendaFile, form.ReceFileBtn})
+      EXPECT_FALSE(control->isEnabled()) << control->Caption().toStdString();
+    EXPECT_FALSE(form.Send1->isEnabled());
+    EXPECT_FALSE(form.Disconnect1->isEnabled());
+    // What works without a port.
+    EXPECT_TRUE(form.HexBtn->isEnabled());
+    EXPECT_TRUE(form.Echobtn->isEnabled());
+    EXPECT_TRUE(form.COM1->menuAction()->isEnabled());
+    EXPECT_TRUE(form.Baud1->menuAction()->isEnabled());
 
-  // Shown afterwards, the window just works without a port.
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  EXPECT_EQ(ui.boxes.size(), 1u);
+    // Shown afterwards, the window just works without a port.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(ui.boxes.size(), 1u);
+
+    form.FormClose(&form);
+    this->form.reset();
+    MainForm = nullptr;
+    QFile::remove(dir.filePath("vellix.ini"));
+    com2 = ScriptedSerial::Attach("COM2");
+  }
 }
 
 TEST_F(FormStartup, OpenPortRaisesTheLinesAndCloseDropsThemAndReleasesEverything) {
@@ -259,7 +263,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  ASSERT_TRUE(WaitFor([&] { return ui.Count("CreateCaret") == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Count("CreateCaret") == 1; }, 10000));
 
   // The last placement is the top left of the cursor's cell.
   auto lastPos = std::find_if(ui.caretCalls.rbegin(), ui.caretCalls.rend(),
@@ -279,7 +283,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  ASSERT_TRUE(WaitFor([&] { return !ui.beeps.empty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.beeps.empty(); }, 10000));
   EXPECT_EQ(ui.beeps, std::vector<UINT>{MB_ICONHAND});
   EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
   EXPECT_EQ(ui.Count("DestroyCaret"), 1);
@@ -294,7 +298,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   form.FCursor = 10 * kColumns;
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  ASSERT_TRUE(WaitFor([&] { return ui.Count("CreateCaret") == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Count("CreateCaret") == 2; }, 10000));
   lastPos = std::find_if(ui.caretCalls.rbegin(), ui.caretCalls.rend(),
                          [](const auto& c) { return c.call == "SetCaretPos"; });
   EXPECT_EQ(lastPos->a, form.FCellWidth);
@@ -311,27 +315,8 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   EXPECT_EQ(ui.Count("CreateCaret"), 0);
 }
 
-// A pseudo-terminal pair; the test keeps the slave open to read its settings
-// back (the program's exclusive open forbids a later open of the slave).
-struct PtyPair {
-  PtyPair() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    const char* name = ptsname(master);
-    if (name == nullptr) return;
-    slavePath = name;
-    slave = open(name, O_RDWR | O_NOCTTY);
-  }
-  ~PtyPair() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  int master = -1, slave = -1;
-  std::string slavePath;
-};
-
 TEST_F(FormStartup, OpensAMappedPseudoTerminalRawAt115200WithCtsFlow) {
-  PtyPair pty;
+  PtyPair pty(/*keepSlaveOpen=*/true);  // to read its settings back
   ASSERT_GE(pty.slave, 0);
   ScriptedSerial::DetachAll();
   WriteSettings("[PORTS]\nCOM2=" + pty.slavePath + "\n");
@@ -355,7 +340,7 @@ TEST_F(FormStartup, OpensAMappedPseudoTerminalRawAt115200WithCtsFlow) {
 
   // Bytes from the device reach the screen through the running timer.
   ASSERT_EQ(write(pty.master, "ok", 2), 2);
-  ASSERT_TRUE(WaitFor([&] { return (form.FCells[1] & 0xFF) == 'k'; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (form.FCells[1] & 0xFF) == 'k'; }, 10000));
   EXPECT_EQ(form.FCells[0], cfReceived | 'o');
 
   form.FormClose(&form);

@@ -1,66 +1,14 @@
 // Keys typed into the window: bytes to the port, local echo, the down arrow.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
+#include "support/pty.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTest>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-// A pseudo-terminal pair: the window opens the slave as its port, the test
-// reads what the window writes from the master.
-class PtyPair {
- public:
-  PtyPair() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    const char* name = ptsname(master);
-    if (name != nullptr) slavePath = name;
-  }
-  ~PtyPair() {
-    if (master >= 0) close(master);
-  }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
-
-  // Reads until count bytes came or 10 s passed, whatever came first.
-  std::string Read(size_t count) {
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-      QCoreApplication::processEvents();
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
-  }
-
-  int master = -1;
-  std::string slavePath;
-};
-
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
 
 class KeysTest : public FormFixture {
  protected:

@@ -1,9 +1,9 @@
 // The poll tick: guard, receive drain in buffer-sized blocks, one repaint,
 // capture, send step and the modem-line check, on a scripted port.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
 #include <QTest>
 
@@ -11,19 +11,6 @@
 #include <string>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);

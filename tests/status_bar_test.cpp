@@ -2,6 +2,7 @@
 #include "support/form_fixture.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <array>
@@ -137,6 +138,33 @@ TEST_F(StatusBarTest, WithoutAPortAllLampsAreGreenAndTheRecordStays) {
   EXPECT_EQ(f.FLastCTS, 0);
   EXPECT_EQ(f.FLastDCD, 1);
   EXPECT_EQ(f.ModemStateChanged(), 0);
+}
+
+// Each label's text box starts 10 pixels right of its panel's left edge; the
+// status text 2 pixels below the top, the lamps 1 pixel.
+TEST_F(StatusBarTest, LabelsSitAtTheirOffsetsInThePanel) {
+  TMainForm& f = Create();
+  TStatusBar* bar = f.StatusBar;
+  const QRect rect(40, 6, 120, 19);
+  const QColor box = ToQColor(clYellow);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      bar->Canvas.BeginPaint(&painter);
+      bar->Canvas.SetBrushColor(clYellow);  // makes the text box visible
+      f.StatusBarDrawPanel(bar, bar->Panel(i), rect);
+      bar->Canvas.EndPaint();
+    }
+    QRect filled;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == box) filled |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(filled.isEmpty());
+    EXPECT_EQ(filled.topLeft(), rect.topLeft() + QPoint(10, i == 0 ? 2 : 1));
+  }
 }
 
 TEST_F(StatusBarTest, EachInputLampQueriesTheLineOnce) {

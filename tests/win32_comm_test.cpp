@@ -276,7 +276,19 @@ TEST_F(CommPty, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
+  // The exclusive flag goes with the handle: on a pseudo-terminal whose master
+  // stays open it would otherwise refuse every later open but root's.
+  auto exclusive = [&] {
+    const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EBUSY) return 1;  // kept out, as anyone but root is
+    int flag = -1;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &flag), 0) << errno;
+    ::close(fd);
+    return flag;
+  };
+  EXPECT_NE(exclusive(), 0);
   ASSERT_TRUE(CloseHandle(port));
+  EXPECT_EQ(exclusive(), 0);
   port = Open();
   EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
 }

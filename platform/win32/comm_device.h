@@ -62,6 +62,12 @@ std::string ResolvePortName(const std::string& name, bool* isPort);
 // (refused by the device: ignored). Returns the descriptor, or -1 with *error set.
 int OpenPortDescriptor(const std::string& path, DWORD* error);
 
+// Releases a descriptor of OpenPortDescriptor: clears the exclusive flag (on a
+// pseudo-terminal it outlives the descriptor while the master stays open, and
+// would refuse every later open but root's), drops the lock and closes it. The
+// descriptor is gone afterwards whatever close() reports.
+void ClosePortDescriptor(int fd);
+
 // Wraps a device in the kernel object the handle table keeps. The object
 // remembers the last DCB and time-outs for GetCommState and GetCommTimeouts.
 std::unique_ptr<KernelObject> MakeCommObject(std::unique_ptr<CommDevice> device);

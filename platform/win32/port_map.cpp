@@ -131,6 +131,13 @@ int OpenPortDescriptor(const std::string& path, DWORD* error) {
   return fd;
 }
 
+void ClosePortDescriptor(int fd) {
+  if (fd < 0) return;
+  (void)::ioctl(fd, TIOCNXCL);  // refused by a device without it: nothing to clear
+  (void)::flock(fd, LOCK_UN);
+  ::close(fd);  // never retried: the descriptor is released even on EINTR
+}
+
 std::unique_ptr<KernelObject> OpenCommObject(const char* name, DWORD access, DWORD share,
                                              DWORD* error) {
   bool isPort = false;

@@ -16,7 +16,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -254,8 +253,7 @@ class TermiosDevice : public CommDevice {
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ >= 0) {
-      (void)::flock(fd_, LOCK_UN);
-      ::close(fd_);  // the descriptor is released even when close reports an error
+      ClosePortDescriptor(fd_);
       fd_ = -1;
     }
     ::close(wakeFd_);
@@ -308,8 +306,7 @@ class TermiosDevice : public CommDevice {
   void Detach() {
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ < 0) return;
-    (void)::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    ClosePortDescriptor(fd_);
     fd_ = -1;
   }
 
@@ -353,15 +350,13 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
   // unchanged, so the line goes raw at once (rate kept until SetCommState).
   if (int err = ApplyLineSettings(fd, LineSettings{})) {
     *error = ErrorFromErrno(err);
-    (void)::flock(fd, LOCK_UN);
-    ::close(fd);
+    ClosePortDescriptor(fd);
     return nullptr;
   }
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
     *error = ErrorFromErrno(errno);
-    (void)::flock(fd, LOCK_UN);
-    ::close(fd);
+    ClosePortDescriptor(fd);
     return nullptr;
   }
   return std::make_unique<TermiosDevice>(path, fd, wakeFd);

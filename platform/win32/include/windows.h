@@ -120,9 +120,10 @@ void SetLastError(DWORD code);
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// Closes any handle. Ports: the reader thread stops, the lock is dropped and
-// the descriptor closed; this always succeeds unless a test device scripted a
-// failure, which keeps the handle open and usable. Files: when close() reports
+// Closes any handle. Ports: the reader thread stops, the exclusive flag and the
+// lock are dropped and the descriptor closed; this always succeeds unless a
+// test device scripted a failure, which keeps the handle open and usable.
+// Files: when close() reports
 // an error (data may not have reached the file) the result is FALSE with the
 // mapped errno and the handle stays in the table with its descriptor released;
 // a second CloseHandle then succeeds. FALSE with ERROR_INVALID_HANDLE for an

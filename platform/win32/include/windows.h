@@ -123,11 +123,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
 // Closes any handle. Ports: the reader thread stops, the exclusive flag and the
 // lock are dropped and the descriptor closed; this always succeeds unless a
 // test device scripted a failure, which keeps the handle open and usable.
-// Files: when close() reports
-// an error (data may not have reached the file) the result is FALSE with the
-// mapped errno and the handle stays in the table with its descriptor released;
-// a second CloseHandle then succeeds. FALSE with ERROR_INVALID_HANDLE for an
-// unknown handle.
+// Files: when close() reports an error (data may not have reached the file)
+// the result is FALSE with the mapped errno and the handle stays in the table
+// with its descriptor released; a second CloseHandle then succeeds. FALSE with
+// ERROR_INVALID_HANDLE for an unknown handle.
 BOOL CloseHandle(HANDLE handle);
 
 // Serial: takes up to n bytes from the input queue and never waits

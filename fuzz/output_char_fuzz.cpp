@@ -2,8 +2,8 @@
 // the modes (bit 0 escape interpretation, bit 1 hex, bits 2-3 the direction:
 // received, local, or alternating), the second the number of rows (1 to 48);
 // the rest is the stream. After every byte the cursor must lie in
-// 0..FLines x 80 and no cell from (FLines + 1) x 80 on may have changed; at the
-// end every cell must be a valid cell (at most one mark, no other high bits).
+// 0..FLines x 80; at the end no cell from (FLines + 1) x 80 on may have changed
+// and every cell must be a valid cell (at most one mark, no other high bits).
 #include "app/MainDlg.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
@@ -82,9 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int received = direction == 0 ? 1 : direction == 1 ? 0 : static_cast<int>(i & 1);
     f.OutputChar(data[i], received);
     if (f.FCursor < 0 || f.FCursor > f.FLines * kColumns) std::abort();
-    for (int c = spare; c < kCellCount; ++c) {
-      if (f.FCells[c] != kUntouched) std::abort();
-    }
+  }
+  // Checked once at the end: nothing writes kUntouched and scrolls move rows
+  // only within the screen, so a cell beyond the spare row that was changed
+  // stays changed.
+  for (int c = spare; c < kCellCount; ++c) {
+    if (f.FCells[c] != kUntouched) std::abort();
   }
   for (int c = 0; c < spare; ++c) {
     if (!ValidCell(f.FCells[c])) std::abort();

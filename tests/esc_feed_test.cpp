@@ -205,6 +205,9 @@ TEST_F(EscFeedTest, HostileParametersStayInBounds) {
         TMainForm& f = Reset(lines, start);
         f.FAnsi = 1;
         for (const char* p = input; *p; ++p) f.OutputChar(static_cast<BYTE>(*p), 1);
+        // Each cursor step places the caret: a bounded repeat places it at
+        // most 2 x FLines times, plus once for the other sequences.
+        EXPECT_LE(ui.Count("SetCaretPos"), 2 * lines + 1);
         EXPECT_GE(f.FCursor, 0);
         EXPECT_LE(f.FCursor, lines * 80);
         const Store marked = MarkedStore();

@@ -2,13 +2,12 @@
 // single cells, the caret at the cursor cell, the caret's hide counter and the
 // paint guard.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
 
 #include "win32/caret_state.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QImage>
-#include <QObject>
 #include <QtTest/QTest>
 
 #include <cstdint>
@@ -16,23 +15,6 @@
 #include <utility>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) : FWidget(widget) { widget->installEventFilter(this); }
-  ~PaintCounter() override { FWidget->removeEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-
- private:
-  QWidget* FWidget;
-};
 
 // The ink found in one cell of a picture of the client area, by the colour
 // channel each non-black pixel leans to.

@@ -283,6 +283,24 @@ TEST_F(CaretTest, HidingAroundPaintingComesToRest) {
   EXPECT_TRUE(QueryCaret().visible);
 }
 
+// The same window must still let the caret blink: each blink repaints the
+// window under the bar, and that painting's hide and show must not relight it.
+TEST_F(CaretTest, BlinksOverAWindowThatHidesItAroundPainting) {
+  win32::FreezeCaretBlink(false);
+  const int oldFlash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(100);
+  HidingArea area;
+  area.resize(100, 40);
+  area.show();
+  ASSERT_TRUE(CreateCaret(ToHwnd(&area), nullptr, 2, 10));
+  ASSERT_TRUE(SetCaretPos(10, 10));
+  ASSERT_TRUE(ShowCaret(nullptr));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "lit";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QueryCaret().drawn; }, 10000)) << "blinks off";
+  EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "blinks on again";
+  QApplication::setCursorFlashTime(oldFlash);
+}
+
 TEST_F(CaretTest, WindowDestroyedUnderTheCaret) {
   auto doomed = MakeWindow();
   doomed->show();

@@ -68,12 +68,15 @@ struct Caret {
 
   bool ShouldDraw() const { return exists && hideCount == 0 && (blinkOn || blinkFrozen); }
 
-  // A new position or a show starts the blink phase afresh, as on the desktop.
+  // A move starts the blink phase afresh, so a caret that follows typing stays
+  // lit. Hiding and showing leave the phase alone: a window that hides the
+  // caret around its own painting repaints under the bar at every blink, and
+  // restarting there would keep the caret lit for ever.
   void RestartBlink() {
     blinkOn = true;
     if (!blinkTimer) return;
     const int flash = QApplication::cursorFlashTime();
-    if (flash > 0 && hideCount == 0) {
+    if (flash > 0) {
       blinkTimer->start(std::chrono::milliseconds(flash / 2));
     } else {
       blinkTimer->stop();
@@ -145,6 +148,7 @@ BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
     c.blinkOn = !c.blinkOn;
     c.ScheduleSync();
   });
+  caret.RestartBlink();
   return Report("CreateCaret", width, height, TRUE);
 }
 
@@ -164,10 +168,12 @@ BOOL SetCaretPos(int x, int y) {
     SetLastError(ERROR_INVALID_HANDLE);
     return Report("SetCaretPos", x, y, FALSE);
   }
-  caret.x = x;
-  caret.y = y;
-  if (caret.bar) caret.bar->move(x, y);
-  caret.RestartBlink();
+  if (x != caret.x || y != caret.y) {
+    caret.x = x;
+    caret.y = y;
+    if (caret.bar) caret.bar->move(x, y);
+    caret.RestartBlink();
+  }
   caret.ScheduleSync();
   return Report("SetCaretPos", x, y, TRUE);
 }
@@ -178,10 +184,7 @@ BOOL ShowCaret(HWND window) {
     SetLastError(ERROR_INVALID_HANDLE);
     return Report("ShowCaret", 0, 0, FALSE);
   }
-  if (caret.hideCount > 0) {
-    --caret.hideCount;
-    if (caret.hideCount == 0) caret.RestartBlink();
-  }
+  if (caret.hideCount > 0) --caret.hideCount;
   caret.ScheduleSync();
   return Report("ShowCaret", 0, 0, TRUE);
 }
@@ -193,7 +196,6 @@ BOOL HideCaret(HWND window) {
     return Report("HideCaret", 0, 0, FALSE);
   }
   ++caret.hideCount;
-  if (caret.blinkTimer) caret.blinkTimer->stop();
   caret.ScheduleSync();
   return Report("HideCaret", 0, 0, TRUE);
 }
@@ -212,6 +214,7 @@ CaretInfo QueryCaret() {
   info.height = caret.height;
   info.window = ToHwnd(caret.window.data());
   info.hideCount = caret.hideCount;
+  info.drawn = caret.bar && caret.bar->painted;
   return info;
 }
 

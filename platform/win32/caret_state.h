@@ -11,6 +11,7 @@ struct CaretInfo {
   int x = 0, y = 0, width = 0, height = 0;
   HWND window = nullptr;
   int hideCount = 0;
+  bool drawn = false;  // whether the bar's last paint drew it (the blink phase as seen)
 };
 
 // The caret as it stands; exists is false when there is none (also after its

@@ -88,22 +88,6 @@ class SendTest : public FormFixture {
 
   QString Panel6() const { return form->StatusBar->PanelText(6); }
 
-  // The caret was dropped around the dialog and stands again, shown, at the
-  // cursor's cell.
-  void ExpectCaretRecreated(TMainForm& f) {
-    const auto& calls = ui.caretCalls;
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[0].call, "DestroyCaret");
-    EXPECT_EQ(calls[1].call, "CreateCaret");
-    EXPECT_EQ(calls[1].a, 2);
-    EXPECT_EQ(calls[1].b, f.FCaretHeight);
-    EXPECT_EQ(calls[2].call, "SetCaretPos");
-    EXPECT_EQ(calls[2].a, f.FCellWidth * (f.FCursor % 80 + 1));
-    EXPECT_EQ(calls[2].b, f.FCellHeight * (f.FCursor / 80 + 1));
-    EXPECT_EQ(calls.back().call, "ShowCaret");
-    EXPECT_EQ(calls.back().result, TRUE);
-  }
-
   void ExpectIdle(TMainForm& f) {
     EXPECT_EQ(f.FSendFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(f.SendaFile->Caption(), "Send a file");

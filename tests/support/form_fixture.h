@@ -45,6 +45,22 @@ class FormFixture : public ::testing::Test {
     f.write(text.data(), static_cast<qint64>(text.size()));
   }
 
+  // The caret was dropped around a file dialog (the recorded caret calls
+  // start there) and stands again, shown, at the cursor's cell.
+  void ExpectCaretRecreated(TMainForm& f) {
+    const auto& calls = ui.caretCalls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call, "DestroyCaret");
+    EXPECT_EQ(calls[1].call, "CreateCaret");
+    EXPECT_EQ(calls[1].a, 2);
+    EXPECT_EQ(calls[1].b, f.FCaretHeight);
+    EXPECT_EQ(calls[2].call, "SetCaretPos");
+    EXPECT_EQ(calls[2].a, f.FCellWidth * (f.FCursor % 80 + 1));
+    EXPECT_EQ(calls[2].b, f.FCellHeight * (f.FCursor / 80 + 1));
+    EXPECT_EQ(calls.back().call, "ShowCaret");
+    EXPECT_EQ(calls.back().result, TRUE);
+  }
+
   TMainForm& Create() {
     form = std::make_unique<TMainForm>();
     MainForm = form.get();

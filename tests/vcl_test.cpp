@@ -306,6 +306,27 @@ TEST(SpeedButton, ClicksWithoutTakingTheFocus) {
   EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(255, 255, 0));
 }
 
+// A caption colour, the button's own or one a parent panel sets for all
+// groups, must not make a disabled button look enabled.
+TEST(SpeedButton, DisabledCaptionStaysGrey) {
+  QWidget panel;
+  QPalette black = panel.palette();
+  black.setColor(QPalette::ButtonText, Qt::black);  // every group
+  panel.setPalette(black);
+  auto* inherited = new TSpeedButton(&panel, 0, 0, 38, 25, "DTR");  // owned by panel
+  auto* coloured = new TSpeedButton(&panel, 40, 0, 38, 25, "Hex");
+  coloured->SetFontColor(clRed);
+
+  const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+  ASSERT_NE(grey, QColor(Qt::black));
+  for (TSpeedButton* button : {inherited, coloured}) {
+    SCOPED_TRACE(button->Caption().toStdString());
+    EXPECT_EQ(button->palette().color(QPalette::Disabled, QPalette::ButtonText), grey);
+  }
+  EXPECT_EQ(inherited->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
+  EXPECT_EQ(coloured->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+}
+
 // ---------------------------------------------------------------- status bar
 
 struct DrawCall {

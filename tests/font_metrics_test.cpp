@@ -89,15 +89,20 @@ TEST_F(FontMetricsTest, WindowSizeFollowsTheScreenOnlyWhenItIsNotTheDefault) {
   }
 }
 
-TEST_F(FontMetricsTest, TheScreenFitsTheResizedWindow) {
-  WriteSettings("[SETTINGS]\nLINES=48\nFONTSIZE=9\nPANEL=1\n");
-  TMainForm& f = Create();
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  QCoreApplication::processEvents();
-  // One cell of margin on each side of the 80 columns, and the last row inside.
-  EXPECT_GE(f.ClientArea->width(), 81 * f.FCellWidth);
-  EXPECT_GE(f.ClientArea->height(), (f.FLines + 1) * f.FCellHeight);
+TEST_F(FontMetricsTest, EveryScreenRowFitsTheWindow) {
+  // The designed size must hold the default screen with its font; the resized
+  // window must hold any other.
+  for (const char* settings :
+       {"", "PANEL=1\n", "LINES=48\nFONTSIZE=9\nPANEL=1\n", "FONTSIZE=12\n"}) {
+    SCOPED_TRACE(std::string("settings: ") + settings);
+    TMainForm& f = Fresh(settings);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QCoreApplication::processEvents();
+    // One cell of margin on each side of the 80 columns, and the last row inside.
+    EXPECT_GE(f.ClientArea->width(), 81 * f.FCellWidth);
+    EXPECT_GE(f.ClientArea->height(), (f.FLines + 1) * f.FCellHeight);
+  }
 }
 
 TEST_F(FontMetricsTest, AFontThatCannotBeMeasuredIsReportedAndTheScreenStaysUsable) {

@@ -166,6 +166,8 @@ TEST(TextMetrics, CourierIsFixedPitchWithPlausibleMetrics) {
   EXPECT_EQ(canvas.FontSize(), 8);
   EXPECT_TRUE(QFontInfo(canvas.Font()).fixedPitch())
       << QFontInfo(canvas.Font()).family().toStdString();
+  // Not whatever fontconfig makes of "Courier" (a taller face on some systems).
+  EXPECT_EQ(QFontInfo(canvas.Font()).family(), QStringLiteral("Liberation Mono"));
 
   TEXTMETRICA tm{};
   ASSERT_TRUE(GetTextMetricsA(canvas.Handle(), &tm));

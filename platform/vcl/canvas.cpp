@@ -9,14 +9,18 @@ TCanvas::TCanvas() = default;
 
 void TCanvas::SetFontName(const QString& name) {
   QFont& font = FDc.font;
-  font.setFamily(name);
-  // The system asks for its screen font by the old name "COURIER"; the hint
-  // and the fixed pitch let fontconfig resolve it to a monospaced face.
+  // The system asks for its screen font by the old name "COURIER". Left to
+  // fontconfig, that name may land on a face with a taller cell than the
+  // window's designed size holds (Nimbus Mono where URW fonts are installed),
+  // so it is given the metric-compatible Liberation Mono by name, with the hint
+  // and fixed pitch as the fallback where that face is missing.
   if (name.compare(QLatin1String("COURIER"), Qt::CaseInsensitive) == 0 ||
       name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
+    font.setFamilies({QStringLiteral("Liberation Mono"), name});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
   } else {
+    font.setFamily(name);
     font.setStyleHint(QFont::SansSerif);
     font.setFixedPitch(false);
   }

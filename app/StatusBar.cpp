@@ -27,13 +27,11 @@ void TMainForm::BuildStatusText() {
 void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
-  // The input-line lamps record what they showed, for ModemStateChanged.
-  auto inputLamp = [&](int (TComPort::*read)(), std::int32_t& last, const char* label) {
-    bool on = false;
-    if (FPort != nullptr) {
-      on = (FPort->*read)() != 0;
-      last = on ? 1 : 0;
-    }
+  // The input-line lamps record what they showed, for ModemStateChanged;
+  // without a port they are drawn off and the record is kept.
+  auto inputLamp = [&](int reading, std::int32_t& last, const char* label) {
+    const bool on = reading != 0;
+    if (FPort != nullptr) last = on ? 1 : 0;
     DrawLamp(canvas, Rect, on, label);
   };
   switch (Panel.Index) {
@@ -48,13 +46,13 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
       DrawLamp(canvas, Rect, FPort != nullptr && FPort->RTS() != 0, "RTS");
       break;
     case 3:
-      inputLamp(&TComPort::GetDSR, FLastDSR, "DSR");
+      inputLamp(FPort != nullptr ? FPort->GetDSR() : 0, FLastDSR, "DSR");
       break;
     case 4:
-      inputLamp(&TComPort::GetCTS, FLastCTS, "CTS");
+      inputLamp(FPort != nullptr ? FPort->GetCTS() : 0, FLastCTS, "CTS");
       break;
     case 5:
-      inputLamp(&TComPort::GetDCD, FLastDCD, "DCD");
+      inputLamp(FPort != nullptr ? FPort->GetDCD() : 0, FLastDCD, "DCD");
       break;
     default:
       break;

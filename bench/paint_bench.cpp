@@ -1,6 +1,7 @@
 // A full repaint of a 48 x 80 screen, offscreen: the window's PaintScreen, and
 // for comparison the same screen drawn with one TextOut per cell.
 #include "app/MainDlg.h"
+#include "tests/support/cell_by_cell.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
 
@@ -94,18 +95,7 @@ void PaintScreen(benchmark::State& state, Content content) {
 void CellByCell(benchmark::State& state, Content content) {
   Screen screen(content);
   TMainForm& form = screen.Form();
-  TCanvas& canvas = form.ClientArea->Canvas;
-  const auto draw = [&] {
-    canvas.SetFontName(QStringLiteral("COURIER"));
-    canvas.SetBrushColor(clBlack);
-    for (int i = 0; i < form.FLines * kColumns; ++i) {
-      const std::uint16_t cell = form.FCells[i];
-      canvas.SetFontColor((cell & cfReceived) ? clRed : (cell & cfHexDigit) ? clBlue : clGreen);
-      const char ch = static_cast<char>(cell & 0xFF);
-      canvas.TextOut(form.FCellWidth + (i % kColumns) * form.FCellWidth,
-                     form.FCellHeight + (i / kColumns) * form.FCellHeight, &ch, 1);
-    }
-  };
+  const auto draw = [&] { DrawCellByCell(form); };
   for (auto _ : state) form.ClientArea->Draw(draw);
   state.counters["cells"] = form.FLines * kColumns;
 }

@@ -2,6 +2,7 @@
 // single cells, the caret at the cursor cell, the caret's hide counter and the
 // paint guard.
 #include "support/form_fixture.h"
+#include "support/cell_by_cell.h"
 #include "support/paint_counter.h"
 
 #include "win32/caret_state.h"
@@ -39,20 +40,6 @@ Ink InkOf(const QImage& image, const TMainForm& form, int row, int column) {
     }
   }
   return ink;
-}
-
-// The screen drawn the plain way: one opaque TextOut per cell.
-void DrawCellByCell(TMainForm& form) {
-  TCanvas& canvas = form.ClientArea->Canvas;
-  canvas.SetFontName(QStringLiteral("COURIER"));
-  canvas.SetBrushColor(clBlack);
-  for (int i = 0; i < form.FLines * kColumns; ++i) {
-    const std::uint16_t cell = form.FCells[i];
-    canvas.SetFontColor((cell & cfReceived) ? clRed : (cell & cfHexDigit) ? clBlue : clGreen);
-    const char ch = static_cast<char>(cell & 0xFF);
-    canvas.TextOut(form.FCellWidth + (i % kColumns) * form.FCellWidth,
-                   form.FCellHeight + (i / kColumns) * form.FCellHeight, &ch, 1);
-  }
 }
 
 void ProcessEvents(int rounds) {

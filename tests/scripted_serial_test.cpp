@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,6 +127,55 @@ TEST_F(Scripted, ScriptedFailuresCarryTheirCodes) {
   port = INVALID_HANDLE_VALUE;
   EXPECT_EQ(dev->closes, 1);
   EXPECT_FALSE(dev->isOpen);
+}
+
+TEST_F(Scripted, AVanishedDeviceKeepsItsQueueAndRefusesTheRest) {
+  ASSERT_NE(Open(), INVALID_HANDLE_VALUE);
+  DCB dcb{};
+  dcb.BaudRate = 9600;
+  ASSERT_TRUE(SetCommState(port, &dcb));
+  dev->Deliver(std::string("ab"));
+  dev->modemStatus = MS_CTS_ON;
+  dev->outQueueFill = 7;
+  dev->vanished = true;
+
+  DWORD errors = 0;
+  COMSTAT stat{};
+  ASSERT_TRUE(ClearCommError(port, &errors, &stat));
+  EXPECT_EQ(errors, CE_IOE);
+  EXPECT_EQ(stat.cbInQue, 2u);
+  char got[2] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, got, 2, &read, nullptr));
+  EXPECT_EQ(std::string(got, read), "ab");
+
+  DWORD written = 9;
+  DWORD lines = 9;
+  dcb.BaudRate = 1200;
+  const std::vector<std::pair<const char*, std::function<BOOL()>>> calls = {
+      {"WriteFile", [&] { return WriteFile(port, "x", 1, &written, nullptr); }},
+      {"SetCommState", [&] { return SetCommState(port, &dcb); }},
+      {"GetCommModemStatus", [&] { return GetCommModemStatus(port, &lines); }},
+      {"EscapeCommFunction", [&] { return EscapeCommFunction(port, SETDTR); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    SetLastError(0);
+    EXPECT_FALSE(call());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+  }
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(lines, 0u);
+  EXPECT_TRUE(dev->written.empty());
+  EXPECT_EQ(dev->lastDcb.BaudRate, 9600u);
+
+  // Back again: the same handle works and reports no error.
+  dev->vanished = false;
+  ASSERT_TRUE(ClearCommError(port, &errors, &stat));
+  EXPECT_EQ(errors, 0u);
+  EXPECT_EQ(stat.cbOutQue, 7u);
+  EXPECT_TRUE(WriteFile(port, "y", 1, &written, nullptr));
+  EXPECT_EQ(written, 1u);
 }
 
 TEST_F(Scripted, AttachingAgainReplacesOnlyThatName) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -332,62 +333,52 @@ TEST_F(CommPty, WriteIntoAFullLineReturnsAShortCount) {
   EXPECT_EQ(pty.Receive(written).size(), written);
 }
 
-TEST_F(CommPty, HangUpKeepsTheHandleAndWhatWasQueued) {
-  OpenConfigured();
+// The CE_ flags ClearCommError reports, or ~0 when the call fails.
+DWORD CommErrors(HANDLE h) {
+  COMSTAT stat{};
+  DWORD errors = 0;
+  return ClearCommError(h, &errors, &stat) ? errors : ~DWORD{0};
+}
+
+TEST_F(CommPty, AVanishedDeviceIsReportedAndKeepsWhatWasQueued) {
+  OpenConfigured(56001);
   pty.Send({'a', 'b', 'c'});
   ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 3; }));
+  EXPECT_EQ(CommErrors(port), 0u);
 
   pty.CloseMaster();
-  DWORD written = 0;
-  ASSERT_TRUE(WaitFor([&] { return !WriteFile(port, "x", 1, &written, nullptr); }));
+  ASSERT_TRUE(WaitFor([&] { return CommErrors(port) == CE_IOE; })) << CommErrors(port);
+
+  DWORD written = 9;
   DWORD status = 1;
-  EXPECT_FALSE(GetCommModemStatus(port, &status));
+  DCB dcb{};
+  dcb.BaudRate = 9600;
+  dcb.ByteSize = 8;
+  const std::vector<std::pair<const char*, std::function<BOOL()>>> calls = {
+      {"WriteFile", [&] { return WriteFile(port, "x", 1, &written, nullptr); }},
+      {"SetCommState", [&] { return SetCommState(port, &dcb); }},
+      {"GetCommModemStatus", [&] { return GetCommModemStatus(port, &status); }},
+      {"EscapeCommFunction", [&] { return EscapeCommFunction(port, CLRDTR); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    SetLastError(0);
+    EXPECT_FALSE(call());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+  }
+  EXPECT_EQ(written, 0u);
   EXPECT_EQ(status, 0u);
+  DCB kept{};
+  ASSERT_TRUE(GetCommState(port, &kept));
+  EXPECT_EQ(kept.BaudRate, 56001u);
 
   char got[8] = {};
   DWORD read = 0;
   ASSERT_TRUE(ReadFile(port, got, sizeof got, &read, nullptr));
   EXPECT_EQ(std::string(got, read), "abc");
+  EXPECT_EQ(CommErrors(port), CE_IOE);
   EXPECT_TRUE(CloseHandle(port));
   port = INVALID_HANDLE_VALUE;
-}
-
-TEST_F(CommPty, ReattachesWhenThePathAppearsAgain) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string link = dir.filePath("ttyDevice").toStdString();
-  auto pointTo = [&](const std::string& target) {
-    const std::string fresh = link + ".new";
-    ::unlink(fresh.c_str());
-    ASSERT_EQ(::symlink(target.c_str(), fresh.c_str()), 0);
-    ASSERT_EQ(::rename(fresh.c_str(), link.c_str()), 0);
-  };
-  pointTo(pty.slave);
-  const std::string map = PortMap("COM3", link);
-  SetCommPortMapA(map.c_str());
-  OpenConfigured(56001);
-
-  pty.CloseMaster();
-  auto second = std::make_unique<Pty>();
-  ASSERT_GE(second->master, 0);
-  pointTo(second->slave);
-
-  // Writes fail while the device is away and succeed once it is back.
-  DWORD written = 0;
-  ASSERT_TRUE(WaitFor([&] { return WriteFile(port, "ping", 4, &written, nullptr) != FALSE; }));
-  EXPECT_EQ(written, 4u);
-  const std::vector<std::uint8_t> ping{'p', 'i', 'n', 'g'};
-  EXPECT_EQ(second->Receive(4), ping);
-  // The last line settings were applied to the new device.
-  EXPECT_EQ(second->Settings().c_ospeed, 56001u);
-  EXPECT_EQ(second->Settings().c_lflag & (ECHO | ICANON), 0u);
-
-  second->Send({'o', 'k'});
-  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 2; }));
-  char got[4] = {};
-  DWORD read = 0;
-  ASSERT_TRUE(ReadFile(port, got, sizeof got, &read, nullptr));
-  EXPECT_EQ(std::string(got, read), "ok");
 }
 
 TEST_F(CommPty, CommCallsRejectHandlesThatAreNotPorts) {

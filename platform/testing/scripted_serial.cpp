@@ -37,6 +37,7 @@ class ScriptedDevice : public win32::CommDevice {
 
   bool SetState(const DCB& dcb, DWORD* error) override {
     ++s_->setStateCalls;
+    if (!Present(error)) return false;
     s_->lastDcb = dcb;
     return Succeeds(s_->setStateError, error);
   }
@@ -55,6 +56,8 @@ class ScriptedDevice : public win32::CommDevice {
 
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
     s_->writeSizes.push_back(n);
+    *written = 0;
+    if (!Present(error)) return false;
     DWORD accepted = n;
     if (!s_->writeAccepts.empty()) {
       accepted = std::min(n, s_->writeAccepts.front());
@@ -66,23 +69,31 @@ class ScriptedDevice : public win32::CommDevice {
     return true;
   }
 
-  bool Status(COMSTAT* stat, DWORD* error) override {
+  bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     ++s_->statusCalls;
     *stat = COMSTAT{};
+    *commErrors = 0;
     if (!Succeeds(s_->statusError, error)) return false;
     stat->cbInQue = static_cast<DWORD>(s_->input.size());
-    stat->cbOutQue = s_->outQueueFill;
+    if (s_->vanished) {
+      *commErrors = CE_IOE;
+    } else {
+      stat->cbOutQue = s_->outQueueFill;
+    }
     return true;
   }
 
   bool ModemStatus(DWORD* status, DWORD* error) override {
     ++s_->modemStatusCalls;
+    *status = 0;
+    if (!Present(error)) return false;
     *status = s_->modemStatus;
     return true;
   }
 
   bool Escape(DWORD function, DWORD* error) override {
     s_->escapes.push_back(function);
+    if (!Present(error)) return false;
     return Succeeds(s_->escapeError, error);
   }
 
@@ -102,6 +113,12 @@ class ScriptedDevice : public win32::CommDevice {
     if (code == 0) return true;
     *error = code;
     return false;
+  }
+
+  // False with ERROR_DEVICE_NOT_CONNECTED while the script plays a device
+  // that went away.
+  bool Present(DWORD* error) const {
+    return Succeeds(s_->vanished ? ERROR_DEVICE_NOT_CONNECTED : 0, error);
   }
 
   std::shared_ptr<ScriptedSerial> s_;
@@ -125,6 +142,7 @@ std::shared_ptr<ScriptedSerial> ScriptedSerial::Attach(const std::string& portNa
       return nullptr;
     }
     script->isOpen = true;
+    script->vanished = false;
     ++script->opens;
     return std::make_unique<ScriptedDevice>(script);
   });

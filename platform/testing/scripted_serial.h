@@ -37,6 +37,13 @@ class ScriptedSerial {
   std::deque<DWORD> writeAccepts;
   // When set, ReadFile fails and reads nothing (the count stays queued).
   bool failReads = false;
+  // When set, the device has gone away as an unplugged adapter does: the
+  // handle stays open, ClearCommError succeeds with CE_IOE and the queued
+  // bytes stay readable, while WriteFile, SetCommState, GetCommModemStatus and
+  // EscapeCommFunction fail with ERROR_DEVICE_NOT_CONNECTED. Clearing it plays
+  // the device coming back. A successful CreateFileA clears it too (the open
+  // found the device); openError decides whether the open succeeds.
+  bool vanished = false;
 
   // ---- what the program did
   std::vector<std::uint8_t> written;  // every byte accepted by WriteFile

@@ -143,8 +143,10 @@ BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat) {
   CommObject* comm = LookupComm(handle);
   if (comm == nullptr) return FALSE;
   COMSTAT local{};
+  DWORD commErrors = 0;
   DWORD error = ERROR_SUCCESS;
-  if (!comm->Comm()->Status(&local, &error)) return Result(false, error);
+  if (!comm->Comm()->Status(&local, &commErrors, &error)) return Result(false, error);
+  if (errors != nullptr) *errors = commErrors;
   if (stat != nullptr) *stat = local;
   return TRUE;
 }

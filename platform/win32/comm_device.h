@@ -28,7 +28,8 @@ class CommDevice {
   virtual bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) = 0;
   // Waits at most the write time-out; a short *written is success.
   virtual bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) = 0;
-  virtual bool Status(COMSTAT* stat, DWORD* error) = 0;
+  // *commErrors takes the CE_ flags: CE_IOE while the device is gone.
+  virtual bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) = 0;
   virtual bool ModemStatus(DWORD* status, DWORD* error) = 0;
   virtual bool Escape(DWORD function, DWORD* error) = 0;
   // Releases the device; on false the device stays usable and the handle open.

@@ -31,7 +31,7 @@ constexpr DWORD kMarkParity = 3;
 constexpr DWORD kSpaceParity = 4;
 
 // What writes, settings and line calls report while the device is gone.
-constexpr DWORD kDeviceGone = ERROR_GEN_FAILURE;
+constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 
 bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
   if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > kSpaceParity ||
@@ -173,13 +173,14 @@ class TermiosDevice : public CommDevice {
     return true;
   }
 
-  bool Status(COMSTAT* stat, DWORD* error) override {
+  bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     *stat = COMSTAT{};
     {
       std::lock_guard<std::mutex> guard(queueLock_);
       stat->cbInQue = static_cast<DWORD>(queue_.size());
     }
     std::lock_guard<std::mutex> guard(fdLock_);
+    *commErrors = fd_ < 0 ? CE_IOE : 0;
     int pending = 0;
     if (fd_ >= 0 && IoctlRetrying(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
       stat->cbOutQue = static_cast<DWORD>(pending);

@@ -7,8 +7,9 @@
 // the kernel's buffer fills and, with CRTSCTS, the kernel drops RTS: nothing is
 // dropped. On a hang-up or I/O error it closes the descriptor and tries to open
 // the same path again every 250 ms, re-applying the last line settings; in the
-// meantime writes, line settings and modem calls fail with ERROR_GEN_FAILURE
-// while what was queued stays readable.
+// meantime the device is detached: Status reports CE_IOE, writes, line
+// settings and modem calls fail with ERROR_DEVICE_NOT_CONNECTED, and what was
+// queued stays readable.
 //
 // The caller's thread takes from the queue behind one mutex; the descriptor is
 // replaced only by the reader thread, under a second mutex that the caller's

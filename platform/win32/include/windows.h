@@ -74,6 +74,7 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_DEVICE_NOT_CONNECTED 1167
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -135,7 +136,8 @@ BOOL CloseHandle(HANDLE handle);
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED overlapped);
 
 // Serial: writes within Multiplier x n + Constant ms (poll on the non-blocking
-// descriptor) and reports what was written; a short count is success. Files:
+// descriptor) and reports what was written; a short count is success. A
+// detached port fails with ERROR_DEVICE_NOT_CONNECTED and *written 0. Files:
 // write() until done; a full file system fails (ERROR_DISK_FULL) with *written
 // holding what did reach the file.
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLAPPED overlapped);
@@ -185,6 +187,8 @@ DWORD GetFileAttributesA(LPCSTR path);
 #define MS_DSR_ON 0x0020u
 #define MS_RING_ON 0x0040u
 #define MS_RLSD_ON 0x0080u
+
+#define CE_IOE 0x0400u  // ClearCommError: the device behind the port is gone
 
 struct DCB {
   DWORD DCBlength;
@@ -270,21 +274,27 @@ BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb);
 // CRTSCTS. The DCB is kept as given for GetCommState. BaudRate 0, ByteSize
 // outside 5..8, Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS
 // with other than 5 data bits fail with ERROR_INVALID_PARAMETER and leave the
-// line as it was.
+// line as it was. A detached port fails with ERROR_DEVICE_NOT_CONNECTED and
+// keeps the settings it had for the device that takes its place.
 BOOL SetCommState(HANDLE handle, LPDCB dcb);
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
 
 // SETDTR/CLRDTR/SETRTS/CLRRTS via TIOCMBIS/TIOCMBIC. A device without modem
-// lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION.
+// lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION. A
+// detached port fails with ERROR_DEVICE_NOT_CONNECTED.
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
 // *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
-// with ERROR_INVALID_FUNCTION.
+// with ERROR_INVALID_FUNCTION. A detached port: FALSE with
+// ERROR_DEVICE_NOT_CONNECTED.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
-// cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ.
-// *errors (when given) is 0: line errors are not tracked.
+// cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while
+// detached). *errors (when given) is CE_IOE while the port is detached (its
+// device went away and nothing has taken its place), else 0: line errors are
+// not tracked. The call succeeds while detached, so what was queued before the
+// device went away stays readable with ReadFile.
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
 
 // ---------------------------------------------------------------- profiles

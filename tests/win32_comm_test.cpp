@@ -381,6 +381,54 @@ TEST_F(CommPty, AVanishedDeviceIsReportedAndKeepsWhatWasQueued) {
   port = INVALID_HANDLE_VALUE;
 }
 
+// What appears at the path of a vanished pseudo-terminal is another session's
+// terminal (pseudo-terminal numbers are handed out again) or something else
+// altogether; the port stays detached whatever it is.
+TEST_F(CommPty, NothingTakesThePlaceOfAVanishedPseudoTerminal) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string link = dir.filePath("ttyDevice").toStdString();
+  auto pointTo = [&](const std::string& target) {
+    const std::string fresh = link + ".new";
+    ::unlink(fresh.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), fresh.c_str()), 0);
+    ASSERT_EQ(::rename(fresh.c_str(), link.c_str()), 0);
+  };
+  pointTo(pty.slave);
+  const std::string map = PortMap("COM3", link);
+  SetCommPortMapA(map.c_str());
+  OpenConfigured(56001);
+
+  pty.CloseMaster();
+  ASSERT_TRUE(WaitFor([&] { return CommErrors(port) == CE_IOE; }));
+
+  Pty other;
+  ASSERT_GE(other.master, 0);
+  const termios2 before = other.Settings();
+  for (const std::string& target : {other.slave, std::string("/dev/zero")}) {
+    SCOPED_TRACE(target);
+    pointTo(target);
+    // There is no event that says an attach will never come: watch the port
+    // over several of the reader's 250 ms looks at the path.
+    const auto end = Clock::now() + std::chrono::milliseconds(1200);
+    DWORD written = 0;
+    while (Clock::now() < end) {
+      ASSERT_EQ(CommErrors(port), CE_IOE);
+      ASSERT_EQ(InQueue(port), 0u);
+      ASSERT_FALSE(WriteFile(port, "k", 1, &written, nullptr));
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, 20);
+    }
+  }
+  // The other session's terminal was not touched: still cooked, with echo.
+  const termios2 after = other.Settings();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
+  EXPECT_EQ(after.c_ospeed, before.c_ospeed);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(::read(other.master, &byte, 1), -1) << "the port wrote into the other session";
+}
+
 TEST_F(CommPty, CommCallsRejectHandlesThatAreNotPorts) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("plain.bin").toStdString();

@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kQueueCapacity = 1u << 20;
 constexpr std::chrono::milliseconds kReattachInterval{250};
+constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr DWORD kMarkParity = 3;
 constexpr DWORD kSpaceParity = 4;
@@ -69,7 +70,11 @@ void Drain(int eventFd) {
 class TermiosDevice : public CommDevice {
  public:
   TermiosDevice(std::string path, int fd, int wakeFd)
-      : path_(std::move(path)), fd_(fd), wakeFd_(wakeFd) {
+      : path_(std::move(path)),
+        kind_(DeviceKindOf(fd)),
+        replaceable_(MayReplace(kind_, kind_)),
+        fd_(fd),
+        wakeFd_(wakeFd) {
     reader_ = std::thread([this] { ReaderLoop(); });
   }
 
@@ -267,8 +272,8 @@ class TermiosDevice : public CommDevice {
     std::vector<std::uint8_t> chunk(kReadChunk);
     while (!stopping_) {
       if (fd_ < 0) {
-        WaitForWake(kReattachInterval);
-        if (!stopping_) Reattach();
+        WaitForWake(replaceable_ ? kReattachInterval : kForever);
+        if (!stopping_ && replaceable_) Reattach();
         continue;
       }
       std::size_t room = 0;
@@ -312,15 +317,22 @@ class TermiosDevice : public CommDevice {
   }
 
   void Reattach() {
-    DWORD error = ERROR_SUCCESS;
-    const int fd = OpenPortDescriptor(path_, &error);
+    LineSettings settings;
+    {
+      std::lock_guard<std::mutex> guard(fdLock_);
+      settings = lastSettings_.value_or(LineSettings{});
+    }
+    // SetState refuses while detached, so the settings stay as read here.
+    const int fd = ReopenInPlaceOf(path_, kind_, settings);
     if (fd < 0) return;
     std::lock_guard<std::mutex> guard(fdLock_);
-    (void)ApplyLineSettings(fd, lastSettings_.value_or(LineSettings{}));
     fd_ = fd;
   }
 
   const std::string path_;
+  const DeviceKind kind_;  // of the device first opened; what may replace it
+  // False for a pseudo-terminal: the reader then sleeps until Close.
+  const bool replaceable_;
 
   // fd_ changes only on the reader thread (and in Close after the join), under
   // fdLock_; the reader reads it without the lock.

@@ -5,11 +5,12 @@
 // queue of 1 MiB (more when SetupComm asks for more). It sleeps in poll() on the
 // descriptor and a wake-up eventfd. When the queue is full it stops reading, so
 // the kernel's buffer fills and, with CRTSCTS, the kernel drops RTS: nothing is
-// dropped. On a hang-up or I/O error it closes the descriptor and tries to open
-// the same path again every 250 ms, re-applying the last line settings; in the
-// meantime the device is detached: Status reports CE_IOE, writes, line
-// settings and modem calls fail with ERROR_DEVICE_NOT_CONNECTED, and what was
-// queued stays readable.
+// dropped. On a hang-up or I/O error it closes the descriptor and the device
+// is detached: Status reports CE_IOE, writes, line settings and modem calls
+// fail with ERROR_DEVICE_NOT_CONNECTED, and what was queued stays readable.
+// Every 250 ms it then looks at the same path and takes what is there in the
+// vanished device's place only as ReopenInPlaceOf allows: a pseudo-terminal is
+// never replaced, so it stays detached until the handle is closed.
 //
 // The caller's thread takes from the queue behind one mutex; the descriptor is
 // replaced only by the reader thread, under a second mutex that the caller's
@@ -50,5 +51,34 @@ int IoctlRetrying(int fd, unsigned long request, void* argument);
 // Suspends (true) or resumes (false) output like an XOFF/XON received
 // (TCXONC). Returns 0 or the errno.
 int SuspendOutput(int fd, bool suspend);
+
+// What a device path leads to, as far as taking a vanished device's place
+// goes (device_kind.cpp).
+struct DeviceKind {
+  bool characterDevice = false;
+  unsigned major = 0;           // the driver's major number
+  bool pseudoTerminal = false;  // on devpts, or a pseudo-terminal major
+};
+
+// stat() of the path, links followed; a path that leads nowhere is no
+// character device.
+DeviceKind DeviceKindAt(const std::string& path);
+// fstat() of an open descriptor.
+DeviceKind DeviceKindOf(int fd);
+
+// Whether a device found at the path of a vanished one may take its place: a
+// character device of the same driver, neither of them a pseudo-terminal (the
+// number of a vanished one goes to the next session that opens one, whose
+// typing would then reach this port).
+bool MayReplace(const DeviceKind& vanished, const DeviceKind& found);
+
+// Opens what the path leads to now in place of a vanished device: nothing is
+// opened unless MayReplace allows the path; it is opened by OpenPortDescriptor
+// (so whatever the first open refuses is refused), checked again on the
+// descriptor (the path may change in between) and given the settings. A
+// device that refuses them is closed again: a replacement that cannot run with
+// the port's settings replaces nothing. Returns the descriptor, or -1.
+int ReopenInPlaceOf(const std::string& path, const DeviceKind& vanished,
+                    const LineSettings& settings);
 
 }  // namespace win32

@@ -110,6 +110,16 @@ void SetLastError(DWORD code);
 // handle is open, a reader thread moves what the device delivers into the
 // handle's input queue (1 MiB), so nothing waits on the caller's poll.
 //
+// A device that goes away (a hang-up or I/O error: a USB adapter unplugged, a
+// pseudo-terminal's master closed) leaves the handle open but detached: see
+// ClearCommError. The reader thread looks at the same path every 250 ms and
+// attaches what it finds there only when it is a terminal device of the same
+// driver (major number) that the first open would accept and that takes the
+// last line settings; a pseudo-terminal is never attached again, since its
+// number goes to the next session that asks for one: that handle stays
+// detached until it is closed, and a new CreateFileA opens whatever the path
+// then leads to.
+//
 // Files: open/creat on the path. A handle with GENERIC_WRITE takes
 // flock(LOCK_EX|LOCK_NB), a read-only one flock(LOCK_SH|LOCK_NB), so a file
 // being written cannot be opened by another program that keeps these locks, and

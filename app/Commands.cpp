@@ -27,9 +27,11 @@ void CheckMatching(QAction* const* items, const char* const* texts, int count, c
 }  // namespace
 
 // Closes the port and opens the named one; the timer runs only while a port
-// is open, so it is stopped around the change.
+// is open, so it is stopped around the change. The port in use chosen again
+// only beeps, unless its device vanished: then it is opened afresh.
 void TMainForm::ChangePort(const char* name) {
-  if (FPort == nullptr || name == nullptr || std::strcmp(name, FPort->Name()) == 0) {
+  if (FPort == nullptr || name == nullptr ||
+      (std::strcmp(name, FPort->Name()) == 0 && FPort->Detached() == 0)) {
     MessageBeep(kDefaultBeep);
     return;
   }

@@ -119,6 +119,7 @@ TMainForm::TMainForm(QWidget* parent)
       FLastDSR(0),
       FLastCTS(0),
       FLastDCD(0),
+      FLastDetached(0),
       FSendSize(0),
       FSentBytes(0),
       FCaretHideCount(0),

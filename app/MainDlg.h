@@ -100,6 +100,7 @@ class TMainForm : public QMainWindow {
   std::int32_t FLastDSR;
   std::int32_t FLastCTS;
   std::int32_t FLastDCD;
+  std::int32_t FLastDetached;  // the port's Detached as the status text last showed it
   DWORD FSendSize;
   DWORD FSentBytes;
   std::int32_t FCaretHideCount;

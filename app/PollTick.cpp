@@ -3,9 +3,14 @@
 
 #include <algorithm>
 
+namespace {
+constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+}
+
 // One tick of the 50 ms timer: drain the input queue onto the screen, hand the
 // same bytes to the capture file, move the next block of a file being sent and
-// refresh the modem lamps when an input line changed.
+// refresh the modem lamps when an input line changed, and the status text when
+// the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -30,6 +35,12 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   SendStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
+  // InQueue above found whether the device is there; the text is rebuilt
+  // only when that changed.
+  if (FPort != nullptr && FPort->Detached() != FLastDetached) {
+    BuildStatusText();
+    StatusBar->Invalidate();
+  }
   FInTick = 0;
 }
 
@@ -43,9 +54,12 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
 }
 
 // A typed character goes to the port as one byte, untranslated, and is shown
-// in the local colour when echo is on, whether or not the port is open.
+// in the local colour when echo is on, whether or not the port is open. A key
+// the open port does not take (its device gone, the line full) beeps rather
+// than vanish unnoticed.
 void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
-  if (FPort != nullptr && FPort->IsOpen()) FPort->WriteByte(static_cast<BYTE>(Key));
+  if (FPort != nullptr && FPort->IsOpen() && FPort->WriteByte(static_cast<BYTE>(Key)) == 0)
+    MessageBeep(kDefaultBeep);
   if (FEcho != 0) {
     OutputChar(static_cast<BYTE>(Key), 0);
     PaintScreen();

@@ -18,8 +18,14 @@ void TMainForm::BuildStatusText() {
     FStatusText = QStringLiteral("Disabled");
     return;
   }
+  FLastDetached = FPort->Detached();
   FStatusText = QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(FPort->Baud());
-  FStatusText += FPort->IsOpen() ? QLatin1String(" enabled") : QLatin1String(" disabled");
+  if (!FPort->IsOpen())
+    FStatusText += QLatin1String(" disabled");
+  else if (FLastDetached != 0)
+    FStatusText += QLatin1String(" disconnected");
+  else
+    FStatusText += QLatin1String(" enabled");
   if (FAnsi == 1) FStatusText += QLatin1String(" / Ansi");
   if (FSendDelay > 0) FStatusText += QLatin1String(" / D");
 }
@@ -27,6 +33,8 @@ void TMainForm::BuildStatusText() {
 void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
+  // While the device is gone no line is driven, whatever was last set.
+  const bool linesSet = FPort != nullptr && FPort->Detached() == 0;
   // The input-line lamps record what they showed, for ModemStateChanged;
   // without a port they are drawn off and the record is kept.
   auto inputLamp = [&](int reading, std::int32_t& last, const char* label) {
@@ -40,10 +48,10 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, FStatusText);
       break;
     case 1:
-      DrawLamp(canvas, Rect, FPort != nullptr && FPort->DTR() != 0, "DTR");
+      DrawLamp(canvas, Rect, linesSet && FPort->DTR() != 0, "DTR");
       break;
     case 2:
-      DrawLamp(canvas, Rect, FPort != nullptr && FPort->RTS() != 0, "RTS");
+      DrawLamp(canvas, Rect, linesSet && FPort->RTS() != 0, "RTS");
       break;
     case 3:
       inputLamp(FPort != nullptr ? FPort->GetDSR() : 0, FLastDSR, "DSR");

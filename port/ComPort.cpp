@@ -61,7 +61,8 @@ TComPort::TComPort()
       FInQueueSize(0),
       FOutQueueSize(0),
       FXonLim(0),
-      FXoffLim(0) {
+      FXoffLim(0),
+      FDetached(0) {
   SetQueueSizes(32000, 4096);
 }
 
@@ -160,6 +161,7 @@ std::int32_t TComPort::Open() {
       return -1;
     }
   }
+  FDetached = 0;
   FHandle = CreateFileA(FName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (FHandle == INVALID_HANDLE_VALUE) {
     FLastError = static_cast<std::int32_t>(GetLastError());
@@ -183,6 +185,7 @@ int TComPort::Close() {
   ClearRTS();
   if (CloseHandle(FHandle)) {
     FHandle = INVALID_HANDLE_VALUE;
+    FDetached = 0;
     return 1;
   }
   DWORD errors = 0;
@@ -220,6 +223,8 @@ DWORD TComPort::InQueue() {
   DWORD errors = 0;
   COMSTAT stat{};
   if (!ClearCommError(FHandle, &errors, &stat)) return 0;
+  // Line errors are not kept; a device that went away (or came back) is.
+  FDetached = (errors & CE_IOE) != 0 ? 1 : 0;
   return stat.cbInQue;
 }
 

@@ -7,7 +7,8 @@
 // Results: Open and SetBaud return the handle (>= 0) or -1 with LastError();
 // Close returns 1 when the port is closed afterwards, 0 when closing failed
 // (after the "Close COM Error: %lX" box); byte and line operations report
-// failure only through their results.
+// failure only through their results. Detached tells whether the device of
+// the open port had gone away at the last InQueue.
 #pragma once
 
 #include <windows.h>
@@ -48,6 +49,9 @@ class TComPort {
   int ClearRTS();
   int DTR() const { return FDTR; }
   int RTS() const { return FRTS; }
+  // 1 when the last InQueue found the device gone (CE_IOE), else 0; 0 again
+  // after Open and Close.
+  int Detached() const { return FDetached; }
 
   // Read by the owner (status text, settings, send block size, commands).
   const char* Name() const { return FName; }
@@ -71,6 +75,7 @@ class TComPort {
   DWORD FOutQueueSize;
   WORD FXonLim;
   WORD FXoffLim;
+  std::int32_t FDetached;
 
  private:
   DWORD ModemStatus();

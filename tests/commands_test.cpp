@@ -78,6 +78,30 @@ TEST_F(CommandsTest, SamePortBeepsOnceAndChangesNothing) {
   EXPECT_EQ(CheckedPorts(f), Strings{"COM2"});
 }
 
+// The port of a vanished device is not in use: choosing it again opens it
+// afresh (a pseudo-terminal is only ever picked up this way).
+TEST_F(CommandsTest, ChoosingTheVanishedPortAgainReopensIt) {
+  TMainForm& f = Create();
+  f.Timer1.stop();
+  com2->vanished = true;
+  f.Timer1Timer(&f);
+  ASSERT_EQ(f.FStatusText, "COM2/115200 disconnected");
+  ui.Clear();
+  const int opens = com2->opens, closes = com2->closes;
+
+  f.COM21->trigger();
+
+  EXPECT_TRUE(ui.beeps.empty());
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(com2->opens, opens + 1);
+  EXPECT_EQ(com2->closes, closes + 1);
+  EXPECT_FALSE(com2->vanished);
+  EXPECT_TRUE(f.Timer1.isActive());
+  EXPECT_EQ(f.FStatusText, "COM2/115200 enabled");
+  ExpectPortControls(f, true);
+  EXPECT_EQ(CheckedPorts(f), Strings{"COM2"});
+}
+
 // A port the system does not know: the old port is closed, the box names
 // the new one, the timer stays off and exactly the port controls go grey.
 TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls) {

@@ -176,4 +176,32 @@ TEST_F(ComPortPtyTest, ModemLinesRefusedGracefully) {
   EXPECT_EQ(port.IsOpen(), 0);
 }
 
+// The far end closes: the port stays open but detached, keeps what arrived
+// before, and takes no bytes.
+TEST_F(ComPortPtyTest, AVanishedDeviceLeavesThePortDetached) {
+  ASSERT_GE(port.Open(), 0) << port.LastError();
+  MasterWrite("up");
+  ASSERT_TRUE(WaitForInQueue(port, 2));
+  EXPECT_EQ(port.Detached(), 0);
+
+  close(master);
+  master = -1;
+  const auto end = Clock::now() + kDeadline;
+  while (port.Detached() == 0 && Clock::now() < end) {
+    port.InQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(port.Detached(), 1);
+  EXPECT_EQ(port.IsOpen(), 1);
+  EXPECT_EQ(port.WriteByte('x'), 0);
+  EXPECT_EQ(port.GetCTS(), 0);
+  EXPECT_EQ(port.InQueue(), 2u);
+  EXPECT_EQ(port.ReadByte(), 'u');
+  EXPECT_EQ(port.ReadByte(), 'p');
+
+  EXPECT_EQ(port.Close(), 1);
+  EXPECT_EQ(port.Detached(), 0);
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,42 @@ TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
     EXPECT_EQ(f.FCells[0], c.cell0);
     EXPECT_EQ(f.FCells[1], kBlankCell);
     EXPECT_EQ(paints.count > 0, c.repainted);
+  }
+}
+
+// A key the port does not take sounds the default beep; one that is not
+// written because the port is closed does not.
+TEST_F(KeysTest, AKeyThatCannotBeWrittenBeeps) {
+  struct Case {
+    const char* name;
+    bool vanished, closed;
+    std::deque<DWORD> accepts;
+    const char* sent;
+    bool beeps;
+  };
+  const Case cases[] = {
+      {"written", false, false, {}, "a", false},
+      {"device gone", true, false, {}, "", true},
+      {"the line took nothing in time", false, false, {0}, "", true},
+      {"port closed", false, true, {}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& f = Create();
+    f.Timer1.stop();
+    if (c.closed) f.FPort->Close();
+    com2->vanished = c.vanished;
+    com2->writeAccepts = c.accepts;
+    com2->written.clear();
+    ui.Clear();
+
+    char key = 'a';
+    f.FormKeyPress(&f, key);
+
+    EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), c.sent);
+    EXPECT_EQ(ui.beeps, c.beeps ? std::vector<UINT>{0xFFFFFFFF} : std::vector<UINT>{});
+    f.FormClose(&f);
+    form.reset();
   }
 }
 

@@ -1,6 +1,7 @@
 // The status text, the lamps and the modem-line change test.
 #include "support/form_fixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -199,6 +200,47 @@ TEST_F(StatusBarTest, ModemStateChangedStopsAtTheFirstDifference) {
     const int before = com2->modemStatusCalls;
     EXPECT_EQ(f.ModemStateChanged(), c.changed);
     EXPECT_EQ(com2->modemStatusCalls - before, c.queries);
+  }
+}
+
+// The tick learns from the port that its device went away and came back: the
+// status text and the lamps follow, and the bar is repainted for each change,
+// not in every tick.
+TEST_F(StatusBarTest, AVanishedDeviceIsShownUntilItComesBack) {
+  WriteSettings("[SETTINGS]\nANSI=1\nTRDELAYED=5\n");
+  com2->modemStatus = MS_CTS_ON;
+  TMainForm& f = Create();
+  f.Timer1.stop();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.Timer1.stop();
+  constexpr TColor B = clBlack, R = clRed, G = clGreen;
+  struct Step {
+    const char* name;
+    bool vanished;
+    const char* text;
+    std::array<TColor, 6> colours;
+  } steps[] = {
+      {"device there", false, "COM2/115200 enabled / Ansi / D", {B, R, R, G, R, G}},
+      {"device gone", true, "COM2/115200 disconnected / Ansi / D", {B, G, G, G, G, G}},
+      {"device back", false, "COM2/115200 enabled / Ansi / D", {B, R, R, G, R, G}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int before = f.StatusBar->PaintCount;
+    com2->vanished = step.vanished;
+    f.Timer1Timer(&f);
+    EXPECT_EQ(f.FStatusText.toStdString(), step.text);
+    if (step.vanished) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > before; }, 10000));
+    }
+    QCoreApplication::processEvents();
+    const int painted = f.StatusBar->PaintCount;
+    f.Timer1Timer(&f);
+    f.Timer1Timer(&f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.StatusBar->PaintCount, painted) << "repainted without a change";
+    EXPECT_EQ(PanelColours(), step.colours);
   }
 }
 

@@ -8,9 +8,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -37,27 +35,13 @@ QFont DialogFont() {
   return font;
 }
 
-// A 32 x 32 picture of a terminal: a grey case, a black screen with a green
-// prompt and a red received line.
+// A terminal with a red received line and a green prompt: the pictures
+// installed for the desktop's launcher, built in as a resource.
 QIcon TerminalIcon() {
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x80, 0x80, 0x80));
-  p.drawRect(1, 3, 30, 22);   // case
-  p.drawRect(10, 25, 12, 3);  // stand
-  p.drawRect(6, 28, 20, 2);
-  p.setBrush(Qt::black);
-  p.drawRect(3, 5, 26, 18);  // screen
-  p.setBrush(ToQColor(clRed));
-  p.drawRect(5, 8, 14, 2);  // a received line
-  p.setBrush(ToQColor(clGreen));
-  p.drawRect(5, 13, 3, 2);  // prompt and caret
-  p.drawRect(8, 15, 2, 2);
-  p.drawRect(5, 17, 3, 2);
-  p.drawRect(12, 17, 6, 2);
-  return QIcon(pixmap);
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/32x32/apps/brakmo-terminal.png"));
+  icon.addFile(QStringLiteral(":/icons/128x128/apps/brakmo-terminal.png"));
+  return icon;
 }
 
 }  // namespace

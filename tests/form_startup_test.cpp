@@ -221,6 +221,8 @@ TEST_F(FormStartup, ComponentsHaveTheirDesignedGeometryAndBindings) {
   }
   EXPECT_EQ(form.Panel1->height(), 33);
   EXPECT_EQ(form.StatusBar->height(), 19);
+  // The installed icon, linked in from the resource.
+  EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(32, 32)));
 
   struct Panel {
     int width;

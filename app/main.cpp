@@ -1,13 +1,63 @@
 // The program's entry: the application object, the main window, the message
-// loop. No command-line arguments are used.
+// loop. --help and --version answer before the application object exists, so
+// they need no display; every other argument is ignored.
 #include "app/MainDlg.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: brakmo-terminal [--help | --version]\n"
+    "A serial-line terminal for RS-232 devices, USB-serial adapters and pseudo-terminals.\n"
+    "\n"
+    "Settings are read from vellix.ini in the folder the terminal starts in; the\n"
+    "desktop launcher starts it in $XDG_CONFIG_HOME/brakmo-terminal, by default\n"
+    "~/.config/brakmo-terminal. Section [SETTINGS]: COM, BAUD, ECHO, HEX, TRDELAYED,\n"
+    "ANSI, FONTSIZE, CTSCTRL, LINES, PANEL.\n"
+    "COM1 ... COM9 are /dev/ttyS0 ... /dev/ttyS8 unless section [PORTS] maps them:\n"
+    "  [PORTS]\n"
+    "  COM3=/dev/ttyUSB0\n"
+    "\n"
+    "Without hardware, a virtual null-modem cable:\n"
+    "  socat -d -d pty,raw,echo=0,link=/tmp/ttyV0 pty,raw,echo=0,link=/tmp/ttyV1\n"
+    "with, in vellix.ini (a virtual port has no CTS line):\n"
+    "  [SETTINGS]\n"
+    "  CTSCTRL=0\n"
+    "  [PORTS]\n"
+    "  COM2=/tmp/ttyV0\n"
+    "then talk to /tmp/ttyV1. A source build also has build/sim_device, a simulated\n"
+    "device that prints its line for [PORTS].\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "More in brakmo-terminal(1).\n";
+
+constexpr char kVersion[] = "brakmo-terminal " BRAKMO_VERSION "\n";
+
+// Prints text and reports whether it reached standard output, so that
+// `brakmo-terminal --help > /dev/full` does not exit 0.
+int Answer(const char* text) {
+  std::fputs(text, stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return Answer(kHelp);
+    if (std::strcmp(argv[i], "--version") == 0) return Answer(kVersion);
+  }
+
   QApplication application(argc, argv);
+  // Lets the desktop find the launcher, and with it the icon, for the window.
+  QGuiApplication::setDesktopFileName(QStringLiteral("brakmo-terminal"));
   try {
     TMainForm form;
     MainForm = &form;

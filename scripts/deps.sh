@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need, when
-# any is missing. Uses sudo when not run as root.
+# Installs the Debian packages that are missing: what building and running the
+# terminal need, and with --test also what the tests, benchmarks, fuzzing and
+# the checks of the installed files need. Uses sudo when not run as root.
 set -euo pipefail
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev libgtest-dev libbenchmark-dev
-          fonts-liberation clang libclang-rt-14-dev socat)
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-liberation)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat
+             desktop-file-utils appstream groff-base libglib2.0-bin)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,7 +3,7 @@
 # for a bounded time when clang is present, and runs every test offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 if command -v clang++ >/dev/null && [ -n "$(ls fuzz/*.cpp 2>/dev/null)" ]; then

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks what a desktop gets from
+# it: every file in its place, a valid launcher and metainfo, a manual page
+# without groff warnings, --version and --help answered without a display, and
+# the launcher starting the program in the user's configuration folder.
+# Usage: install_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build="$1"
+version="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# A blank in the prefix has to survive the quoting of the launcher's Exec line.
+prefix="$work/pre fix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+program="$prefix/bin/brakmo-terminal"
+desktop="$prefix/share/applications/brakmo-terminal.desktop"
+metainfo="$prefix/share/metainfo/io.github.brakmo.terminal.metainfo.xml"
+manual="$prefix/share/man/man1/brakmo-terminal.1"
+for file in "$program" "$desktop" "$metainfo" "$manual" \
+  "$prefix/share/icons/hicolor/scalable/apps/brakmo-terminal.svg" \
+  "$prefix/share/icons/hicolor/32x32/apps/brakmo-terminal.png"; do
+  [ -f "$file" ] || fail "not installed: ${file#"$prefix/"}"
+done
+
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+warnings="$(groff -man -ww -z "$manual" 2>&1)"
+[ -z "$warnings" ] || fail "groff: $warnings"
+grep -q "Brakmo Terminal $version" "$manual" || fail "manual page without version $version"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo without release $version"
+
+# The options answer before the program needs a display.
+headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+out="$("${headless[@]}" "$program" --version)" || fail "--version exit status $?"
+[ "$out" = "brakmo-terminal $version" ] || fail "--version printed: $out"
+out="$("${headless[@]}" "$program" ignored --help)" || fail "--help exit status $?"
+for text in "vellix.ini" "[PORTS]" "socat"; do
+  grep -qF -- "$text" <<<"$out" || fail "--help does not name $text"
+done
+if [ -w /dev/full ] && "${headless[@]}" "$program" --help >/dev/full 2>/dev/null; then
+  fail "--help reports success when its text cannot be written"
+fi
+
+# The launcher as a desktop runs it, with a stand-in for the program that
+# records the folder it was started in.
+cat >"$program" <<EOF
+#!/bin/sh
+pwd >"$work/started-in"
+EOF
+mkdir -p "$work/home"
+launch() {  # XDG_CONFIG_HOME value ("-" for unset), expected folder
+  rm -f "$work/started-in"
+  local config=(env HOME="$work/home" XDG_CONFIG_HOME="$1")
+  [ "$1" = "-" ] && config=(env -u XDG_CONFIG_HOME HOME="$work/home")
+  "${config[@]}" gio launch "$desktop" || fail "gio launch with XDG_CONFIG_HOME=$1"
+  local deadline=$((SECONDS + 20))
+  while [ ! -s "$work/started-in" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+  local got
+  got="$(cat "$work/started-in" 2>/dev/null || true)"
+  [ "$got" = "$2" ] || fail "XDG_CONFIG_HOME=$1: started in '$got', not '$2'"
+}
+launch - "$work/home/.config/brakmo-terminal"
+launch "" "$work/home/.config/brakmo-terminal"
+launch "$work/my config" "$work/my config/brakmo-terminal"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install checks passed"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --test
-bash scripts/build.sh
+bash scripts/build.sh -DBRAKMO_TESTS=ON -DBRAKMO_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
 if command -v clang++ >/dev/null && [ -n "$(ls fuzz/*.cpp 2>/dev/null)" ]; then
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"

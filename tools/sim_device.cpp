@@ -1,6 +1,6 @@
 // sim_device: a simulated serial device on a pseudo-terminal. It prints the
 // line to put in the PORTS section of the settings file (e.g.
-// "COM3=/dev/pts/7"), then echoes what the terminal sends and/or sends a line
+// "COM2=/dev/pts/7"), then echoes what the terminal sends and/or sends a line
 // of text at a fixed interval, until interrupted.
 #include <cerrno>
 #include <csignal>
@@ -24,7 +24,7 @@ void OnSignal(int) {
 }
 
 struct Options {
-  std::string portName = "COM3";
+  std::string portName = "COM2";  // the port the terminal opens by default
   std::string text = "Hello from sim_device";
   long intervalMs = 1000;  // 0: send nothing on its own
   bool echo = true;
@@ -36,8 +36,9 @@ void Usage(FILE* out) {
   std::fprintf(out,
                "Usage: sim_device [options]\n"
                "A simulated serial device on a pseudo-terminal. Prints NAME=/dev/pts/N for the\n"
-               "PORTS section of vellix.ini, then serves the line until Ctrl+C.\n\n"
-               "  --name NAME       port name in the printed line (default COM3)\n"
+               "PORTS section of vellix.ini, then serves the line until Ctrl+C.\n"
+               "A pseudo-terminal has no CTS line: CTSCTRL=0 in SETTINGS lets sends go.\n\n"
+               "  --name NAME       port name in the printed line (default COM2)\n"
                "  --text TEXT       line sent every interval, followed by a counter and CR LF\n"
                "  --interval MS     milliseconds between lines; 0 sends none (default 1000)\n"
                "  --no-echo         do not send back what the terminal writes\n"

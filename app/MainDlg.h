@@ -43,6 +43,7 @@ enum TEscState : std::int32_t {
   esParam1 = 2,   // after ESC [, in the first parameter
   esParam2 = 3,   // in the second parameter
   esIgnored = 4,  // in a third or later parameter
+  esPrivate = 5,  // after ESC [ and one of "<", "=", ">", "?": a private sequence
 };
 
 // Set while PaintScreen draws, for the whole program: a nested PaintScreen
@@ -227,6 +228,9 @@ class TMainForm : public QMainWindow {
   // current height, so repeated activations keep the height. 0 until the first
   // ApplyFontMetrics.
   int FBaseHeight = 0;
+  // A digit of the first escape parameter has come since ESC [: a marker byte
+  // after it no longer opens a private sequence.
+  bool FEscDigitSeen = false;
 };
 
 extern TMainForm* MainForm;

@@ -4,6 +4,11 @@
 // number of calls. Every byte from the ESC up to and including the one that
 // ends the sequence is consumed; an ESC inside a sequence ends it.
 //
+// A private sequence (ESC [ followed at once by "<", "=", ">" or "?", as shells
+// send for bracketed paste, ESC [ ? 2004 h, and editors for the cursor,
+// ESC [ ? 25 l) is none of the supported ones: its parameter and intermediate
+// bytes are consumed up to and including its final byte, with no effect.
+//
 // Parameters accumulate in unsigned 32-bit arithmetic and are read back as
 // signed, so a long run of digits wraps (possibly to a negative value) without
 // undefined behaviour. Every operation the finals call keeps the cursor inside
@@ -20,6 +25,17 @@ constexpr BYTE kEsc = 0x1B;
 
 bool IsDigit(BYTE byte) {
   return byte >= '0' && byte <= '9';
+}
+
+// The parameter bytes that mark a private sequence when they follow ESC [.
+bool IsPrivateMarker(BYTE byte) {
+  return byte >= '<' && byte <= '?';
+}
+
+// Parameter bytes (0x30 to 0x3F) and intermediate bytes (0x20 to 0x2F) carry a
+// sequence on; any other byte ends it.
+bool ContinuesSequence(BYTE byte) {
+  return byte >= 0x20 && byte <= 0x3F;
 }
 
 // value x 10 + digit, wrapping at 32 bits.
@@ -128,6 +144,7 @@ int TMainForm::EscFeed(BYTE byte) {
       if (byte == '[') {
         FEscParam1 = 0;
         FEscParam2 = 0;
+        FEscDigitSeen = false;
         FEscState = esParam1;
       } else {
         FEscState = esNormal;
@@ -137,6 +154,9 @@ int TMainForm::EscFeed(BYTE byte) {
     case esParam1:
       if (IsDigit(byte)) {
         FEscParam1 = AddDigit(FEscParam1, byte);
+        FEscDigitSeen = true;
+      } else if (IsPrivateMarker(byte) && !FEscDigitSeen) {
+        FEscState = esPrivate;
       } else {
         FEscState = OneParamFinal(*this, byte);
       }
@@ -150,6 +170,12 @@ int TMainForm::EscFeed(BYTE byte) {
       return 1;
     case esIgnored:
       if (!IsDigit(byte) && byte != ';') FEscState = esNormal;
+      return 1;
+    case esPrivate:
+      // The final byte (0x40 to 0x7E) ends it, and so does any byte that
+      // cannot belong to it, such as CR or ESC, so a stray marker never hides
+      // the text that follows.
+      if (!ContinuesSequence(byte)) FEscState = esNormal;
       return 1;
   }
   // Not a state the interpreter sets: start over outside a sequence.

@@ -88,6 +88,23 @@ const Case kCases[] = {
      0, 0, 0, ""},
 };
 
+// Private sequences (a marker "<", "=", ">" or "?" right after ESC [) as
+// shells, editors and pagers send them: consumed whole, without effect.
+const Case kPrivateCases[] = {
+    {"bracketed paste on before a prompt", "\x1b[?2004h$ ", kStart, kStart + 2, 0, 0, 0, "$ "},
+    {"cursor hidden and shown", "\x1b[?25l\x1b[?25h", kStart, kStart, 0, 0, 0, ""},
+    {"secondary device attributes", "\x1b[>0c", kStart, kStart, 0, 0, 0, ""},
+    {"markers < and =", "\x1b[<1;2M\x1b[=5u", kStart, kStart, 0, 0, 0, ""},
+    {"parameters and an intermediate byte", "\x1b[?1;2$p", kStart, kStart, 0, 0, 0, ""},
+    {"the next sequence is carried out", "\x1b[?1049h\x1b[2J", kStart, 0, 0, 0, 1920, ""},
+    {"a CR ends it and is swallowed", "\x1b[?25\rA", kStart, kStart + 1, 0, 0, 0, "A"},
+    {"an ESC ends it without starting a new one", "\x1b[?\x1b[2J", kStart, kStart + 3, 0, 0, 0,
+     "[2J"},
+    // Not directly after ESC [: the marker ends the sequence as before.
+    {"ESC [ 1 ? h shows the h", "\x1b[1?h", kStart, kStart + 1, 0, 0, 0, "h"},
+    {"ESC [ 0 > c shows the c", "\x1b[0>c", kStart, kStart + 1, 0, 0, 0, "c"},
+};
+
 class EscFeedTest : public ScreenFixture {
  protected:
   Store Expected(const Case& c) const {
@@ -127,6 +144,25 @@ TEST_F(EscFeedTest, SequencesSplitAcrossTicksActTheSame) {
     f.Timer1Timer(&f);
     Check(c);
 
+    Reset(24, c.start);
+    f.FAnsi = 1;
+    for (char byte : c.bytes) {
+      com2->Deliver(std::string(1, byte));
+      f.Timer1Timer(&f);
+    }
+    Check(c);
+  }
+}
+
+TEST_F(EscFeedTest, PrivateSequencesEndWithoutEffect) {
+  for (const Case& c : kPrivateCases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& f = Reset(24, c.start);
+    f.FAnsi = 1;
+    for (char byte : c.bytes) f.OutputChar(static_cast<BYTE>(byte), 1);
+    Check(c);
+
+    // One byte per tick acts the same.
     Reset(24, c.start);
     f.FAnsi = 1;
     for (char byte : c.bytes) {

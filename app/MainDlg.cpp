@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -121,12 +122,14 @@ TMainForm::TMainForm(QWidget* parent)
   FSendFile = INVALID_HANDLE_VALUE;
   FCaptureFile = INVALID_HANDLE_VALUE;
 
-  // 3. The working texts that the settings may replace.
-  char port[32] = {};
+  // 3. The working texts that the settings may replace. The port name has
+  // room for one character more than the port object keeps, so that a longer
+  // name reaches it as too long rather than cut to another port's name.
+  char port[kPortNameText] = {};
   char baud[32] = {};
   std::strcpy(port, "COM2");
   std::strcpy(baud, "115200");
-  std::memcpy(FPortName, port, sizeof FPortName);
+  std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::memcpy(FBaudName, baud, sizeof FBaudName);
 
   // 4. Option defaults.
@@ -157,8 +160,9 @@ TMainForm::TMainForm(QWidget* parent)
   port[sizeof port - 1] = '\0';
   baud[sizeof baud - 1] = '\0';
 
-  // 8.
-  std::memcpy(FPortName, port, sizeof FPortName);
+  // 8. A name too long for FPortName is cut here as in the port object, so
+  // the two still compare equal at close.
+  std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::memcpy(FBaudName, baud, sizeof FBaudName);
 
   // The port names the settings map to devices must be known before the

@@ -35,6 +35,9 @@ constexpr int kColumns = 80;
 constexpr int kCellCount = 4000;
 constexpr int kSendBufferSize = 32768;
 constexpr int kReceiveBufferSize = 33792;
+// The working port name of start-up: one character more than TComPort::FName
+// holds, so that a longer name in the settings shows as too long.
+constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
 
 // The states of the escape-sequence interpreter (FEscState).
 enum TEscState : std::int32_t {
@@ -203,6 +206,7 @@ class TMainForm : public QMainWindow {
   void CaptureStep(DWORD n);
 
   // ---------------------------------------------------------------- settings (settings/)
+  // port has room for kPortNameText characters, baud for 8.
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
   // Hands the "PORTS" section of the settings file to the platform.

@@ -10,15 +10,20 @@
 namespace {
 
 // Copies text into a fixed array, cut to the array, always NUL-ended. The
-// source may be the array itself.
+// source may be the array itself. Returns false when the text was cut.
 template <std::size_t N>
-void CopyFixed(char (&field)[N], const char* text) {
-  if (text == field) return;
+bool CopyFixed(char (&field)[N], const char* text) {
+  if (text == field) return true;
   if (text == nullptr) text = "";
   const std::size_t n = static_cast<std::size_t>(std::find(text, text + N - 1, '\0') - text);
   std::memmove(field, text, n);
   field[n] = '\0';
+  return text[n] == '\0';
 }
+
+// Ports are opened in the device namespace, where only port names resolve: a
+// name that is none never reaches a file of that name.
+constexpr char kDeviceNamespace[] = "\\\\.\\";
 
 struct RateRow {
   const char* baud;
@@ -71,7 +76,7 @@ TComPort::~TComPort() {
 }
 
 void TComPort::SetPortName(const char* name) {
-  CopyFixed(FName, name);
+  FNameCut = !CopyFixed(FName, name);
 }
 
 void TComPort::SetBaudName(const char* baud) {
@@ -162,7 +167,14 @@ std::int32_t TComPort::Open() {
     }
   }
   FDetached = 0;
-  FHandle = CreateFileA(FName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (FNameCut) {
+    FLastError = ERROR_FILE_NOT_FOUND;
+    return -1;
+  }
+  char device[sizeof kDeviceNamespace + sizeof FName];
+  std::snprintf(device, sizeof device, "%s%s", kDeviceNamespace, FName);
+  FHandle =
+      CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (FHandle == INVALID_HANDLE_VALUE) {
     FLastError = static_cast<std::int32_t>(GetLastError());
     return -1;

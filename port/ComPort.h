@@ -2,7 +2,9 @@
 // the device (8 data bits, no parity, one stop bit, RTS handshaking, optional
 // CTS output flow control, rate chosen by a baud text), changes the rate of an
 // open port, closes it, moves bytes, reports the queue counts, reads the modem
-// status and raises and drops DTR and RTS, remembering what it last set.
+// status and raises and drops DTR and RTS, remembering what it last set. Open
+// names the device in the device namespace ("\\.\COM2"), where a name that is
+// no port name fails with ERROR_FILE_NOT_FOUND instead of opening a file.
 //
 // Results: Open and SetBaud return the handle (>= 0) or -1 with LastError();
 // Close returns 1 when the port is closed afterwards, 0 when closing failed
@@ -23,6 +25,8 @@ class TComPort {
   TComPort(const TComPort&) = delete;
   TComPort& operator=(const TComPort&) = delete;
 
+  // A name longer than FName holds is kept cut for the messages, but Open then
+  // fails with ERROR_FILE_NOT_FOUND: a cut name never opens another port.
   void SetPortName(const char* name);
   void SetBaudName(const char* baud);
   void SetCtsFlow(int on);
@@ -63,7 +67,7 @@ class TComPort {
   static const char* RateCode(const char* baud);
   static DWORD ExplicitRate(const char* baud);  // 0 when the text has none
 
-  char FName[7];
+  char FName[32];
   char FBaud[9];
   HANDLE FHandle;
   std::int32_t FDTR;
@@ -80,4 +84,5 @@ class TComPort {
  private:
   DWORD ModemStatus();
   std::int32_t ApplyLineSettings();  // SetCommState with the error rules
+  bool FNameCut = false;             // SetPortName had to cut the name
 };

@@ -36,8 +36,9 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   char path[MAX_PATH];
   // A directory too long for the path reads nothing: the defaults apply.
   if (SettingsPath(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-    // The buffer sizes cut the texts: "COM10" reads "COM1", a rate to 7 characters.
-    GetPrivateProfileStringA(kSection, "COM", "COM2", port, 5, path);
+    // The whole port name, so that "COM10" stays COM10 and fails to open
+    // rather than opening COM1; a rate is cut to 7 characters.
+    GetPrivateProfileStringA(kSection, "COM", "COM2", port, kPortNameText, path);
     GetPrivateProfileStringA(kSection, "BAUD", "115200", baud, 8, path);
     FEcho = GetPrivateProfileIntA(kSection, "ECHO", 0, path) == 1 ? 1 : 0;
     FHex = GetPrivateProfileIntA(kSection, "HEX", 0, path) == 1 ? 1 : 0;

@@ -66,10 +66,24 @@ TEST_F(ComPortTest, NewObjectIsClosedAndTouchesNoDevice) {
   EXPECT_EQ(com3->opens, 0);
 }
 
+// A name that does not fit is kept cut for the messages, but never opens:
+// what is left of it may be another port's name.
 TEST_F(ComPortTest, TextsLongerThanTheirArraysAreCut) {
-  port.SetPortName("COM3456789");
+  const std::string fits(sizeof port.FName - 1, 'P');
+  auto device = ScriptedSerial::Attach(fits);
+  port.SetPortName(fits.c_str());
+  ASSERT_GE(port.Open(), 0);
+  port.Close();
+  port.SetPortName((fits + "2").c_str());
+  EXPECT_EQ(port.FName, fits);
+  EXPECT_EQ(port.Open(), -1);
+  EXPECT_EQ(port.LastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(device->opens, 1);
+  port.SetPortName("COM3");  // a name that fits opens again
+  EXPECT_GE(port.Open(), 0);
+  port.Close();
+
   port.SetBaudName("1234567890");
-  EXPECT_STREQ(port.FName, "COM345");
   EXPECT_STREQ(port.FBaud, "12345678");
   port.SetBaudName(nullptr);
   EXPECT_STREQ(port.FBaud, "");

@@ -1,6 +1,7 @@
 // The settings file: what a file of given contents makes of the window's
 // fields, where the file is, and what a close writes back.
 #include "support/form_fixture.h"
+#include "support/pty.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +36,7 @@ class SettingsTest : public FormFixture {
  protected:
   void SetUp() override {
     FormFixture::SetUp();
-    // A file may name COM1 (COM10 reads as COM1): never the machine's device.
+    // A file may name COM1: never the machine's device.
     com1 = testing_seams::ScriptedSerial::Attach("COM1");
   }
   QString IniPath() const { return dir.filePath("vellix.ini"); }
@@ -59,10 +61,10 @@ const LoadCase kLoadCases[] = {
      "[SETTINGS]\nCOM=COM1\nBAUD=9600\nECHO=1\nHEX=1\nTRDELAYED=100\nANSI=1\n"
      "FONTSIZE=12\nCTSCTRL=0\nLINES=48\nPANEL=1\n",
      "COM1", "9600", 1, 1, 100, 1, 12, 0, 48, true},
-    {"texts cut, only exact 1 is on, others as read",
+    {"port name whole, rate cut, only exact 1 is on, others as read",
      "[SETTINGS]\nCOM=COM10\nBAUD=123456789\nECHO=2\nHEX=2\nPANEL=2\nCTSCTRL=2\nANSI=2\n"
      "TRDELAYED=-5\nLINES=1\n",
-     "COM1", "1234567", 0, 0, -5, 2, 8, 2, 1, false},
+     "COM10", "1234567", 0, 0, -5, 2, 8, 2, 1, false},
     {"LINES 0", "[SETTINGS]\nLINES=0\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
     {"LINES -5", "[SETTINGS]\nLINES=-5\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
     {"LINES 49", "[SETTINGS]\nLINES=49\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
@@ -224,6 +226,60 @@ TEST_F(SettingsTest, SaveGoesToTheDirectoryCurrentAtClose) {
   f.FormClose(&f);
   EXPECT_FALSE(QFileInfo::exists(IniPath()));
   EXPECT_EQ(ProfileValue(other.filePath("vellix.ini"), "BAUD"), "19200");
+}
+
+// Only COM1 to COM9 and the names of "PORTS" open a device. Anything else in
+// "COM" fails with the identifier box naming what the file says: a file of
+// that name is not opened (nor locked), a longer name is not cut to another
+// port's name.
+TEST_F(SettingsTest, ComValueThatIsNoPortNameFailsWithTheIdentifierBox) {
+  QFile data(dir.filePath("data"));
+  ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+  data.write("keep");
+  data.close();
+  const std::string fits(sizeof(TComPort::FName) - 1, 'P');  // the longest name a port keeps
+  auto longPort = testing_seams::ScriptedSerial::Attach(fits);
+  PtyPair pty;
+  ASSERT_FALSE(pty.slavePath.empty());
+
+  struct Case {
+    std::string value;
+    const char* shown;  // the name in the box; nullptr: the port opens
+  };
+  const Case cases[] = {
+      {"data", "data"},            // a file of that name is there
+      {"../../etc", "../../etc"},  // a folder
+      {"COM10", "COM10"},          // not cut to COM1
+      {fits + "2", fits.c_str()},  // not cut to another port's name
+      {"COM12", nullptr},          // mapped in "PORTS"
+      {"com1", nullptr},           // in any case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteSettings("[SETTINGS]\nCOM=" + c.value + "\nCTSCTRL=0\n[PORTS]\nCOM12=" + pty.slavePath +
+                  "\n");
+    ui.Clear();
+    TMainForm& f = Create();
+    if (c.shown == nullptr) {
+      EXPECT_TRUE(f.FPort->IsOpen());
+      EXPECT_TRUE(ui.boxes.empty());
+    } else {
+      EXPECT_FALSE(f.FPort->IsOpen());
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].text, std::string("Cannot open ") + c.shown + ".\n\rThe " + c.shown +
+                                      " identifier is invalid or unsupported.");
+      // Nothing holds the file.
+      const int fd = ::open(QFile::encodeName(data.fileName()).constData(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+      ::close(fd);
+    }
+    f.FormClose(&f);
+    form.reset();
+  }
+  EXPECT_EQ(com1->opens, 1);  // only by its own name
+  EXPECT_EQ(longPort->opens, 0);
+  EXPECT_EQ(ReadAll(data.fileName()), "keep");
 }
 
 // The "PORTS" section maps a port name to a device; here a pseudo-terminal.

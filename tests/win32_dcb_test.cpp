@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -163,6 +164,14 @@ TEST_F(PortNames, ResolveThroughTheMapThenTheDefaults) {
       {"notes.txt", false, ""},
       {"COM3.txt", false, ""},
       {"/dev/ttyS0", false, ""},
+      // The device namespace holds the port names and nothing else.
+      {R"(\\.\COM7)", true, "/dev/ttyUSB0"},
+      {R"(\\.\com1)", true, "/dev/ttyS0"},
+      {R"(\\.\COM10)", true, ""},
+      {R"(\\.\notes.txt)", true, ""},
+      {R"(\\.\../../etc)", true, ""},
+      {R"(\\.\/dev/ttyS0)", true, ""},
+      {R"(\\.\)", true, ""},
   };
   for (const Row& row : rows) {
     bool isPort = !row.isPort;
@@ -194,6 +203,17 @@ TEST_F(PortNames, NamesThatResolveNowhereAreNotFound) {
   SetCommPortMapA(map.c_str());
 
   EXPECT_EQ(OpenError("COM10"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // In the device namespace neither the file nor its folder is a port, by
+  // path or by a name relative to the current folder.
+  const std::string device = R"(\\.\)";
+  EXPECT_EQ(OpenError((device + plain).c_str()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(OpenError((device + dir.path().toStdString()).c_str()),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const QString oldDir = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  EXPECT_EQ(OpenError((device + "plain.txt").c_str()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(OpenError((device + "COM10").c_str()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_TRUE(QDir::setCurrent(oldDir));
   EXPECT_EQ(OpenError("COM5"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   // Mapped to an ordinary file or a directory: still not a port.
   EXPECT_EQ(OpenError("COM6"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -51,9 +51,11 @@ void SetPortOverlay(const std::string& portName, const std::string& path);
 void ClearCommSeams();
 
 // The device path a port name resolves to: the overlay first, then the map of
-// SetCommPortMapA, then COM1..COM9 -> /dev/ttyS0../dev/ttyS8. *isPort tells
-// whether CreateFileA treats the name as a port at all (mapped, or "COM" and
-// digits); an empty result for a port name means it resolves nowhere.
+// SetCommPortMapA, then COM1..COM9 -> /dev/ttyS0../dev/ttyS8; a name in the
+// device namespace ("\\.\COM3") resolves as the name after the prefix.
+// *isPort tells whether CreateFileA treats the name as a port at all (in the
+// device namespace, mapped, or "COM" and digits); an empty result for a port
+// name means it resolves nowhere.
 std::string ResolvePortName(const std::string& name, bool* isPort);
 
 // The one place that opens a serial device path: open(O_RDWR|O_NOCTTY|

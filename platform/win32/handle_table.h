@@ -35,8 +35,9 @@ std::unique_ptr<KernelObject> OpenCommObject(const char* name, DWORD access, DWO
                                              DWORD* error);
 std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWORD share,
                                              DWORD disposition, DWORD* error);
-// True when CreateFileA treats the name as a port name: it is mapped by
-// SetCommPortMapA or has the form "COM" followed by digits (any case).
+// True when CreateFileA treats the name as a port name: it is in the device
+// namespace ("\\.\" + name), is mapped by SetCommPortMapA or has the form
+// "COM" followed by digits (any case).
 bool IsPortName(const char* name);
 
 // The one table from errno to Windows error codes.

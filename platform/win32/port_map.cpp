@@ -26,6 +26,10 @@ std::map<std::string, std::string> settingsMap;             // upper-case port n
 std::map<std::string, std::string> overlayMap;              // upper-case port name -> path
 std::map<std::string, CommDeviceOpener> registeredDevices;  // path -> opener
 
+// The device namespace that Windows programs open their ports through.
+constexpr char kDevicePrefix[] = "\\\\.\\";
+constexpr std::size_t kDevicePrefixLength = sizeof kDevicePrefix - 1;
+
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -83,7 +87,8 @@ bool IsPortName(const char* name) {
 }
 
 std::string ResolvePortName(const std::string& name, bool* isPort) {
-  const std::string upper = Upper(name);
+  const bool deviceNamespace = name.compare(0, kDevicePrefixLength, kDevicePrefix) == 0;
+  const std::string upper = Upper(deviceNamespace ? name.substr(kDevicePrefixLength) : name);
   {
     std::lock_guard<std::mutex> guard(mapLock);
     if (const std::string* path = FindMapped(upper)) {
@@ -92,7 +97,7 @@ std::string ResolvePortName(const std::string& name, bool* isPort) {
     }
   }
   const bool comForm = HasComForm(upper);
-  if (isPort != nullptr) *isPort = comForm;
+  if (isPort != nullptr) *isPort = deviceNamespace || comForm;
   if (comForm && upper.size() == 4 && upper[3] >= '1' && upper[3] <= '9') {
     return std::string("/dev/ttyS") + static_cast<char>(upper[3] - 1);
   }

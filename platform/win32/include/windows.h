@@ -101,14 +101,17 @@ void SetLastError(DWORD code);
 // Opens a serial port or a file.
 //
 // Serial ports: a name "COM1".."COM9" resolves to /dev/ttyS0../dev/ttyS8 unless
-// SetCommPortMapA mapped it to another device path. Any other name that the map
-// does not hold is not a port (see files below), except that a name of the form
-// "COM" + digits that is neither "COM1".."COM9" nor mapped fails with
-// ERROR_FILE_NOT_FOUND: a port name never opens an arbitrary file. Share mode 0
-// is exclusive: open(O_RDWR|O_NOCTTY|O_NONBLOCK), flock(LOCK_EX|LOCK_NB), TIOCEXCL.
-// A port held by another program fails with ERROR_ACCESS_DENIED. While the
-// handle is open, a reader thread moves what the device delivers into the
-// handle's input queue (1 MiB), so nothing waits on the caller's poll.
+// SetCommPortMapA mapped it to another device path. In the device namespace,
+// "\\.\" followed by a port name, only those names resolve: anything else
+// there ("\\.\COM10", "\\.\data", "\\.\../x") fails with
+// ERROR_FILE_NOT_FOUND. A plain name that the map does not hold is not a port
+// (see files below), except that a name of the form "COM" + digits that is
+// neither "COM1".."COM9" nor mapped fails with ERROR_FILE_NOT_FOUND: a port name
+// never opens an arbitrary file. Share mode 0 is exclusive:
+// open(O_RDWR|O_NOCTTY|O_NONBLOCK), flock(LOCK_EX|LOCK_NB), TIOCEXCL. A port held
+// by another program fails with ERROR_ACCESS_DENIED. While the handle is open,
+// a reader thread moves what the device delivers into the handle's input queue
+// (1 MiB), so nothing waits on the caller's poll.
 //
 // A device that goes away (a hang-up or I/O error: a USB adapter unplugged, a
 // pseudo-terminal's master closed) leaves the handle open but detached: see

@@ -10,6 +10,15 @@ namespace {
 
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
 
+// Details of an access-denied open: the port's name, then the device's group
+// twice.
+constexpr char kLockedDetail[] = "%s hardware is not available (is locked by another device).";
+constexpr char kJoinGroupDetail[] =
+    "Access to %s was denied: be a member of the group %s (sudo adduser $USER %s), then log in "
+    "again.";
+constexpr char kNoAccessDetail[] =
+    "Access to %s was denied: its device does not let you read and write it.";
+
 const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
                                   "COM6", "COM7", "COM8", "COM9"};
 const char* const kBaudNames[] = {"1200",  "2400",  "4800",   "9600",  "19200",
@@ -212,8 +221,13 @@ void TMainForm::EnablePortControls() {
 }
 
 // Explains a failed open or reconfiguration. Both texts are cut to their
-// buffers, whatever the length of the port's name.
+// buffers, whatever the length of the port's name. Access denied stands both
+// for a port held by another program and for a device the user may not open;
+// the platform tells which, and only the first is "locked".
 void TMainForm::ShowOpenError(std::int32_t code) {
+  char group[64] = {};
+  const bool permission =
+      code == ERROR_ACCESS_DENIED && GetCommPermissionGroupA(group, sizeof group);
   const char* detail;
   switch (code) {
     case -12:
@@ -224,8 +238,10 @@ void TMainForm::ShowOpenError(std::int32_t code) {
       detail = "The specified byte size for %s is invalid.";
       break;
     case -10:
+      detail = kLockedDetail;
+      break;
     case ERROR_ACCESS_DENIED:
-      detail = "%s hardware is not available (is locked by another device).";
+      detail = !permission ? kLockedDetail : group[0] != '\0' ? kJoinGroupDetail : kNoAccessDetail;
       break;
     case -5:
       detail = "The default parameters for %s are in error.";
@@ -245,7 +261,7 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   }
   const char* name = FPort != nullptr ? FPort->Name() : "";
   char detailText[256];
-  std::snprintf(detailText, sizeof detailText, detail, name);
+  std::snprintf(detailText, sizeof detailText, detail, name, group, group);
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
 #if defined(__GNUC__) && !defined(__clang__)

@@ -2,6 +2,7 @@
 // enabling, the line toggles and Disconnect.
 #include "support/form_fixture.h"
 #include "support/pty.h"
+#include "support/without_dac_override.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 
 #include <string>
 #include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +198,43 @@ TEST_F(CommandsTest, RealPseudoTerminalOpenedTwiceGivesTheLockedText) {
   EXPECT_TRUE(f.Timer1.isActive());
   f.FormClose(&f);
   form.reset();
+}
+
+// A device that refuses the user is not "locked": the box says access was
+// denied and, when the device's group may use it, to join that group.
+TEST_F(CommandsTest, RefusedPermissionNamesTheGroupToJoin) {
+  PtyPair pty;
+  ASSERT_FALSE(pty.slavePath.empty());
+  const std::string slave = pty.slavePath;
+  struct stat info {};
+  ASSERT_EQ(::stat(slave.c_str(), &info), 0);
+  const group* owner = ::getgrgid(info.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const std::string name = owner->gr_name;
+  WriteSettings("[PORTS]\nCOM4=" + slave + "\n");
+  TMainForm& f = Create();
+
+  WithoutDacOverride noOverride;
+  if (!noOverride.ok()) GTEST_SKIP() << "cannot drop root's permission override";
+  const struct {
+    mode_t mode;  // this user, the device's owner, may not
+    std::string detail;
+  } cases[] = {
+      {0060, "Access to COM4 was denied: be a member of the group " + name +
+                 " (sudo adduser $USER " + name + "), then log in again."},
+      {0000, "Access to COM4 was denied: its device does not let you read and write it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(slave.c_str(), c.mode), 0);
+    f.ChangePort("COM2");
+    ui.Clear();
+    f.ChangePort("COM4");
+    ExpectOneErrorBox("Cannot open COM4.\n\r" + c.detail);
+    EXPECT_FALSE(f.Timer1.isActive());
+    ExpectPortControls(f, false);
+  }
+  ::chmod(slave.c_str(), info.st_mode & 07777);
 }
 
 TEST_F(CommandsTest, RateWhileClosedOpensThePortAndStartsTheTimer) {

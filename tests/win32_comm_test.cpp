@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/without_dac_override.h"
+
 #include <asm/termbits.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -292,6 +297,45 @@ TEST_F(CommPty, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(exclusive(), 0);
   port = Open();
   EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+// A held port and a device that refuses the user give the same code, as on
+// Windows; the thread can ask which it was, and which group may open it.
+TEST_F(CommPty, RefusedPermissionIsToldApartFromAPortHeldElsewhere) {
+  struct stat info {};
+  ASSERT_EQ(::stat(pty.slave.c_str(), &info), 0);
+  const group* owner = ::getgrgid(info.st_gid);
+  const std::string ownerName = owner != nullptr ? owner->gr_name : "";
+  char group[64];
+  {
+    WithoutDacOverride noOverride;
+    if (!noOverride.ok()) GTEST_SKIP() << "cannot drop root's permission override";
+    // The owner (this user) may not; the group may read and write, or not.
+    for (const auto& [mode, expected] : {std::pair<mode_t, std::string>{0060, ownerName},
+                                         std::pair<mode_t, std::string>{0020, ""}}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(::chmod(pty.slave.c_str(), mode), 0) << errno;
+      SetLastError(0);
+      EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      std::strcpy(group, "stale");
+      EXPECT_TRUE(GetCommPermissionGroupA(group, sizeof group));
+      EXPECT_EQ(group, expected);
+    }
+    ASSERT_EQ(::chmod(pty.slave.c_str(), 0060), 0);
+    EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(GetCommPermissionGroupA(group, 2));  // cut to the buffer
+    EXPECT_EQ(std::string(group), ownerName.substr(0, 1));
+  }
+  ASSERT_EQ(::chmod(pty.slave.c_str(), info.st_mode & 07777), 0);
+
+  // Held by another handle: the same code, but not for permission.
+  OpenConfigured();
+  EXPECT_EQ(Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  std::strcpy(group, "stale");
+  EXPECT_FALSE(GetCommPermissionGroupA(group, sizeof group));
+  EXPECT_STREQ(group, "");
 }
 
 TEST_F(CommPty, ModemLineCallsAreRefusedGracefully) {

@@ -63,6 +63,8 @@ std::string ResolvePortName(const std::string& name, bool* isPort);
 // (ERROR_FILE_NOT_FOUND: a port name never opens an ordinary file), then
 // flock(LOCK_EX|LOCK_NB) (held elsewhere: ERROR_ACCESS_DENIED) and TIOCEXCL
 // (refused by the device: ignored). Returns the descriptor, or -1 with *error set.
+// A device that refuses permission (EACCES, EPERM: ERROR_ACCESS_DENIED too) is
+// remembered for the thread's GetCommPermissionGroupA.
 int OpenPortDescriptor(const std::string& path, DWORD* error);
 
 // Releases a descriptor of OpenPortDescriptor: clears the exclusive flag (on a

@@ -8,8 +8,8 @@
 //               code in exactly one place (ErrorFromErrno, errors.cpp).
 //   Handles     CloseHandle on every handle kind (serial device, file).
 //   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA),
-//               SetupComm, SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
-//               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile,
+//               GetCommPermissionGroupA, SetupComm, SetCommTimeouts, BuildCommDCBA, SetCommState,
+//               GetCommState, EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile,
 //               WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
 //               WriteFile, GetFileAttributesA.
@@ -109,9 +109,11 @@ void SetLastError(DWORD code);
 // neither "COM1".."COM9" nor mapped fails with ERROR_FILE_NOT_FOUND: a port name
 // never opens an arbitrary file. Share mode 0 is exclusive:
 // open(O_RDWR|O_NOCTTY|O_NONBLOCK), flock(LOCK_EX|LOCK_NB), TIOCEXCL. A port held
-// by another program fails with ERROR_ACCESS_DENIED. While the handle is open,
-// a reader thread moves what the device delivers into the handle's input queue
-// (1 MiB), so nothing waits on the caller's poll.
+// by another program fails with ERROR_ACCESS_DENIED, and so does a device that
+// refuses the user permission (EACCES, EPERM); GetCommPermissionGroupA tells
+// the two apart. While the handle is open, a reader thread moves what the
+// device delivers into the handle's input queue (1 MiB), so nothing waits on
+// the caller's poll.
 //
 // A device that goes away (a hang-up or I/O error: a USB adapter unplugged, a
 // pseudo-terminal's master closed) leaves the handle open but detached: see
@@ -264,6 +266,18 @@ typedef COMSTAT* LPCOMSTAT;
 // port names compared without case, values device paths. Replaces the whole map.
 // Linux only; the Windows build has no such call and needs none.
 void SetCommPortMapA(LPCSTR pairs);
+
+// Why the calling thread's last CreateFileA on a port name failed with
+// ERROR_ACCESS_DENIED, which stands both for a port held by another program
+// and for a device the user may not open. TRUE when the device refused
+// permission (EACCES, EPERM); group then receives the name of the group that
+// owns the device when its members may read and write it (typically
+// "dialout"), else "". FALSE, group "", when that open succeeded or failed for
+// any other reason, a port held by another program included. The group is cut
+// to size - 1 characters plus NUL; nothing is written when size is 0. Every
+// CreateFileA on a port name sets the answer anew; files leave it alone.
+// Linux only, like SetCommPortMapA.
+BOOL GetCommPermissionGroupA(LPSTR group, DWORD size);
 
 // The input queue keeps at least inQueue bytes (the platform keeps 1 MiB).
 BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue);

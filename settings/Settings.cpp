@@ -1,10 +1,12 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
-// writes the port name and baud text back at close when either changed.
+// writes the port name and baud text back at close when either changed, and
+// says so when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; that section is only ever read.
 #include "app/MainDlg.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -52,14 +54,31 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   if (FLines < 1 || FLines > 48) FLines = 24;
 }
 
+// A change that cannot be saved is said once, so the user knows why the next
+// start comes up with the old port and rate; the window closes all the same.
 void TMainForm::SaveSettings() {
   if (!FPort) return;
   if (std::strcmp(FPort->FName, FPortName) == 0 && std::strcmp(FPort->FBaud, FBaudName) == 0)
     return;
   char path[MAX_PATH];
-  if (!SettingsPath(path)) return;
-  WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
-  WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
+  if (!SettingsPath(path)) {
+    MessageBoxA(Handle(),
+                "Cannot save the settings.\n\rThe current folder cannot be found, or its path is "
+                "too long.",
+                "Error", MB_OK | MB_ICONHAND);
+    return;
+  }
+  // Both keys are written even when the first write failed.
+  const BOOL comSaved = WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
+  const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
+  if (!comSaved || !baudSaved) {
+    char text[MAX_PATH + 96];
+    std::snprintf(text, sizeof text,
+                  "Cannot save the settings to %s.\n\rThe port and baud rate chosen will not be "
+                  "used next time.",
+                  path);
+    MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+  }
 }
 
 void TMainForm::LoadPortMap() {

@@ -2,6 +2,7 @@
 // fields, where the file is, and what a close writes back.
 #include "support/form_fixture.h"
 #include "support/pty.h"
+#include "support/without_dac_override.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -215,6 +217,51 @@ TEST_F(SettingsTest, SaveWritesBothKeysOnlyWhenEitherChanged) {
     EXPECT_EQ(ProfileValue(IniPath(), "COM"), c.com);
     EXPECT_EQ(ProfileValue(IniPath(), "BAUD"), c.baud);
   }
+}
+
+// A changed port or rate that cannot be written is said once, naming the
+// file; the window closes all the same. Unchanged settings say nothing.
+TEST_F(SettingsTest, SaveThatCannotWriteSaysSoOnce) {
+  auto closeAfter = [&](bool change) {
+    TMainForm& f = Create();
+    if (change) f.ChangeBaud("9600");
+    ui.Clear();
+    f.FormClose(&f);
+    EXPECT_EQ(f.FPort, nullptr);
+    form.reset();
+  };
+  auto expectOneBox = [&](const std::string& text) {
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, text);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
+  };
+
+  const QString readOnly = dir.filePath("read-only");
+  ASSERT_TRUE(QDir().mkdir(readOnly));
+  ASSERT_TRUE(QDir::setCurrent(readOnly));
+  const std::string ini = QDir::current().canonicalPath().toStdString() + "/vellix.ini";
+  {
+    WithoutDacOverride noOverride;
+    if (!noOverride.ok()) GTEST_SKIP() << "cannot drop root's permission override";
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    closeAfter(false);
+    EXPECT_TRUE(ui.boxes.empty());
+    closeAfter(true);
+    expectOneBox("Cannot save the settings to " + ini +
+                 ".\n\rThe port and baud rate chosen will not be used next time.");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);
+  }
+  EXPECT_FALSE(QFileInfo::exists(readOnly + "/vellix.ini"));
+
+  // A current folder that was deleted has no path at all.
+  const QString gone = dir.filePath("gone");
+  ASSERT_TRUE(QDir().mkdir(gone));
+  ASSERT_TRUE(QDir::setCurrent(gone));
+  ASSERT_TRUE(QDir().rmdir(gone));
+  closeAfter(true);
+  expectOneBox(
+      "Cannot save the settings.\n\rThe current folder cannot be found, or its path is too long.");
 }
 
 TEST_F(SettingsTest, SaveGoesToTheDirectoryCurrentAtClose) {

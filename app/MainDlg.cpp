@@ -6,10 +6,8 @@
 #include <QColor>
 #include <QEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -198,11 +196,8 @@ TMainForm::TMainForm(QWidget* parent)
   if (opened) Timer1.start();
   FInTick = 0;
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = rect();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  // Centred on the desktop, never beyond it.
+  KeepOnWorkArea(true);
 }
 
 TMainForm::~TMainForm() {

@@ -225,6 +225,9 @@ class TMainForm : public QMainWindow {
  private:
   void CreateComponents();
   void DrawCells();
+  // The window's size and place on the desktop (screen/FontMetrics.cpp).
+  void FitFontToWorkArea();
+  void KeepOnWorkArea(bool centre);
   bool FClosed = false;
   bool FActive = false;  // FormActivate ran and FormDeactivate has not since
   // The window's height as ApplyFontMetrics last sized it, or as designed when

@@ -225,7 +225,7 @@ void TMainForm::CreateComponents() {
   setFont(DialogFont());
 
   // ---- menu
-  MainMenu1 = new QMenuBar(this);
+  MainMenu1 = new TMainMenu(this);
   setMenuBar(MainMenu1);
 
   COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
@@ -294,6 +294,10 @@ void TMainForm::CreateComponents() {
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
   layout->addWidget(ClientArea, 1);
+  // The form's keyboard focus is its client area: the menu bar hands the keys
+  // back there when a menu is done with them.
+  setFocusProxy(ClientArea);
+  ClientArea->setFocus();
 
   Panel1 = new QFrame(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));

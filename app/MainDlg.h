@@ -10,6 +10,7 @@
 #include "port/ComPort.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
+#include "vcl/main_menu.h"
 #include "vcl/paint_area.h"
 #include "vcl/speed_button.h"
 #include "vcl/status_bar.h"
@@ -59,7 +60,7 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   // ---------------------------------------------------------------- components
-  QMenuBar* MainMenu1;
+  TMainMenu* MainMenu1;
   QMenu* COM1;
   QAction *COM11, *COM21, *COM31, *COM41, *COM51, *COM61, *COM71, *COM81, *COM91;
   QMenu* Baud1;

@@ -10,6 +10,9 @@ TPaintArea::TPaintArea(QWidget* parent) : QWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
+  // The area stands for the form itself, which holds the keyboard when no
+  // control does; a click takes it back from a menu bar in keyboard mode.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 HWND TPaintArea::Handle() {

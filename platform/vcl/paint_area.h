@@ -1,7 +1,8 @@
 // The client area of a form: a black widget whose painting goes through one
 // OnPaint handler with a TCanvas. Qt paints only inside a paint event, so Draw()
 // runs its drawing at once when called inside one and otherwise asks Qt for one
-// synchronous repaint that runs exactly that drawing (and not OnPaint).
+// synchronous repaint that runs exactly that drawing (and not OnPaint). It
+// takes the keyboard focus, as a form without controls does.
 #pragma once
 
 #include "vcl/canvas.h"

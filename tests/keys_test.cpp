@@ -3,8 +3,10 @@
 #include "support/paint_counter.h"
 #include "support/pty.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <deque>
 #include <string>
@@ -163,6 +165,54 @@ TEST_F(KeysTest, DownArrowMovesToNextRowStartAndOtherKeysDoNothing) {
     EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
     EXPECT_EQ(f.FCells[kColumns] == 'X', !c.scrolls);
     EXPECT_TRUE(com2->written.empty());
+  }
+}
+
+// However a menu was opened and closed, the keys go back to the port; while
+// it is open they are the menu's. Events go through the window, so Qt routes
+// them to the focus widget or the open menu as it does for real input.
+TEST_F(KeysTest, KeysReturnToThePortWhenAMenuCloses) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> steps;  // key names, "click COM", "click screen"
+  };
+  const Case cases[] = {
+      {"Alt+B, Down, Return", {"alt+b", "Down", "Return"}},
+      {"Alt+C, Escape, Escape", {"alt+c", "Escape", "Escape"}},
+      {"Alt+C, click on the screen", {"alt+c", "click screen"}},
+      {"Alt, Escape", {"alt", "Escape"}},
+      {"mouse, Escape", {"click COM", "Escape"}},
+  };
+  TMainForm& f = Create();
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.Timer1.stop();
+  QWindow* window = f.windowHandle();
+  const QPoint com =
+      f.MainMenu1->mapTo(&f, f.MainMenu1->actionGeometry(f.COM1->menuAction()).center());
+  const QPoint screen = f.ClientArea->mapTo(&f, f.ClientArea->rect().center());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    com2->written.clear();
+    for (const std::string step : c.steps) {
+      if (step == "alt+b") QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
+      if (step == "alt+c") QTest::keyClick(window, Qt::Key_C, Qt::AltModifier);
+      if (step == "alt") QTest::keyClick(window, Qt::Key_Alt, Qt::AltModifier);
+      if (step == "Down") QTest::keyClick(window, Qt::Key_Down);
+      if (step == "Return") QTest::keyClick(window, Qt::Key_Return);
+      if (step == "Escape") QTest::keyClick(window, Qt::Key_Escape);
+      if (step == "click COM") QTest::mouseClick(window, Qt::LeftButton, {}, com);
+      if (step == "click screen") QTest::mouseClick(window, Qt::LeftButton, {}, screen);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(f.ClientArea->hasFocus()) << "the screen holds the keyboard again";
+    // Mnemonics of the menu bar: a bar that kept the keys would take them.
+    for (Qt::Key key : {Qt::Key_S, Qt::Key_C, Qt::Key_B}) QTest::keyClick(window, key);
+    EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "scb")
+        << "nothing typed while the menu was open reaches the port";
   }
 }
 

@@ -1,0 +1,272 @@
+#include "x11/x_session.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#ifndef BRAKMO_PROGRAM
+#error "BRAKMO_PROGRAM names the program under test"
+#endif
+
+namespace x11 {
+
+namespace {
+
+constexpr milliseconds kPollInterval{20};
+const QString kXdotool = QStringLiteral("xdotool");
+const QString kImport = QStringLiteral("import");
+
+QString Number(int n) {
+  return QString::number(n);
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    QCoreApplication::processEvents();
+    QThread::msleep(static_cast<unsigned long>(kPollInterval.count()));
+  }
+}
+
+bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
+             milliseconds deadline) {
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::SeparateChannels);
+  tool.start(program, args);
+  if (!tool.waitForStarted(static_cast<int>(deadline.count()))) return false;
+  if (!tool.waitForFinished(static_cast<int>(deadline.count()))) {
+    tool.kill();
+    tool.waitForFinished();
+    return false;
+  }
+  if (out) *out = tool.readAllStandardOutput();
+  return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool XSessionAvailable(QString* why) {
+  for (const QString& tool : {kXdotool, kImport}) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+      *why = tool + QStringLiteral(" is not installed (scripts/deps.sh installs it)");
+      return false;
+    }
+  }
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    *why = QStringLiteral("DISPLAY is not set");
+    return false;
+  }
+  if (!RunTool(kXdotool, {QStringLiteral("getdisplaygeometry")}, nullptr, milliseconds(5000))) {
+    *why = QStringLiteral("the X display ") + qEnvironmentVariable("DISPLAY") +
+           QStringLiteral(" does not answer");
+    return false;
+  }
+  return true;
+}
+
+QRect ColourBox(const QImage& image, QRgb colour, const QRect& within) {
+  const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
+  const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((line[x] & 0xFFFFFF) == (colour & 0xFFFFFF)) box |= QRect(x, y, 1, 1);
+  }
+  return box;
+}
+
+// ------------------------------------------------------------------ TerminalUnderX
+
+TerminalUnderX::TerminalUnderX(const std::string& settingsLines) {
+  const std::string ini =
+      "[SETTINGS]\nCTSCTRL=0\n" + settingsLines + "[PORTS]\nCOM2=" + FPty.slavePath + "\n";
+  QFile file(FDir.filePath(QStringLiteral("vellix.ini")));
+  if (file.open(QIODevice::WriteOnly)) file.write(ini.data(), static_cast<qint64>(ini.size()));
+}
+
+TerminalUnderX::~TerminalUnderX() {
+  if (FProgram.state() == QProcess::NotRunning) return;
+  FProgram.terminate();
+  if (!FProgram.waitForFinished(5000)) {
+    FProgram.kill();
+    FProgram.waitForFinished();
+  }
+}
+
+bool TerminalUnderX::Start(QString* why) {
+  if (!FDir.isValid() || FPty.master < 0) {
+    *why = QStringLiteral("no temporary directory or pseudo-terminal");
+    return false;
+  }
+  // The xcb platform whatever the caller's environment says, and a runtime
+  // directory of its own so Qt does not complain about a missing one.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  const QString runtime = FDir.filePath(QStringLiteral("run"));
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  FProgram.setProcessEnvironment(env);
+  FProgram.setWorkingDirectory(FDir.path());
+  FProgram.setProcessChannelMode(QProcess::MergedChannels);
+  FProgram.setStandardOutputFile(FDir.filePath(QStringLiteral("output.txt")));
+  FProgram.start(QStringLiteral(BRAKMO_PROGRAM), {});
+  if (!FProgram.waitForStarted(static_cast<int>(kDeadline.count()))) {
+    *why = QStringLiteral("cannot start ") + QStringLiteral(BRAKMO_PROGRAM);
+    return false;
+  }
+
+  const QStringList search = {QStringLiteral("search"),
+                              QStringLiteral("--all"),
+                              QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--pid"),
+                              QString::number(FProgram.processId()),
+                              QStringLiteral("--name"),
+                              QStringLiteral("^Brakmo - Terminal")};
+  // Ends early when the program does, so its output tells why.
+  WaitUntil([&] {
+    QByteArray out;
+    if (RunTool(kXdotool, search, &out))
+      FWindow = QString::fromLatin1(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+    return !FWindow.isEmpty() || !Running();
+  });
+  if (FWindow.isEmpty()) {
+    *why = QStringLiteral("the main window did not show:\n") + Output();
+    return false;
+  }
+
+  // A window manager activates the window on request; without one the
+  // keyboard focus is set directly.
+  const bool managed = RunTool(kXdotool, {QStringLiteral("getactivewindow")});
+  if (!RunTool(kXdotool,
+               {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+                QStringLiteral("--sync"), FWindow})) {
+    *why = QStringLiteral("cannot give the window the keyboard");
+    return false;
+  }
+  return true;
+}
+
+bool TerminalUnderX::Key(const QString& chords) {
+  return RunTool(kXdotool, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                       QStringLiteral("20")} +
+                               chords.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+}
+
+bool TerminalUnderX::Type(const QString& text) {
+  return RunTool(kXdotool,
+                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+bool TerminalUnderX::Click(QPoint at, int button) {
+  return RunTool(
+      kXdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                 FWindow, Number(at.x()), Number(at.y()), QStringLiteral("click"), Number(button)});
+}
+
+bool TerminalUnderX::Drag(QPoint from, QPoint to, int button) {
+  return RunTool(
+      kXdotool,
+      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), FWindow,
+       Number(from.x()), Number(from.y()), QStringLiteral("mousedown"), Number(button),
+       QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), FWindow,
+       Number(to.x()), Number(to.y()), QStringLiteral("mouseup"), Number(button)});
+}
+
+bool TerminalUnderX::Wheel(QPoint at, int steps) {
+  if (steps == 0) return true;
+  return RunTool(
+      kXdotool,
+      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), FWindow,
+       Number(at.x()), Number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+       Number(std::abs(steps)), steps < 0 ? QStringLiteral("4") : QStringLiteral("5")});
+}
+
+bool TerminalUnderX::WriteDevice(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(FPty.master, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+QImage TerminalUnderX::Grab() const {
+  QByteArray png;
+  if (FWindow.isEmpty() ||
+      !RunTool(kImport, {QStringLiteral("-window"), FWindow, QStringLiteral("png:-")}, &png))
+    return QImage();
+  return QImage::fromData(png, "PNG");
+}
+
+int TerminalUnderX::ShownWindows() const {
+  QByteArray out;
+  // xdotool fails when nothing matches.
+  if (!RunTool(kXdotool,
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(FProgram.processId())},
+               &out))
+    return 0;
+  return static_cast<int>(
+      QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+QString TerminalUnderX::Output() const {
+  QFile file(FDir.filePath(QStringLiteral("output.txt")));
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromLocal8Bit(file.readAll());
+}
+
+// ------------------------------------------------------------------ XSessionTest
+
+void XSessionTest::SetUp() {
+  QString why;
+  if (XSessionAvailable(&why)) return;
+  const std::string text = why.toStdString() +
+                           ": these tests need a real X server (scripts/test.sh runs them "
+                           "under Xvfb)";
+  if (qEnvironmentVariableIsSet("BRAKMO_X11_REQUIRED")) FAIL() << text;
+  GTEST_SKIP() << text;
+}
+
+void XSessionTest::TearDown() {
+  if (!terminal) return;
+  EXPECT_TRUE(terminal->Running()) << "the program ended early:\n"
+                                   << terminal->Output().toStdString();
+  if (HasFailure()) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString dir = qEnvironmentVariable("BRAKMO_X11_SHOTS");
+    if (dir.isEmpty()) dir = QDir::current().filePath(QStringLiteral("x11-shots"));
+    QDir().mkpath(dir);
+    QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+                   QString::fromLatin1(info->name()) + QStringLiteral(".png");
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString shot = QDir(dir).filePath(name);
+    if (RunTool(kImport, {QStringLiteral("-window"), QStringLiteral("root"), shot}))
+      std::cerr << "screen at the failure: " << shot.toStdString() << "\n";
+    std::cerr << "program output:\n" << terminal->Output().toStdString() << "\n";
+  }
+  terminal.reset();
+}
+
+::testing::AssertionResult XSessionTest::StartTerminal(const std::string& settingsLines) {
+  terminal = std::make_unique<TerminalUnderX>(settingsLines);
+  QString why;
+  if (terminal->Start(&why)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << why.toStdString();
+}
+
+}  // namespace x11

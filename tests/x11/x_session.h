@@ -1,0 +1,111 @@
+// Tests on a real X server, for what the offscreen platform cannot show:
+// focus, menus, the clipboard, the mouse, window placement.
+//
+// TerminalUnderX runs the built program as a child process on the xcb
+// platform, in a temporary directory of its own whose vellix.ini maps COM2 to
+// the slave of a pseudo-terminal; the test holds the master and plays the
+// device. Input goes through the X server as real XTest events (xdotool);
+// pictures come from ImageMagick's import. Nothing sleeps for a fixed time:
+// every wait is for a condition, with a deadline.
+//
+// XSessionTest is the fixture: it skips when no X display answers (and fails
+// instead when BRAKMO_X11_REQUIRED is set, as scripts/test.sh does), and
+// keeps a picture of the whole screen when a test fails.
+#pragma once
+
+#include "support/pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace x11 {
+
+using std::chrono::milliseconds;
+// Long enough for a program built with the sanitizers to start on a busy machine.
+constexpr milliseconds kDeadline{20000};
+
+// Calls done() until it returns true or the deadline passes; its last answer.
+bool WaitUntil(const std::function<bool()>& done, milliseconds deadline = kDeadline);
+
+// Runs a tool to its end; false when it cannot start, fails or outlives the
+// deadline (it is killed then). Its standard output goes to out.
+bool RunTool(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+             milliseconds deadline = kDeadline);
+
+// Whether the X display in DISPLAY answers and the tools are installed; why
+// not, when not.
+bool XSessionAvailable(QString* why);
+
+// The bounding box of the pixels of exactly this colour; empty when none.
+QRect ColourBox(const QImage& image, QRgb colour, const QRect& within = QRect());
+
+class TerminalUnderX {
+ public:
+  // settingsLines: extra lines for the [SETTINGS] section, e.g. "ECHO=1\n".
+  explicit TerminalUnderX(const std::string& settingsLines = std::string());
+  ~TerminalUnderX();  // ends the program
+  TerminalUnderX(const TerminalUnderX&) = delete;
+  TerminalUnderX& operator=(const TerminalUnderX&) = delete;
+
+  // Starts the program, waits for its window and gives it the keyboard.
+  bool Start(QString* why);
+
+  // ---- input, as real events through the X server
+  // Key chords in xdotool's names, one after the other: "alt+b", "Down",
+  // "Return", "shift+Prior", "ctrl+c".
+  bool Key(const QString& chords);
+  bool Type(const QString& text);
+  // Points in the main window's coordinates. Buttons: 1 left, 2 middle, 3 right.
+  bool Click(QPoint at, int button = 1);
+  bool Drag(QPoint from, QPoint to, int button = 1);
+  // Turns the wheel: negative steps up, positive down.
+  bool Wheel(QPoint at, int steps);
+
+  // ---- the device end of COM2
+  // Reads until count bytes came or the deadline passed.
+  std::string ReadDevice(size_t count) { return FPty.Read(count); }
+  bool WriteDevice(const std::string& bytes);
+
+  // ---- what the program shows
+  QImage Grab() const;  // the main window's pixels, null when it cannot be taken
+  // The program's shown top-level windows: the main window, open menus,
+  // dialogs and message boxes.
+  int ShownWindows() const;
+  bool WaitForShownWindows(int count) {
+    return WaitUntil([&] { return ShownWindows() == count; });
+  }
+  bool Running() const { return FProgram.state() == QProcess::Running; }
+  QString Output() const;  // what the program wrote to stdout and stderr
+  const QString& Window() const { return FWindow; }
+
+ private:
+  PtyPair FPty;
+  QTemporaryDir FDir;
+  QProcess FProgram;
+  QString FWindow;  // the main window's X id
+};
+
+class XSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Starts a terminal with these extra settings, in terminal; ASSERT_TRUE it.
+  ::testing::AssertionResult StartTerminal(const std::string& settingsLines = std::string());
+
+  std::unique_ptr<TerminalUnderX> terminal;
+};
+
+}  // namespace x11

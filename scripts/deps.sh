@@ -5,8 +5,9 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-liberation)
 if [ "${1:-}" = "--test" ]; then
+  # xvfb, xdotool and imagemagick (import) serve the tests on a real X server.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat
-             desktop-file-utils appstream groff-base libglib2.0-bin)
+             desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick)
 fi
 missing=()
 for p in "${packages[@]}"; do

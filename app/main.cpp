@@ -2,6 +2,7 @@
 // loop. --help and --version answer before the application object exists, so
 // they need no display; every other argument is ignored.
 #include "app/MainDlg.h"
+#include "vcl/session_end.h"
 
 #include <QApplication>
 
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Lets the desktop find the launcher, and with it the icon, for the window.
   QGuiApplication::setDesktopFileName(QStringLiteral("brakmo-terminal"));
+  // A logout or `kill` closes the window as its close box does, so the
+  // settings are saved and the port is released with its lines dropped.
+  TSessionEnd sessionEnd([] {
+    if (MainForm != nullptr) MainForm->close();
+  });
   try {
     TMainForm form;
     MainForm = &form;

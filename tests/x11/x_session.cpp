@@ -224,6 +224,19 @@ int TerminalUnderX::ShownWindows() const {
       QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
+bool TerminalUnderX::Close() {
+  if (!Running()) return false;
+  FProgram.terminate();
+  if (!FProgram.waitForFinished(static_cast<int>(kDeadline.count()))) return false;
+  return FProgram.exitStatus() == QProcess::NormalExit && FProgram.exitCode() == 0;
+}
+
+QString TerminalUnderX::SettingsFile() const {
+  QFile file(FDir.filePath(QStringLiteral("vellix.ini")));
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromLatin1(file.readAll());
+}
+
 QString TerminalUnderX::Output() const {
   QFile file(FDir.filePath(QStringLiteral("output.txt")));
   if (!file.open(QIODevice::ReadOnly)) return QString();

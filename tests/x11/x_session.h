@@ -88,7 +88,11 @@ class TerminalUnderX {
     return WaitUntil([&] { return ShownWindows() == count; });
   }
   bool Running() const { return FProgram.state() == QProcess::Running; }
-  QString Output() const;  // what the program wrote to stdout and stderr
+  // Ends the program the way a logout does (SIGTERM) and waits for it; true
+  // when it closed its window and exited cleanly.
+  bool Close();
+  QString SettingsFile() const;  // the text of its vellix.ini
+  QString Output() const;        // what the program wrote to stdout and stderr
   const QString& Window() const { return FWindow; }
 
  private:

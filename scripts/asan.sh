@@ -14,8 +14,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build"
 
-# Leak detection stays on: every test process ends with nothing leaked. (The
-# program that the X suites start is ended by a signal, so only its errors are
-# checked, not its leaks.)
+# Leak detection stays on: every test process ends with nothing leaked.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# The program that the X suites close with SIGTERM runs its leak check too;
+# what system libraries keep for the process's life is suppressed by name.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
 ctest --test-dir "$build" --output-on-failure -j2 "$@"

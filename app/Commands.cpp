@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-
 // Details of an access-denied open: the port's name, then the device's group
 // twice.
 constexpr char kLockedDetail[] = "%s hardware is not available (is locked by another device).";
@@ -230,29 +228,29 @@ void TMainForm::ShowOpenError(std::int32_t code) {
       code == ERROR_ACCESS_DENIED && GetCommPermissionGroupA(group, sizeof group);
   const char* detail;
   switch (code) {
-    case -12:
-    case -9:
+    case oeBaudRate:
+    case oeSettingsRefused:
       detail = "%s baud rate is unsupported.";
       break;
-    case -11:
+    case oeByteSize:
       detail = "The specified byte size for %s is invalid.";
       break;
-    case -10:
+    case oeHardware:
       detail = kLockedDetail;
       break;
     case ERROR_ACCESS_DENIED:
       detail = !permission ? kLockedDetail : group[0] != '\0' ? kJoinGroupDetail : kNoAccessDetail;
       break;
-    case -5:
+    case oeDefault:
       detail = "The default parameters for %s are in error.";
       break;
-    case -4:
+    case oeMemory:
       detail = "The function cannot allocate the queues for %s.";
       break;
-    case -3:
+    case oeNotOpen:
       detail = "%s is not open.";
       break;
-    case -2:
+    case oeAlreadyOpen:
       detail = "%s is already open.";
       break;
     default:

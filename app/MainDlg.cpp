@@ -10,9 +10,9 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 TMainForm* MainForm = nullptr;
@@ -45,190 +45,127 @@ QIcon TerminalIcon() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent),
-      MainMenu1(nullptr),
-      COM1(nullptr),
-      COM11(nullptr),
-      COM21(nullptr),
-      COM31(nullptr),
-      COM41(nullptr),
-      COM51(nullptr),
-      COM61(nullptr),
-      COM71(nullptr),
-      COM81(nullptr),
-      COM91(nullptr),
-      Baud1(nullptr),
-      N12002(nullptr),
-      N24002(nullptr),
-      N48002(nullptr),
-      N96002(nullptr),
-      N192002(nullptr),
-      N384002(nullptr),
-      N576002(nullptr),
-      N1152002(nullptr),
-      N2304002(nullptr),
-      Send1(nullptr),
-      Disconnect1(nullptr),
-      ClientArea(nullptr),
-      Panel1(nullptr),
-      SendaFile(nullptr),
-      ToggleDTR(nullptr),
-      ToggleRTS(nullptr),
-      HexBtn(nullptr),
-      Echobtn(nullptr),
-      ReceFileBtn(nullptr),
-      StatusBar(nullptr),
-      KeyPreview(nullptr),
-      // Every field starts at zero; the sequence below gives the start values.
-      FBaudName{},
-      FPortName{},
-      FPort(nullptr),
-      FSendChunk(0),
-      FEcho(0),
-      FHex(0),
-      FSendDelay(0),
-      FFontSize(0),
-      FCaretHeight(0),
-      FCtsFlow(0),
-      FLines(0),
-      FInTick(0),
-      FCells{},
-      FCursor(0),
-      FSendFile(nullptr),
-      FSendBuffer(nullptr),
-      FCaptureFile(nullptr),
-      FReceiveBuffer(nullptr),
-      FLastDSR(0),
-      FLastCTS(0),
-      FLastDCD(0),
-      FLastDetached(0),
-      FSendSize(0),
-      FSentBytes(0),
-      FCaretHideCount(0),
-      FCellHeight(0),
-      FCellWidth(0),
-      FAnsi(0),
-      FEscState(0),
-      FEscParam1(0),
-      FEscParam2(0) {
-  // 1. The components with their properties and event bindings.
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateComponents();
+  std::fill(std::begin(FCells), std::end(FCells), kBlankCell);
 
-  // 2.
-  FStatusText = QString();
-  FSendFile = INVALID_HANDLE_VALUE;
-  FCaptureFile = INVALID_HANDLE_VALUE;
-
-  // 3. The working texts that the settings may replace. The port name has
-  // room for one character more than the port object keeps, so that a longer
-  // name reaches it as too long rather than cut to another port's name.
-  char port[kPortNameText] = {};
-  char baud[32] = {};
-  std::strcpy(port, "COM2");
-  std::strcpy(baud, "115200");
-  std::snprintf(FPortName, sizeof FPortName, "%s", port);
-  std::memcpy(FBaudName, baud, sizeof FBaudName);
-
-  // 4. Option defaults.
-  FCtsFlow = 1;
-  FSendDelay = 0;
-  FAnsi = 0;
-  FFontSize = 8;
-  FEcho = 0;
-  FHex = 0;
-  FLines = 24;
-  FSendChunk = 1024;
-  FCursor = 0;
-  FEscState = esNormal;
-  FEscParam1 = 0;
-  FEscParam2 = 0;
-  FCaretHideCount = 0;
-  FCaretHeight = 10;
-
-  // 5. Contents are left as allocated.
-  FSendBuffer = new BYTE[kSendBufferSize];
-  FReceiveBuffer = new BYTE[kReceiveBufferSize];
-
-  // 6.
-  for (std::uint16_t& cell : FCells) cell = kBlankCell;
-
-  // 7. LoadSettings keeps both texts within their 32 characters.
+  // The settings may replace the port name and the baud text. The port name
+  // has room for one character more than the port object keeps, so that a
+  // longer name reaches it as too long rather than cut to another port's name.
+  char port[kPortNameText] = "COM2";
+  char baud[32] = "115200";
   LoadSettings(baud, port);
-  port[sizeof port - 1] = '\0';
-  baud[sizeof baud - 1] = '\0';
-
-  // 8. A name too long for FPortName is cut here as in the port object, so
-  // the two still compare equal at close.
+  // A name too long for FPortName is cut here as in the port object, so the
+  // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
-  std::memcpy(FBaudName, baud, sizeof FBaudName);
+  std::snprintf(FBaudName, sizeof FBaudName, "%s", baud);
 
   // The port names the settings map to devices must be known before the
   // first open.
   LoadPortMap();
-
-  // 9, 10.
-  FPort = new TComPort();
+  FPort = std::make_unique<TComPort>();
   FPort->SetPortName(port);
   FPort->SetBaudName(baud);
-
-  // 11, 12.
   FSendChunk = SendChunkSize();
   FPort->SetCtsFlow(FCtsFlow != 0 ? 1 : 0);
-
-  // 13.
   const bool opened = FPort->Open() >= 0;
 
-  // 14, 15: the error box comes before the window is shown.
+  // The error box comes before the window is shown.
   BuildStatusText();
   if (!opened) ShowOpenError(FPort->LastError());
 
-  // 16 to 18.
   UpdateToggleButtons();
   CheckBaudItems(baud);
   CheckPortItems(port);
   EnablePortControls();
 
-  // 19: cell size, caret height and, for a non-default screen, the window size.
+  // Cell size, caret height and, for a non-default screen, the window size.
   ApplyFontMetrics();
 
-  // 20, 21.
+  // The timer polls an open port only; a menu choice that opens one starts it.
   if (opened) Timer1.start();
-  FInTick = 0;
 
   // Centred on the desktop, never beyond it.
   KeepOnWorkArea(true);
 }
 
 TMainForm::~TMainForm() {
+  // A form destroyed without a close (a test) still gives back what it holds.
+  Release(TRelease::Discard);
+}
+
+void TMainForm::Release(TRelease how) {
+  if (FClosed) return;
+  FClosed = true;
   Timer1.stop();
-  // A form destroyed without a close (a test, an exception during start-up)
-  // still gives back what it holds; nothing is saved then.
-  if (!FClosed) {
-    FClosed = true;
-    if (FSendFile != INVALID_HANDLE_VALUE) StopSending();
-    if (FCaptureFile != INVALID_HANDLE_VALUE) StopCapture();
-    delete FPort;
-    FPort = nullptr;
-    if (FActive) DestroyCaret();
-    delete[] FSendBuffer;
-    FSendBuffer = nullptr;
-    delete[] FReceiveBuffer;
-    FReceiveBuffer = nullptr;
-  }
-  FStatusText.clear();
+  // The transfer files close before the port they run on.
+  StopSending();
+  StopCapture();
+  if (how == TRelease::Close) SaveSettings();
+  FPort.reset();  // drops DTR and RTS and closes the device
+  // A close destroys the caret in any case; a form destroyed without one only
+  // when it is active and so holds the thread's caret.
+  if (how == TRelease::Close || FActive) DestroyCaret();
+  FSendBuffer.reset();
+  FReceiveBuffer.reset();
 }
 
 void TMainForm::CreateComponents() {
   setWindowTitle(QStringLiteral("Brakmo - Terminal V 1.00"));
   setWindowIcon(TerminalIcon());
   setFont(DialogFont());
+  CreateMenus();
 
-  // ---- menu
+  // The client area: the screen on black, below it the button panel and the
+  // status bar.
+  auto* central = new QWidget(this);
+  central->setAutoFillBackground(true);
+  QPalette black = central->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  central->setPalette(black);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  setCentralWidget(central);
+
+  ClientArea = new TPaintArea(central);
+  ClientArea->setObjectName(QStringLiteral("ClientArea"));
+  ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
+  ClientArea->Canvas.SetFontPixelHeight(11);
+  ClientArea->Canvas.SetFontColor(clRed);
+  ClientArea->OnPaint = [this] { FormPaint(this); };
+  layout->addWidget(ClientArea, 1);
+  // The form's keyboard focus is its client area: the menu bar hands the keys
+  // back there when a menu is done with them.
+  setFocusProxy(ClientArea);
+  ClientArea->setFocus();
+
+  CreatePanel(central);
+  layout->addWidget(Panel1);
+  CreateStatusBar(central);
+  layout->addWidget(StatusBar);
+
+  Timer1.setInterval(kTickInterval);
+  Timer1.stop();
+  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
+
+  KeyPreview = new TKeyPreview(this);  // owned by the form
+  KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {
+    FormKeyDown(this, key, shift);
+  };
+  KeyPreview->OnKeyPress = [this](char& key) { FormKeyPress(this, key); };
+  KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
+    FormKeyUp(this, key, shift);
+  };
+
+  // The designed client area below the menu bar; fixed border.
+  setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
+}
+
+void TMainForm::CreateMenus() {
   MainMenu1 = new TMainMenu(this);
   setMenuBar(MainMenu1);
 
-  COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
   struct MenuItem {
     QAction** action;
     const char* caption;
@@ -241,7 +178,6 @@ void TMainForm::CreateComponents() {
       {&COM71, "COM7", &TMainForm::NCOM7Click},  {&COM81, "COM8", &TMainForm::NCOM8Click},
       {&COM91, "COM9", &TMainForm::NCOM9Click},
   };
-  Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
   const MenuItem baudItems[] = {
       {&N12002, "1200", &TMainForm::N12001Click},
       {&N24002, "2400", &TMainForm::N24001Click},
@@ -268,37 +204,19 @@ void TMainForm::CreateComponents() {
       *items[i].action = action;
     }
   };
+  COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
   addItems(COM1, portItems, static_cast<int>(std::size(portItems)));
+  Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
   addItems(Baud1, baudItems, static_cast<int>(std::size(baudItems)));
 
   Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
+}
 
-  // ---- client area: the screen, the button panel, the status bar
-  auto* central = new QWidget(this);
-  central->setAutoFillBackground(true);
-  QPalette black = central->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  central->setPalette(black);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  setCentralWidget(central);
-
-  ClientArea = new TPaintArea(central);
-  ClientArea->setObjectName(QStringLiteral("ClientArea"));
-  ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
-  ClientArea->Canvas.SetFontPixelHeight(11);
-  ClientArea->Canvas.SetFontColor(clRed);
-  ClientArea->OnPaint = [this] { FormPaint(this); };
-  layout->addWidget(ClientArea, 1);
-  // The form's keyboard focus is its client area: the menu bar hands the keys
-  // back there when a menu is done with them.
-  setFocusProxy(ClientArea);
-  ClientArea->setFocus();
-
+// The button panel, hidden until the settings show it.
+void TMainForm::CreatePanel(QWidget* central) {
   Panel1 = new QFrame(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(kPanelHeight);
@@ -311,7 +229,6 @@ void TMainForm::CreateComponents() {
   face.setColor(QPalette::WindowText, Qt::black);
   face.setColor(QPalette::ButtonText, Qt::black);
   Panel1->setPalette(face);
-  layout->addWidget(Panel1);
 
   struct ButtonSpec {
     TSpeedButton** button;
@@ -335,7 +252,11 @@ void TMainForm::CreateComponents() {
     *spec.button = button;
   }
   Panel1->hide();
+}
 
+// The status text, the five lamps and the transfer panel, in the order of
+// TStatusPanelIndex.
+void TMainForm::CreateStatusBar(QWidget* central) {
   StatusBar = new TStatusBar(central);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setFixedHeight(kStatusBarHeight);
@@ -344,64 +265,26 @@ void TMainForm::CreateComponents() {
   StatusBar->Canvas.SetFontPixelHeight(11);
   StatusBar->Canvas.SetFontColor(clRed);
   StatusBar->AddPanel(300, taLeftJustify, psOwnerDraw, QStringLiteral("COMx"));
-  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DTR"));
-  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("RTS"));
-  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DSR"));
-  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("CTS"));
-  StatusBar->AddPanel(50, taCenter, psOwnerDraw, QStringLiteral("DCD"));
+  for (const char* lamp : {"DTR", "RTS", "DSR", "CTS", "DCD"})
+    StatusBar->AddPanel(50, taCenter, psOwnerDraw, QString::fromLatin1(lamp));
   StatusBar->AddPanel(50, taCenter, psText, QString());
   StatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel& panel, const QRect& rect) {
     StatusBarDrawPanel(bar, panel, rect);
   };
-  layout->addWidget(StatusBar);
-
-  // ---- timer, keys
-  Timer1.setInterval(kTickInterval);
-  Timer1.stop();
-  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
-
-  KeyPreview = new TKeyPreview(this);  // owned by the form
-  KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {
-    FormKeyDown(this, key, shift);
-  };
-  KeyPreview->OnKeyPress = [this](char& key) { FormKeyPress(this, key); };
-  KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
-    FormKeyUp(this, key, shift);
-  };
-
-  // The designed client area below the menu bar; fixed border.
-  setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
 }
 
 void TMainForm::FormClose(TObject* Sender) {
-  if (FClosed) return;
-  FClosed = true;
-  Timer1.stop();
-  StopSending();
-  StopCapture();
-  SaveSettings();
-  if (FPort != nullptr) {
-    delete FPort;  // drops DTR and RTS and closes the device
-    FPort = nullptr;
-  }
-  DestroyCaret();
-  delete[] FSendBuffer;
-  FSendBuffer = nullptr;
-  delete[] FReceiveBuffer;
-  FReceiveBuffer = nullptr;
+  Release(TRelease::Close);
 }
 
 void TMainForm::FormActivate(TObject* Sender) {
   ApplyFontMetrics();
-  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
-  PlaceCaret();
-  CaretOn();
+  CreateCaretAtCursor();
 }
 
 void TMainForm::FormDeactivate(TObject* Sender) {
   CaretOff();
-  DestroyCaret();
-  FCaretHideCount += 1;
+  DropCaret();
   MessageBeep(MB_ICONHAND);
 }
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "port/ComPort.h"
+#include "screen/Screen.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
 #include "vcl/main_menu.h"
@@ -23,36 +24,36 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
 using TObject = QObject;
 
-// Cell marks: the low byte of a cell is its character.
-constexpr std::uint16_t cfReceived = 0x100;
-constexpr std::uint16_t cfHexDigit = 0x200;
-constexpr std::uint16_t kBlankCell = 0x0020;
-constexpr int kColumns = 80;
-constexpr int kCellCount = 4000;
 constexpr int kSendBufferSize = 32768;
 constexpr int kReceiveBufferSize = 33792;
 // The working port name of start-up: one character more than TComPort::FName
 // holds, so that a longer name in the settings shows as too long.
 constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
 
-// The states of the escape-sequence interpreter (FEscState).
-enum TEscState : std::int32_t {
-  esNormal = 0,   // outside a sequence
-  esEscape = 1,   // after ESC
-  esParam1 = 2,   // after ESC [, in the first parameter
-  esParam2 = 3,   // in the second parameter
-  esIgnored = 4,  // in a third or later parameter
-  esPrivate = 5,  // after ESC [ and one of "<", "=", ">", "?": a private sequence
-};
+// The screen font's size in points when the settings give none.
+constexpr int kDefaultFontSize = 8;
 
-// Set while PaintScreen draws, for the whole program: a nested PaintScreen
-// returns without drawing.
-extern int ScreenPainting;
+// The simple beep that minor failures and the end of a transfer sound
+// instead of a message.
+constexpr UINT kDefaultBeep = 0xFFFFFFFF;
+
+// The panels of the status bar, left to right: the status text, the five
+// modem-line lamps, and the panel the transfers write their results into.
+enum TStatusPanelIndex : int {
+  spStatusText = 0,
+  spDTR = 1,
+  spRTS = 2,
+  spDSR = 3,
+  spCTS = 4,
+  spDCD = 5,
+  spTransfer = 6,
+};
 
 class TMainForm : public QMainWindow {
  public:
@@ -60,61 +61,70 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   // ---------------------------------------------------------------- components
-  TMainMenu* MainMenu1;
-  QMenu* COM1;
-  QAction *COM11, *COM21, *COM31, *COM41, *COM51, *COM61, *COM71, *COM81, *COM91;
-  QMenu* Baud1;
-  QAction *N12002, *N24002, *N48002, *N96002, *N192002, *N384002, *N576002, *N1152002,
-      *N2304002;
-  QAction* Send1;
-  QAction* Disconnect1;
-  TPaintArea* ClientArea;  // the window's client area: the screen is drawn here
-  QFrame* Panel1;
-  TSpeedButton* SendaFile;
-  TSpeedButton* ToggleDTR;
-  TSpeedButton* ToggleRTS;
-  TSpeedButton* HexBtn;
-  TSpeedButton* Echobtn;
-  TSpeedButton* ReceFileBtn;
-  TStatusBar* StatusBar;
+  // Created by CreateComponents; the window owns them (Qt parents).
+  TMainMenu* MainMenu1 = nullptr;
+  QMenu* COM1 = nullptr;
+  QAction *COM11 = nullptr, *COM21 = nullptr, *COM31 = nullptr, *COM41 = nullptr, *COM51 = nullptr,
+          *COM61 = nullptr, *COM71 = nullptr, *COM81 = nullptr, *COM91 = nullptr;
+  QMenu* Baud1 = nullptr;
+  QAction *N12002 = nullptr, *N24002 = nullptr, *N48002 = nullptr, *N96002 = nullptr,
+          *N192002 = nullptr, *N384002 = nullptr, *N576002 = nullptr, *N1152002 = nullptr,
+          *N2304002 = nullptr;
+  QAction* Send1 = nullptr;
+  QAction* Disconnect1 = nullptr;
+  TPaintArea* ClientArea = nullptr;  // the window's client area: the screen is drawn here
+  QFrame* Panel1 = nullptr;
+  TSpeedButton* SendaFile = nullptr;
+  TSpeedButton* ToggleDTR = nullptr;
+  TSpeedButton* ToggleRTS = nullptr;
+  TSpeedButton* HexBtn = nullptr;
+  TSpeedButton* Echobtn = nullptr;
+  TSpeedButton* ReceFileBtn = nullptr;
+  TStatusBar* StatusBar = nullptr;
   QTimer Timer1;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
-  TKeyPreview* KeyPreview;
+  TKeyPreview* KeyPreview = nullptr;
 
   // ---------------------------------------------------------------- fields
-  char FBaudName[32];
-  char FPortName[32];
-  TComPort* FPort;
-  std::uint16_t FSendChunk;
-  std::int32_t FEcho;
-  std::int32_t FHex;
-  std::int32_t FSendDelay;
-  std::int32_t FFontSize;
-  std::int32_t FCaretHeight;
-  std::int32_t FCtsFlow;
-  std::int32_t FLines;
+  // The start values below are the defaults; the settings file may replace the
+  // options during construction.
+  // The baud text and port name in force once the settings were read; at close
+  // SaveSettings writes the port object's pair when it differs.
+  char FBaudName[32] = {};
+  char FPortName[32] = {};
+  std::unique_ptr<TComPort> FPort;  // from construction until FormClose
+  std::uint16_t FSendChunk = 1024;
+  std::int32_t FEcho = 0;
+  std::int32_t FHex = 0;
+  std::int32_t FSendDelay = 0;
+  std::int32_t FFontSize = kDefaultFontSize;
+  std::int32_t FCaretHeight = 10;
+  std::int32_t FCtsFlow = 1;
+  std::int32_t FLines = kDefaultLines;
   QString FStatusText;
-  std::int32_t FInTick;
-  std::uint16_t FCells[kCellCount];
-  std::int32_t FCursor;
-  HANDLE FSendFile;
-  BYTE* FSendBuffer;
-  HANDLE FCaptureFile;
-  BYTE* FReceiveBuffer;
-  std::int32_t FLastDSR;
-  std::int32_t FLastCTS;
-  std::int32_t FLastDCD;
-  std::int32_t FLastDetached;  // the port's Detached as the status text last showed it
-  DWORD FSendSize;
-  DWORD FSentBytes;
-  std::int32_t FCaretHideCount;
-  std::int32_t FCellHeight;
-  std::int32_t FCellWidth;
-  std::int32_t FAnsi;
-  std::int32_t FEscState;
-  std::int32_t FEscParam1;
-  std::int32_t FEscParam2;
+  std::int32_t FInTick = 0;
+  std::uint16_t FCells[kCellCount];  // blanked by the constructor
+  std::int32_t FCursor = 0;
+  HANDLE FSendFile = INVALID_HANDLE_VALUE;
+  // The buffers live until FormClose; their contents are never read before
+  // they are written.
+  std::unique_ptr<BYTE[]> FSendBuffer = std::make_unique<BYTE[]>(kSendBufferSize);
+  HANDLE FCaptureFile = INVALID_HANDLE_VALUE;
+  std::unique_ptr<BYTE[]> FReceiveBuffer = std::make_unique<BYTE[]>(kReceiveBufferSize);
+  std::int32_t FLastDSR = 0;
+  std::int32_t FLastCTS = 0;
+  std::int32_t FLastDCD = 0;
+  std::int32_t FLastDetached = 0;  // the port's Detached as the status text last showed it
+  DWORD FSendSize = 0;
+  DWORD FSentBytes = 0;
+  std::int32_t FCaretHideCount = 0;
+  std::int32_t FCellHeight = 0;  // 0 until ApplyFontMetrics
+  std::int32_t FCellWidth = 0;
+  std::int32_t FAnsi = 0;
+  std::int32_t FEscState = esNormal;
+  std::int32_t FEscParam1 = 0;
+  std::int32_t FEscParam2 = 0;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -183,7 +193,8 @@ class TMainForm : public QMainWindow {
   void EraseScreen();
   void PlaceCaret();
 
-  // ---------------------------------------------------------------- escape sequences, output (screen/)
+  // ---------------------------------------------------------------- escape sequences, output
+  // (screen/)
   int EscFeed(BYTE byte);
   int OutputChar(BYTE byte, int received);
 
@@ -224,7 +235,25 @@ class TMainForm : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The components, by where they stand: menu bar, client area with the
+  // button panel and status bar, then timer and keys.
   void CreateComponents();
+  void CreateMenus();
+  void CreatePanel(QWidget* central);
+  void CreateStatusBar(QWidget* central);
+  // Gives back the port, the transfer files, the caret and the buffers, once:
+  // from FormClose, which saves the settings first, or from the destructor of
+  // a form that was never closed, which saves nothing.
+  enum class TRelease { Close, Discard };
+  void Release(TRelease how);
+  // A send that ends: the file is closed, the transfer panel gets text, and
+  // the default beep sounds.
+  void FinishSending(const QString& text);
+  // The caret around a modal file dialog (screen/Caret.cpp): dropped while run
+  // runs, then created again at the cursor and shown.
+  void WithoutCaret(const std::function<void()>& run);
+  void DropCaret();
+  void CreateCaretAtCursor();
   void DrawCells();
   // The window's size and place on the desktop (screen/FontMetrics.cpp).
   void FitFontToWorkArea();

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-}
-
 // One tick of the 50 ms timer: drain the input queue onto the screen, hand the
 // same bytes to the capture file, move the next block of a file being sent and
 // refresh the modem lamps when an input line changed, and the status text when

@@ -1,4 +1,4 @@
-// The status bar: the status text of panel 0 and the five modem-line lamps.
+// The status bar: the status text and the five modem-line lamps.
 #include "app/MainDlg.h"
 
 #include <QLatin1String>
@@ -43,26 +43,26 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
     DrawLamp(canvas, Rect, on, label);
   };
   switch (Panel.Index) {
-    case 0:
+    case spStatusText:
       canvas.SetFontColor(clBlack);
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, FStatusText);
       break;
-    case 1:
+    case spDTR:
       DrawLamp(canvas, Rect, linesSet && FPort->DTR() != 0, "DTR");
       break;
-    case 2:
+    case spRTS:
       DrawLamp(canvas, Rect, linesSet && FPort->RTS() != 0, "RTS");
       break;
-    case 3:
+    case spDSR:
       inputLamp(FPort != nullptr ? FPort->GetDSR() : 0, FLastDSR, "DSR");
       break;
-    case 4:
+    case spCTS:
       inputLamp(FPort != nullptr ? FPort->GetCTS() : 0, FLastCTS, "CTS");
       break;
-    case 5:
+    case spDCD:
       inputLamp(FPort != nullptr ? FPort->GetDCD() : 0, FLastDCD, "DCD");
       break;
-    default:
+    default:  // the transfer panel is plain text, drawn by the bar itself
       break;
   }
 }

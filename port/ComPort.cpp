@@ -147,7 +147,8 @@ std::int32_t TComPort::ApplyLineSettings() {
   BuildLineSettings(&dcb);
   if (!SetCommState(FHandle, &dcb)) {
     const DWORD error = GetLastError();
-    FLastError = error == ERROR_INVALID_HANDLE ? -9 : static_cast<std::int32_t>(error);
+    FLastError =
+        error == ERROR_INVALID_HANDLE ? oeSettingsRefused : static_cast<std::int32_t>(error);
     Close();
     return -1;
   }

@@ -17,6 +17,22 @@
 
 #include <cstdint>
 
+// Open-error codes besides the system's error numbers. LastError() holds a
+// system error number or oeSettingsRefused, for line settings that
+// SetCommState refused with ERROR_INVALID_HANDLE. The others are the classic
+// codes of the communications driver, which the window's open-error message
+// still explains.
+enum TOpenError : std::int32_t {
+  oeBaudRate = -12,
+  oeByteSize = -11,
+  oeHardware = -10,
+  oeSettingsRefused = -9,
+  oeDefault = -5,
+  oeMemory = -4,
+  oeNotOpen = -3,
+  oeAlreadyOpen = -2,
+};
+
 class TComPort {
  public:
   TComPort();

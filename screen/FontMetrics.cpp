@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDefaultFontSize = 8;
-constexpr int kDefaultLines = 24;
 constexpr int kPanelExtraHeight = 5;
 // Height the window's frame, menu and status bar take beyond the screen rows.
 constexpr int kFrameHeight = 90;

@@ -1,5 +1,5 @@
-// TMainForm: drawing the screen cells into the client area, and the caret's
-// hide counter around it.
+// TMainForm: drawing the screen cells into the client area, with the caret
+// hidden meanwhile.
 //
 // Every cell is drawn as the canvas's opaque TextOut of one character would
 // draw it. To keep a full repaint cheap, a row is drawn in a few text calls, one
@@ -198,16 +198,4 @@ void TMainForm::FormPaint(TObject* Sender) {
 
 void TMainForm::UpdateScreenClick(TObject* Sender) {
   PaintScreen();
-}
-
-void TMainForm::CaretOff() {
-  HideCaret(Handle());
-  FCaretHideCount += 1;
-}
-
-void TMainForm::CaretOn() {
-  // Every counted hide is undone, and one show more for a caret created hidden
-  // since; extra shows of a visible caret do nothing.
-  while (FCaretHideCount-- > 0) ShowCaret(Handle());
-  ShowCaret(Handle());
 }

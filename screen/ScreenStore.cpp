@@ -1,9 +1,7 @@
 // The cell store and the cursor: writing the next cell, scrolling, cursor
-// motion and erasing. FCells holds 50 rows of 80 cells; rows 0 to FLines - 1
-// are the screen. FCursor runs from 0 to FLines x 80, the last value being
-// "one past the last cell", where the scroll is put off until the next cell is
-// written. Every operation here keeps FCursor in that range, whatever its
-// arguments, so no cell outside the store is ever written.
+// motion and erasing. Every operation here keeps FCursor between 0 and one
+// past the screen's last cell (screen/Screen.h), whatever its arguments, so no
+// cell outside the store is ever written.
 #include "app/MainDlg.h"
 
 #include <algorithm>

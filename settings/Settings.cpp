@@ -46,12 +46,14 @@ void TMainForm::LoadSettings(char* baud, char* port) {
     FHex = GetPrivateProfileIntA(kSection, "HEX", 0, path) == 1 ? 1 : 0;
     FSendDelay = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "TRDELAYED", 0, path));
     FAnsi = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ANSI", 0, path));
-    FFontSize = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "FONTSIZE", 8, path));
+    FFontSize = static_cast<std::int32_t>(
+        GetPrivateProfileIntA(kSection, "FONTSIZE", kDefaultFontSize, path));
     FCtsFlow = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "CTSCTRL", 1, path));
-    FLines = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "LINES", 24, path));
+    FLines =
+        static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "LINES", kDefaultLines, path));
     Panel1->setVisible(GetPrivateProfileIntA(kSection, "PANEL", 0, path) == 1);
   }
-  if (FLines < 1 || FLines > 48) FLines = 24;
+  if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
 }
 
 // A change that cannot be saved is said once, so the user knows why the next

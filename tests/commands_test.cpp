@@ -391,16 +391,16 @@ TEST_F(CommandsTest, DtrAndRtsToggleOnTheRememberedState) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NE((f.FPort->*c.state)(), 0);
+    ASSERT_NE(((*f.FPort).*c.state)(), 0);
     com2->escapes.clear();
     QCoreApplication::processEvents();
     const int paints = f.StatusBar->PaintCount;
 
     (f.*c.click)(&f);
-    EXPECT_EQ((f.FPort->*c.state)(), 0);
+    EXPECT_EQ(((*f.FPort).*c.state)(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > paints; }, 10000));
     (f.*c.click)(&f);
-    EXPECT_NE((f.FPort->*c.state)(), 0);
+    EXPECT_NE(((*f.FPort).*c.state)(), 0);
 
     com2->escapeError = ERROR_INVALID_FUNCTION;
     (f.*c.click)(&f);  // the drop is refused: still counted as raised
@@ -408,7 +408,7 @@ TEST_F(CommandsTest, DtrAndRtsToggleOnTheRememberedState) {
     com2->escapeError = 0;
     EXPECT_EQ(com2->escapes, (std::vector<DWORD>{c.clear, c.set, c.clear, c.clear}));
     (f.*c.click)(&f);
-    EXPECT_EQ((f.FPort->*c.state)(), 0);
+    EXPECT_EQ(((*f.FPort).*c.state)(), 0);
     (f.*c.click)(&f);
   }
 }

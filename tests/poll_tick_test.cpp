@@ -124,7 +124,7 @@ TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
 
   // The buffer holds the last block, stored from index 0.
   const size_t lastBlock = stream.size() % kReceiveBufferSize;
-  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(f.FReceiveBuffer), lastBlock) ==
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(f.FReceiveBuffer.get()), lastBlock) ==
               stream.substr(stream.size() - lastBlock));
 
   // The last line received is on the screen.

@@ -4,28 +4,18 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-constexpr int kTransferPanel = 6;
-
-}  // namespace
-
 void TMainForm::ReceFileBtnClick(TObject* Sender) {
   if (FCaptureFile != INVALID_HANDLE_VALUE) {
     StopCapture();
     return;
   }
-  DestroyCaret();
-  ++FCaretHideCount;
-  OpenReceFile.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
-  if (OpenReceFile.Execute()) {
+  WithoutCaret([this] {
+    OpenReceFile.Options =
+        ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+    if (!OpenReceFile.Execute()) return;
     const QByteArray path = OpenReceFile.FileName.toLocal8Bit();
     OpenCaptureFile(path.constData());
-  }
-  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
-  PlaceCaret();
-  CaretOn();
+  });
 }
 
 void TMainForm::OpenCaptureFile(const char* path) {
@@ -56,9 +46,9 @@ void TMainForm::CaptureStep(DWORD n) {
   if (FCaptureFile == INVALID_HANDLE_VALUE || n == 0) return;
   DWORD written = 0;
   const DWORD count = std::min(n, static_cast<DWORD>(kReceiveBufferSize));
-  if (!WriteFile(FCaptureFile, FReceiveBuffer, count, &written, nullptr)) {
+  if (!WriteFile(FCaptureFile, FReceiveBuffer.get(), count, &written, nullptr)) {
     StopCapture();
-    StatusBar->SetPanelText(kTransferPanel, QStringLiteral("Receive Error"));
+    StatusBar->SetPanelText(spTransfer, QStringLiteral("Receive Error"));
     MessageBeep(kDefaultBeep);
   }
 }

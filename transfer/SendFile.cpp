@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-constexpr int kTransferPanel = 6;
 constexpr DWORD kPieceSize = 64;  // the most bytes handed to the port in one Write
 
 struct ChunkRate {
@@ -72,19 +70,15 @@ void TMainForm::SendaFileClick(TObject* Sender) {
     StopSending();
     return;
   }
-  DestroyCaret();
-  ++FCaretHideCount;
-  if (OpenDialog1.Execute()) {
+  WithoutCaret([this] {
+    if (!OpenDialog1.Execute()) return;
     const QByteArray path = OpenDialog1.FileName.toLocal8Bit();
     OpenSendFile(path.constData());
     if (FSendFile == INVALID_HANDLE_VALUE) {
       MessageBeep(kDefaultBeep);
-      StatusBar->SetPanelText(kTransferPanel, QStringLiteral("Error"));
+      StatusBar->SetPanelText(spTransfer, QStringLiteral("Error"));
     }
-  }
-  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
-  PlaceCaret();
-  CaretOn();
+  });
 }
 
 void TMainForm::OpenSendFile(const char* path) {
@@ -94,7 +88,7 @@ void TMainForm::OpenSendFile(const char* path) {
   // The field keeps the low 32 bits; the step takes the full size for progress.
   FSendSize = GetFileSize(FSendFile, nullptr);
   FSentBytes = 0;
-  StatusBar->SetPanelText(kTransferPanel, QStringLiteral("..."));
+  StatusBar->SetPanelText(spTransfer, QStringLiteral("..."));
   const QString caption = QStringLiteral("Stop [") + BaseName(path) + QStringLiteral("]");
   SendaFile->SetFontColor(clYellow);
   SendaFile->SetCaption(caption);
@@ -111,8 +105,14 @@ void TMainForm::StopSending() {
   FSendFile = INVALID_HANDLE_VALUE;
   SendaFile->SetFontColor(clBlack);
   SendaFile->SetCaption(QStringLiteral("Send a file"));
-  StatusBar->SetPanelText(kTransferPanel, QStringLiteral("User abort"));
+  StatusBar->SetPanelText(spTransfer, QStringLiteral("User abort"));
   Send1->setText(QStringLiteral("&Send..."));
+  MessageBeep(kDefaultBeep);
+}
+
+void TMainForm::FinishSending(const QString& text) {
+  StopSending();
+  StatusBar->SetPanelText(spTransfer, text);
   MessageBeep(kDefaultBeep);
 }
 
@@ -132,16 +132,11 @@ void TMainForm::SendStep() {
   const DWORD want =
       std::min<DWORD>({DWORD{room}, DWORD{FSendChunk}, static_cast<DWORD>(kSendBufferSize)});
   DWORD got = 0;
-  if (!ReadFile(FSendFile, FSendBuffer, want, &got, nullptr)) {
+  if (!ReadFile(FSendFile, FSendBuffer.get(), want, &got, nullptr)) {
     const DWORD error = GetLastError();  // before closing can change it
-    StopSending();
-    StatusBar->SetPanelText(
-        kTransferPanel, error == ERROR_HANDLE_EOF ? QStringLiteral("OK") : QStringLiteral("Error"));
-    MessageBeep(kDefaultBeep);
+    FinishSending(error == ERROR_HANDLE_EOF ? QStringLiteral("OK") : QStringLiteral("Error"));
   } else if (got == 0) {
-    StopSending();
-    StatusBar->SetPanelText(kTransferPanel, QStringLiteral("OK"));
-    MessageBeep(kDefaultBeep);
+    FinishSending(QStringLiteral("OK"));
   } else {
     got = std::min(got, want);
     FSentBytes += got;
@@ -150,7 +145,7 @@ void TMainForm::SendStep() {
     DWORD remaining = got;
     while (remaining > 0) {
       const DWORD piece = std::min(remaining, kPieceSize);
-      const DWORD accepted = std::min(FPort->Write(piece, FSendBuffer + offset), piece);
+      const DWORD accepted = std::min(FPort->Write(piece, FSendBuffer.get() + offset), piece);
       remaining -= accepted;
       offset += accepted;
       if (accepted < piece) {
@@ -162,9 +157,7 @@ void TMainForm::SendStep() {
     }
     if (!putBack) {
       // A file that cannot seek (a pipe, a device) would lose those bytes.
-      StopSending();
-      StatusBar->SetPanelText(kTransferPanel, QStringLiteral("Error"));
-      MessageBeep(kDefaultBeep);
+      FinishSending(QStringLiteral("Error"));
     } else {
       // FSentBytes and FSendSize are 32-bit: below 4 GiB they give the
       // progress against the size taken at the open; files of 4 GiB and more
@@ -176,8 +169,7 @@ void TMainForm::SendStep() {
       const std::uint64_t sent = large ? Position(FSendFile, FSentBytes) : FSentBytes;
       if (sent > 0) {
         const QString text = QString::asprintf("%i %%", Percent(sent, size));
-        if (text != StatusBar->PanelText(kTransferPanel))
-          StatusBar->SetPanelText(kTransferPanel, text);
+        if (text != StatusBar->PanelText(spTransfer)) StatusBar->SetPanelText(spTransfer, text);
       }
     }
   }

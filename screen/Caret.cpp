@@ -1,0 +1,36 @@
+// TMainForm: the caret's life. The thread has one caret, created hidden;
+// HideCaret counts and ShowCaret undoes one hide. FCaretHideCount holds the
+// hides not yet undone, including one for each time the caret was destroyed,
+// so CaretOn, after a fresh CreateCaret, shows it whatever happened before.
+#include "app/MainDlg.h"
+
+void TMainForm::CaretOff() {
+  HideCaret(Handle());
+  FCaretHideCount += 1;
+}
+
+void TMainForm::CaretOn() {
+  // Every counted hide is undone, and one show more for a caret created hidden
+  // since; extra shows of a visible caret do nothing.
+  while (FCaretHideCount-- > 0) ShowCaret(Handle());
+  ShowCaret(Handle());
+}
+
+void TMainForm::DropCaret() {
+  DestroyCaret();
+  FCaretHideCount += 1;
+}
+
+void TMainForm::CreateCaretAtCursor() {
+  CreateCaret(Handle(), nullptr, 2, FCaretHeight);
+  PlaceCaret();
+  CaretOn();
+}
+
+// A modal dialog takes the keyboard: the window gives up its caret for as
+// long as the dialog and what follows from its answer run.
+void TMainForm::WithoutCaret(const std::function<void()>& run) {
+  DropCaret();
+  run();
+  CreateCaretAtCursor();
+}

@@ -1,0 +1,53 @@
+// The terminal screen's model: what a cell holds, the size of the store, the
+// cursor's range and the states of the escape-sequence interpreter. The store
+// (FCells), the cursor (FCursor) and the interpreter's state (FEscState,
+// FEscParam1, FEscParam2) are fields of TMainForm; the operations on them are
+// its members in screen/: ScreenStore.cpp (writing, scrolling, moving,
+// erasing), EscFeed.cpp, OutputChar.cpp and PaintScreen.cpp.
+//
+// Cells. One cell is 16 bits: the low byte is its character, drawn unchanged
+// in the screen font; above it at most one mark says where it came from and
+// so its colour. A blank is a space without marks.
+//
+// Geometry. The screen is kColumns wide and FLines rows high (1 to kMaxLines);
+// the cell of row r, column k is r x kColumns + k. The store holds kCellCount
+// cells, more than the screen: rows from FLines on are never shown.
+//
+// Cursor. FCursor is the index of the cell the next character fills, from 0 to
+// FLines x kColumns inclusive. The last value, one past the last cell, is an
+// ordinary resting state: writing the screen's last cell leaves the cursor
+// there, on the row below the screen, and the scroll that makes room waits
+// until the next cell is written. Every operation keeps the cursor in that
+// range, whatever its arguments, so no cell outside the store is written.
+#pragma once
+
+#include <cstdint>
+
+// Cell marks, above the character byte; a cell without one was typed and
+// echoed, drawn green.
+constexpr std::uint16_t cfReceived = 0x100;  // received from the port, drawn red
+constexpr std::uint16_t cfHexDigit = 0x200;  // a hex digit of hex mode, drawn blue
+constexpr std::uint16_t kBlankCell = 0x0020;
+
+constexpr int kColumns = 80;
+constexpr int kDefaultLines = 24;
+constexpr int kMaxLines = 48;
+constexpr int kCellCount = 4000;
+// Erasing the cursor's row at the resting state blanks the row below the
+// screen, so the store keeps one row more than the most rows shown.
+static_assert((kMaxLines + 1) * kColumns <= kCellCount);
+
+// The states of the escape-sequence interpreter (FEscState). A sequence may
+// be split across any number of bytes fed one at a time.
+enum TEscState : std::int32_t {
+  esNormal = 0,   // outside a sequence
+  esEscape = 1,   // after ESC
+  esParam1 = 2,   // after ESC [, in the first parameter
+  esParam2 = 3,   // in the second parameter
+  esIgnored = 4,  // in a third or later parameter
+  esPrivate = 5,  // after ESC [ and one of "<", "=", ">", "?": a private sequence
+};
+
+// Set while PaintScreen draws, for the whole program: a nested PaintScreen
+// returns without drawing.
+extern int ScreenPainting;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
 constexpr unsigned kCaptureOptions =
     ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
 
@@ -207,7 +206,9 @@ TEST_F(CaptureTest, WriteFailureEndsTheCapture) {
     EXPECT_EQ(f.StatusBar->PanelText(6), "Receive Error");
     EXPECT_EQ(ui.beeps, std::vector<UINT>{kDefaultBeep});
     ExpectIdle(f);
-    if (!c.deviceFull) EXPECT_EQ(ReadAll(path).substr(0, 600), first);
+    if (!c.deviceFull) {
+      EXPECT_EQ(ReadAll(path).substr(0, 600), first);
+    }
 
     // A later capture starts normally.
     Capture(f, Path("again.log"));

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-
 class CommandsTest : public FormFixture {
  protected:
   // The controls that need an open port, by caption.
@@ -115,6 +113,7 @@ TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls)
   };
   for (const Case& c : {Case{"scripted open error 2", true}, Case{"missing device", false}}) {
     SCOPED_TRACE(c.name);
+    Discard();
     if (c.scripted) {
       testing_seams::ScriptedSerial::Attach("COM7")->openError = ERROR_FILE_NOT_FOUND;
     } else {
@@ -147,13 +146,7 @@ TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls)
     EXPECT_TRUE(f.Timer1.isActive());
     ExpectPortControls(f, true);
     EXPECT_EQ(CheckedPorts(f), Strings{"COM2"});
-
     ui.whileBoxOpen = nullptr;
-    f.FormClose(&f);
-    form.reset();
-    MainForm = nullptr;
-    testing_seams::ScriptedSerial::DetachAll();
-    com2 = testing_seams::ScriptedSerial::Attach("COM2");
   }
 }
 
@@ -317,8 +310,9 @@ TEST_F(CommandsTest, CheckMarksFollowTheSettingsAndTheMenus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
-    testing_seams::ScriptedSerial::Attach("COM5");
+    Discard();  // the last case's close saves its rate
     WriteSettings(c.settings);
+    testing_seams::ScriptedSerial::Attach("COM5");
     TMainForm& f = Create();
     EXPECT_EQ(CheckedPorts(f), c.ports);
     EXPECT_EQ(CheckedRates(f), c.rates);
@@ -326,10 +320,6 @@ TEST_F(CommandsTest, CheckMarksFollowTheSettingsAndTheMenus) {
     f.N48001Click(&f);
     EXPECT_EQ(CheckedRates(f), Strings{"4800"});
     EXPECT_EQ(CheckedPorts(f), c.ports);
-
-    f.FormClose(&f);
-    form.reset();
-    MainForm = nullptr;
   }
 }
 

@@ -33,10 +33,7 @@ class FontMetricsTest : public FormFixture {
 
   // A new window over the given settings, the previous one closed.
   TMainForm& Fresh(const std::string& settings) {
-    if (form) {
-      form->FormClose(form.get());
-      form.reset();
-    }
+    Discard();
     WriteSettings("[SETTINGS]\n" + settings);
     return Create();
   }

@@ -40,6 +40,8 @@ class FormStartup : public FormFixture {};
 TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortControls) {
   for (const bool mappedToMissingDevice : {true, false}) {
     SCOPED_TRACE(mappedToMissingDevice ? "mapped to a missing device" : "scripted open error");
+    Discard();
+    QFile::remove(dir.filePath("vellix.ini"));
     if (mappedToMissingDevice) {
       ScriptedSerial::DetachAll();
       WriteSettings("[PORTS]\nCOM2=" + dir.filePath("no-such-tty").toStdString() + "\n");
@@ -77,12 +79,6 @@ TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortCont
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(ui.boxes.size(), 1u);
-
-    form.FormClose(&form);
-    this->form.reset();
-    MainForm = nullptr;
-    QFile::remove(dir.filePath("vellix.ini"));
-    com2 = ScriptedSerial::Attach("COM2");
   }
 }
 

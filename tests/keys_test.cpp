@@ -109,7 +109,7 @@ TEST_F(KeysTest, AKeyThatCannotBeWrittenBeeps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMainForm& f = Create();
+    TMainForm& f = Recreate();
     f.Timer1.stop();
     if (c.closed) f.FPort->Close();
     com2->vanished = c.vanished;
@@ -122,8 +122,6 @@ TEST_F(KeysTest, AKeyThatCannotBeWrittenBeeps) {
 
     EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), c.sent);
     EXPECT_EQ(ui.beeps, c.beeps ? std::vector<UINT>{0xFFFFFFFF} : std::vector<UINT>{});
-    f.FormClose(&f);
-    form.reset();
   }
 }
 

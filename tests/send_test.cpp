@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr UINT kDefaultBeep = 0xFFFFFFFF;
-
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);

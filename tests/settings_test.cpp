@@ -97,7 +97,9 @@ TEST_F(SettingsTest, FileContentsBecomeFields) {
     f.FormClose(&f);
     form.reset();
     EXPECT_EQ(QFileInfo::exists(IniPath()), c.file.has_value());
-    if (c.file) EXPECT_EQ(ReadAll(IniPath()), *c.file);
+    if (c.file) {
+      EXPECT_EQ(ReadAll(IniPath()), *c.file);
+    }
   }
 }
 

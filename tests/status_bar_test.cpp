@@ -47,16 +47,13 @@ TEST_F(StatusBarTest, StatusText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedSerial::DetachAll();
-    com2 = ScriptedSerial::Attach("COM2");
+    Discard();
     com2->openError = c.openFails ? ERROR_FILE_NOT_FOUND : 0;
     TMainForm& f = Create();
     f.FAnsi = c.ansi;
     f.FSendDelay = c.sendDelay;
     f.BuildStatusText();
     EXPECT_EQ(f.FStatusText.toStdString(), c.expected);
-    f.FormClose(&f);
-    form.reset();
   }
 }
 
@@ -108,8 +105,7 @@ TEST_F(StatusBarTest, LampColoursAndRecordedInputLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedSerial::DetachAll();
-    com2 = ScriptedSerial::Attach("COM2");
+    Discard();
     com2->openError = c.openFails ? ERROR_FILE_NOT_FOUND : 0;
     com2->modemStatus = c.modemStatus;
     TMainForm& f = Create();
@@ -169,7 +165,7 @@ TEST_F(StatusBarTest, LabelsSitAtTheirOffsetsInThePanel) {
 }
 
 TEST_F(StatusBarTest, EachInputLampQueriesTheLineOnce) {
-  TMainForm& f = Create();
+  Create();
   const int before = com2->modemStatusCalls;
   PanelColours();
   EXPECT_EQ(com2->modemStatusCalls - before, 3);

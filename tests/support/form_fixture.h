@@ -2,7 +2,8 @@
 // file is the test's own), a recording UI host, scripted dialogs and a
 // scripted serial device mapped to COM2, the default port. The form is built
 // by Create(), after the test has had its chance to script the device or
-// write a settings file.
+// write a settings file. A test of several cases starts each one with
+// Recreate(), or with Discard() when the case scripts devices before Create().
 #pragma once
 
 #include "app/MainDlg.h"
@@ -29,13 +30,25 @@ class FormFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (form) {
-      form->FormClose(form.get());
-      form.reset();
-    }
-    MainForm = nullptr;
+    CloseForm();
     testing_seams::ScriptedSerial::DetachAll();
     QDir::setCurrent(oldDir);
+  }
+
+  // Closes and destroys the form, if there is one, and starts the devices
+  // afresh as SetUp left them: a new COM2, nothing else attached. The settings
+  // file stays; since the close saves a changed port or rate into it, a case
+  // writes its own settings after this.
+  void Discard() {
+    CloseForm();
+    testing_seams::ScriptedSerial::DetachAll();
+    com2 = testing_seams::ScriptedSerial::Attach("COM2");
+  }
+
+  // A new window over fresh devices and the settings file as it is.
+  TMainForm& Recreate() {
+    Discard();
+    return Create();
   }
 
   // Writes vellix.ini in the test's directory.
@@ -65,6 +78,14 @@ class FormFixture : public ::testing::Test {
     form = std::make_unique<TMainForm>();
     MainForm = form.get();
     return *form;
+  }
+
+  void CloseForm() {
+    if (form) {
+      form->FormClose(form.get());
+      form.reset();
+    }
+    MainForm = nullptr;
   }
 
   QTemporaryDir dir;

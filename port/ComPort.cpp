@@ -54,20 +54,7 @@ constexpr COMMTIMEOUTS kTimeouts = {MAXDWORD, 0, 0, 10, 5};
 
 }  // namespace
 
-TComPort::TComPort()
-    : FName{},
-      FBaud{},
-      FHandle(INVALID_HANDLE_VALUE),
-      FDTR(0),
-      FRTS(0),
-      FCtsFlowOn(1),
-      FLastError(0),
-      FFraming{",N,8,1"},
-      FInQueueSize(0),
-      FOutQueueSize(0),
-      FXonLim(0),
-      FXoffLim(0),
-      FDetached(0) {
+TComPort::TComPort() {
   SetQueueSizes(32000, 4096);
 }
 
@@ -267,24 +254,31 @@ int TComPort::GetDCD() {
   return (ModemStatus() & MS_RLSD_ON) != 0 ? 1 : 0;
 }
 
+// A line counts as raised only when the raise succeeded, and as dropped only
+// when the drop did: a refused drop leaves it counted as raised.
+int TComPort::RaiseLine(DWORD function, std::int32_t& state) {
+  state = EscapeCommFunction(FHandle, function);
+  return state;
+}
+
+int TComPort::DropLine(DWORD function, std::int32_t& state) {
+  const BOOL ok = EscapeCommFunction(FHandle, function);
+  state = ok ? 0 : 1;
+  return ok ? 1 : 0;
+}
+
 int TComPort::SetDTR() {
-  FDTR = EscapeCommFunction(FHandle, SETDTR);
-  return FDTR;
+  return RaiseLine(SETDTR, FDTR);
 }
 
 int TComPort::ClearDTR() {
-  const BOOL ok = EscapeCommFunction(FHandle, CLRDTR);
-  FDTR = ok ? 0 : 1;
-  return ok ? 1 : 0;
+  return DropLine(CLRDTR, FDTR);
 }
 
 int TComPort::SetRTS() {
-  FRTS = EscapeCommFunction(FHandle, SETRTS);
-  return FRTS;
+  return RaiseLine(SETRTS, FRTS);
 }
 
 int TComPort::ClearRTS() {
-  const BOOL ok = EscapeCommFunction(FHandle, CLRRTS);
-  FRTS = ok ? 0 : 1;
-  return ok ? 1 : 0;
+  return DropLine(CLRRTS, FRTS);
 }

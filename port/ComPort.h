@@ -83,22 +83,26 @@ class TComPort {
   static const char* RateCode(const char* baud);
   static DWORD ExplicitRate(const char* baud);  // 0 when the text has none
 
-  char FName[32];
-  char FBaud[9];
-  HANDLE FHandle;
-  std::int32_t FDTR;
-  std::int32_t FRTS;
-  std::int32_t FCtsFlowOn;
-  std::int32_t FLastError;
-  char FFraming[8];
-  DWORD FInQueueSize;
-  DWORD FOutQueueSize;
-  WORD FXonLim;
-  WORD FXoffLim;
-  std::int32_t FDetached;
+  char FName[32] = {};
+  char FBaud[9] = {};
+  HANDLE FHandle = INVALID_HANDLE_VALUE;
+  std::int32_t FDTR = 0;
+  std::int32_t FRTS = 0;
+  std::int32_t FCtsFlowOn = 1;
+  std::int32_t FLastError = 0;
+  char FFraming[8] = ",N,8,1";
+  // Set by the constructor through SetQueueSizes.
+  DWORD FInQueueSize = 0;
+  DWORD FOutQueueSize = 0;
+  WORD FXonLim = 0;
+  WORD FXoffLim = 0;
+  std::int32_t FDetached = 0;
 
  private:
   DWORD ModemStatus();
+  // EscapeCommFunction for one line, and what the port then counts it as.
+  int RaiseLine(DWORD function, std::int32_t& state);
+  int DropLine(DWORD function, std::int32_t& state);
   std::int32_t ApplyLineSettings();  // SetCommState with the error rules
   bool FNameCut = false;             // SetPortName had to cut the name
 };

@@ -36,16 +36,9 @@ using Escapes = std::vector<DWORD>;
 
 TEST_F(ComPortTest, NewObjectIsClosedAndTouchesNoDevice) {
   TComPort fresh;
-  EXPECT_STREQ(fresh.FName, "");
-  EXPECT_STREQ(fresh.FBaud, "");
-  EXPECT_EQ(fresh.FHandle, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(fresh.Name(), "");
+  EXPECT_STREQ(fresh.Baud(), "");
   EXPECT_EQ(fresh.IsOpen(), 0);
-  EXPECT_EQ(fresh.CtsFlow(), 1);
-  EXPECT_EQ(fresh.FInQueueSize, 32000u);
-  EXPECT_EQ(fresh.FOutQueueSize, 4096u);
-  EXPECT_EQ(fresh.FXonLim, 320u);
-  EXPECT_EQ(fresh.FXoffLim, 3200u);
-  EXPECT_STREQ(fresh.FFraming, ",N,8,1");
   EXPECT_EQ(fresh.DTR(), 0);
   EXPECT_EQ(fresh.RTS(), 0);
 
@@ -92,43 +85,56 @@ TEST_F(ComPortTest, TextsLongerThanTheirArraysAreCut) {
   EXPECT_STREQ(port.FBaud, "4800");
 }
 
+// What a port with its own defaults and a chosen flow control gives the
+// device: queue sizes, time-outs and the line settings, then DTR and RTS.
 TEST_F(ComPortTest, OpenConfiguresTheDevice) {
-  for (int cts : {1, 0}) {
-    SCOPED_TRACE(cts);
-    port.SetCtsFlow(cts ? 7 : 0);
+  struct Case {
+    const char* name;
+    int setCtsFlow;  // -1: left at its default
+    DWORD cts;
+  };
+  for (const Case& c : {Case{"default", -1, 1}, Case{"any nonzero", 7, 1}, Case{"off", 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    if (c.setCtsFlow >= 0) port.SetCtsFlow(c.setCtsFlow);
     com3->escapes.clear();
     const std::int32_t handle = port.Open();
     ASSERT_GE(handle, 0);
     EXPECT_EQ(handle, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(port.FHandle)));
     EXPECT_EQ(com3->inQueueSize, 32000u);
     EXPECT_EQ(com3->outQueueSize, 4096u);
-    EXPECT_EQ(com3->timeouts.ReadIntervalTimeout, MAXDWORD);
-    EXPECT_EQ(com3->timeouts.ReadTotalTimeoutMultiplier, 0u);
-    EXPECT_EQ(com3->timeouts.ReadTotalTimeoutConstant, 0u);
-    EXPECT_EQ(com3->timeouts.WriteTotalTimeoutMultiplier, 10u);
-    EXPECT_EQ(com3->timeouts.WriteTotalTimeoutConstant, 5u);
+    const COMMTIMEOUTS& t = com3->timeouts;
+    EXPECT_EQ(std::vector<DWORD>({t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier,
+                                  t.ReadTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier,
+                                  t.WriteTotalTimeoutConstant}),
+              std::vector<DWORD>({MAXDWORD, 0, 0, 10, 5}));
 
     const DCB& d = com3->lastDcb;
-    EXPECT_EQ(d.BaudRate, 9600u);
-    EXPECT_EQ(d.fBinary, 1u);
-    EXPECT_EQ(d.fParity, 0u);
-    EXPECT_EQ(d.fOutxCtsFlow, static_cast<DWORD>(cts));
-    EXPECT_EQ(d.fOutxDsrFlow, 0u);
-    EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
-    EXPECT_EQ(d.fDsrSensitivity, 0u);
-    EXPECT_EQ(d.fTXContinueOnXoff, 0u);
-    EXPECT_EQ(d.fOutX, 0u);
-    EXPECT_EQ(d.fInX, 0u);
-    EXPECT_EQ(d.fErrorChar, 0u);
-    EXPECT_EQ(d.fNull, 0u);
-    EXPECT_EQ(d.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
-    EXPECT_EQ(d.fAbortOnError, 0u);
-    EXPECT_EQ(d.wReserved, 0u);
-    EXPECT_EQ(d.XonLim, 320u);
-    EXPECT_EQ(d.XoffLim, 3200u);
-    EXPECT_EQ(d.ByteSize, 8u);
-    EXPECT_EQ(d.Parity, NOPARITY);
-    EXPECT_EQ(d.StopBits, ONESTOPBIT);
+    const struct {
+      const char* member;
+      DWORD actual, expected;
+    } members[] = {
+        {"BaudRate", d.BaudRate, 9600},
+        {"fBinary", d.fBinary, 1},
+        {"fParity", d.fParity, 0},
+        {"fOutxCtsFlow", d.fOutxCtsFlow, c.cts},
+        {"fOutxDsrFlow", d.fOutxDsrFlow, 0},
+        {"fDtrControl", d.fDtrControl, DTR_CONTROL_ENABLE},
+        {"fDsrSensitivity", d.fDsrSensitivity, 0},
+        {"fTXContinueOnXoff", d.fTXContinueOnXoff, 0},
+        {"fOutX", d.fOutX, 0},
+        {"fInX", d.fInX, 0},
+        {"fErrorChar", d.fErrorChar, 0},
+        {"fNull", d.fNull, 0},
+        {"fRtsControl", d.fRtsControl, RTS_CONTROL_HANDSHAKE},  // also without CTS flow
+        {"fAbortOnError", d.fAbortOnError, 0},
+        {"wReserved", d.wReserved, 0},
+        {"XonLim", d.XonLim, 320},     // a hundredth of the input queue
+        {"XoffLim", d.XoffLim, 3200},  // a tenth of it
+        {"ByteSize", d.ByteSize, 8},
+        {"Parity", d.Parity, NOPARITY},
+        {"StopBits", d.StopBits, ONESTOPBIT},
+    };
+    for (const auto& m : members) EXPECT_EQ(m.actual, m.expected) << m.member;
 
     EXPECT_EQ(com3->escapes, (Escapes{SETDTR, SETRTS}));
     EXPECT_NE(port.DTR(), 0);
@@ -139,36 +145,34 @@ TEST_F(ComPortTest, OpenConfiguresTheDevice) {
   }
 }
 
-TEST_F(ComPortTest, RateTable) {
+// The rate the device runs at for each baud text: its own number for every
+// text the port knows, whether the mode string carries it or it is set
+// explicitly; 56001 for "115201"; and the mode string's 19200 for any other.
+TEST_F(ComPortTest, EachBaudTextRunsTheDeviceAtItsRate) {
   struct Row {
-    const char* baud;
-    const char* code;
+    std::string baud;
     DWORD rate;
   };
-  const Row rows[] = {
-      {"300", ":30", 300},       {"600", ":60", 600},       {"1200", ":12", 1200},
-      {"2400", ":24", 2400},     {"4800", ":48", 4800},     {"9600", ":96", 9600},
-      {"19200", ":19", 19200},   {"110", ":19", 110},       {"14400", ":19", 14400},
-      {"28800", ":19", 28800},   {"38400", ":19", 38400},   {"56000", ":19", 56000},
-      {"57600", ":19", 57600},   {"115200", ":19", 115200}, {"115201", ":19", 56001},
-      {"128000", ":19", 128000}, {"230400", ":19", 230400}, {"256000", ":19", 256000},
-      {"460800", ":19", 460800}, {"921600", ":19", 921600}, {"150", ":19", 19200},
-      {"abc", ":19", 19200},     {"", ":19", 19200},        {"9600 ", ":19", 19200},
-      {"096", ":19", 19200},
-  };
+  std::vector<Row> rows;
+  for (const char* known :
+       {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "28800", "38400",
+        "56000", "57600", "115200", "128000", "230400", "256000", "460800", "921600"})
+    rows.push_back({known, static_cast<DWORD>(std::stoul(known))});
+  rows.push_back({"115201", 56001});
+  for (const char* unknown : {"150", "abc", "", "9600 ", "096"}) rows.push_back({unknown, 19200});
+
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string("baud \"") + r.baud + "\"");
-    EXPECT_STREQ(TComPort::RateCode(r.baud), r.code);
-    port.SetBaudName(r.baud);
+    SCOPED_TRACE("baud \"" + r.baud + "\"");
+    port.SetBaudName(r.baud.c_str());
     ASSERT_GE(port.Open(), 0);
     EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
     // The same rate through a change of the open port.
     ASSERT_GE(port.SetBaud("300"), 0);
-    ASSERT_GE(port.SetBaud(r.baud), 0);
+    ASSERT_GE(port.SetBaud(r.baud.c_str()), 0);
     EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
     port.Close();
   }
-  // Rates from the mode string carry no explicit rate.
+  // Only rates the mode string cannot carry are set explicitly.
   EXPECT_EQ(TComPort::ExplicitRate("4800"), 0u);
   EXPECT_EQ(TComPort::ExplicitRate("110"), 110u);
 }

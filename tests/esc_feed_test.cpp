@@ -121,14 +121,36 @@ class EscFeedTest : public ScreenFixture {
     EXPECT_TRUE(SameStore(form->FCells, Expected(c)));
     EXPECT_EQ(form->FEscState, esNormal);
   }
+
+  // The case's bytes on a marked screen with interpretation on: straight to
+  // the character output, in one tick, or one byte per tick.
+  TMainForm& Start(const Case& c) {
+    TMainForm& f = Reset(24, c.start);
+    f.FAnsi = 1;
+    return f;
+  }
+  void FeedByByte(const Case& c) {
+    TMainForm& f = Start(c);
+    for (char byte : c.bytes) f.OutputChar(static_cast<BYTE>(byte), 1);
+  }
+  void FeedInOneTick(const Case& c) {
+    TMainForm& f = Start(c);
+    com2->Deliver(c.bytes);
+    f.Timer1Timer(&f);
+  }
+  void FeedOneBytePerTick(const Case& c) {
+    TMainForm& f = Start(c);
+    for (char byte : c.bytes) {
+      com2->Deliver(std::string(1, byte));
+      f.Timer1Timer(&f);
+    }
+  }
 };
 
 TEST_F(EscFeedTest, SequencesByByte) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    TMainForm& f = Reset(24, c.start);
-    f.FAnsi = 1;
-    for (char byte : c.bytes) f.OutputChar(static_cast<BYTE>(byte), 1);
+    FeedByByte(c);
     Check(c);
   }
 }
@@ -138,18 +160,9 @@ TEST_F(EscFeedTest, SequencesByByte) {
 TEST_F(EscFeedTest, SequencesSplitAcrossTicksActTheSame) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    TMainForm& f = Reset(24, c.start);
-    f.FAnsi = 1;
-    com2->Deliver(c.bytes);
-    f.Timer1Timer(&f);
+    FeedInOneTick(c);
     Check(c);
-
-    Reset(24, c.start);
-    f.FAnsi = 1;
-    for (char byte : c.bytes) {
-      com2->Deliver(std::string(1, byte));
-      f.Timer1Timer(&f);
-    }
+    FeedOneBytePerTick(c);
     Check(c);
   }
 }
@@ -157,18 +170,10 @@ TEST_F(EscFeedTest, SequencesSplitAcrossTicksActTheSame) {
 TEST_F(EscFeedTest, PrivateSequencesEndWithoutEffect) {
   for (const Case& c : kPrivateCases) {
     SCOPED_TRACE(c.name);
-    TMainForm& f = Reset(24, c.start);
-    f.FAnsi = 1;
-    for (char byte : c.bytes) f.OutputChar(static_cast<BYTE>(byte), 1);
+    FeedByByte(c);
     Check(c);
-
     // One byte per tick acts the same.
-    Reset(24, c.start);
-    f.FAnsi = 1;
-    for (char byte : c.bytes) {
-      com2->Deliver(std::string(1, byte));
-      f.Timer1Timer(&f);
-    }
+    FeedOneBytePerTick(c);
     Check(c);
   }
 }

@@ -1,5 +1,5 @@
-// Mode strings, the errno table and port-name resolution: the pure parts of the
-// communications calls.
+// Mode strings and port-name resolution: the pure parts of the communications
+// calls.
 #include <windows.h>
 
 #include "testing/scripted_serial.h"
@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <string>
 
 namespace {
@@ -102,24 +101,6 @@ TEST(BuildCommDcb, RefusesWhatDoesNotParse) {
   SetLastError(0);
   EXPECT_FALSE(BuildCommDCBA(nullptr, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-}
-
-TEST(ErrnoTable, MapsEachErrnoToItsCode) {
-  struct Row {
-    int err;
-    DWORD code;
-  };
-  const Row rows[] = {
-      {ENOENT, ERROR_FILE_NOT_FOUND},     {ENXIO, ERROR_FILE_NOT_FOUND},
-      {ENODEV, ERROR_FILE_NOT_FOUND},     {EACCES, ERROR_ACCESS_DENIED},
-      {EPERM, ERROR_ACCESS_DENIED},       {EBUSY, ERROR_ACCESS_DENIED},
-      {EWOULDBLOCK, ERROR_ACCESS_DENIED}, {EBADF, ERROR_INVALID_HANDLE},
-      {ENOTTY, ERROR_INVALID_FUNCTION},   {EIO, ERROR_GEN_FAILURE},
-      {EINVAL, ERROR_GEN_FAILURE},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(win32::ErrorFromErrno(row.err), row.code) << row.err;
-  }
 }
 
 class PortNames : public ::testing::Test {

@@ -1,5 +1,5 @@
 // GetCurrentDirectoryA on getcwd.
-#include "win32/handle_table.h"
+#include "win32/errors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +11,7 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   std::string path(256, '\0');
   while (::getcwd(path.data(), path.size()) == nullptr) {
     if (errno != ERANGE) {
-      SetLastError(win32::ErrorFromErrno(errno));
+      SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
       return 0;
     }
     path.resize(path.size() * 2);

@@ -1,6 +1,7 @@
 // Files behind CreateFileA, ReadFile, WriteFile, SetFilePointer, GetFileSize,
 // GetFileAttributesA and CloseHandle: a descriptor, an advisory lock that
 // stands for the share mode, and every system call checked.
+#include "win32/errors.h"
 #include "win32/handle_table.h"
 
 #include <cerrno>
@@ -12,28 +13,6 @@
 
 namespace win32 {
 namespace {
-
-constexpr DWORD kErrorFileExists = 80;
-constexpr DWORD kErrorNegativeSeek = 131;
-
-// Errors that have a closer Windows meaning for files than the general table
-// gives them; everything else goes through ErrorFromErrno.
-DWORD FileError(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ERROR_DISK_FULL;
-    case EISDIR:
-      return ERROR_ACCESS_DENIED;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-      return kErrorFileExists;
-    default:
-      return ErrorFromErrno(err);
-  }
-}
 
 int OpenRetrying(const char* path, int flags, mode_t mode) {
   int fd;
@@ -70,7 +49,7 @@ class FileObject : public KernelObject {
       const ssize_t got = ::read(fd_, bytes + *read, n - *read);
       if (got < 0) {
         if (errno == EINTR) continue;
-        *error = FileError(errno);
+        *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return false;
       }
       if (got == 0) break;  // end of file: success with what was read
@@ -94,7 +73,7 @@ class FileObject : public KernelObject {
       const ssize_t put = ::write(fd_, bytes + *written, n - *written);
       if (put < 0) {
         if (errno == EINTR) continue;
-        *error = FileError(errno);
+        *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return false;
       }
       if (put == 0) {  // nothing accepted and no reason given: the medium is full
@@ -114,7 +93,7 @@ class FileObject : public KernelObject {
     const int rc = ::close(fd_);
     fd_ = -1;
     if (rc < 0 && errno != EINTR) {
-      *error = FileError(errno);
+      *error = ErrorFromErrno(errno, ErrnoSource::kFile);
       return false;
     }
     return true;
@@ -160,14 +139,14 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
 
   const int fd = OpenRetrying(path, flags, 0666);
   if (fd < 0) {
-    *error = FileError(errno);
+    *error = ErrorFromErrno(errno, ErrnoSource::kFile);
     return nullptr;
   }
   auto object = std::make_unique<FileObject>(fd, wantRead, wantWrite);
 
   struct stat st {};
   if (::fstat(fd, &st) < 0) {
-    *error = FileError(errno);
+    *error = ErrorFromErrno(errno, ErrnoSource::kFile);
     return nullptr;
   }
   // A directory opens read-only on Linux and a FIFO would pass data of another
@@ -178,7 +157,7 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-    *error = FileError(errno);
+    *error = ErrorFromErrno(errno, ErrnoSource::kFile);
     return nullptr;
   }
 
@@ -187,7 +166,7 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
   if (S_ISREG(st.st_mode) && (wantRead || wantWrite)) {
     const int operation = (wantWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
     if (FlockRetrying(fd, operation) < 0) {
-      *error = errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : FileError(errno);
+      *error = ErrorFromErrno(errno, ErrnoSource::kFile);  // EWOULDBLOCK: held by another program
       return nullptr;
     }
     if (disposition == CREATE_ALWAYS) {
@@ -196,7 +175,7 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
         rc = ::ftruncate(fd, 0);
       } while (rc < 0 && errno == EINTR);
       if (rc < 0) {
-        *error = FileError(errno);
+        *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return nullptr;
       }
     }
@@ -214,7 +193,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD high) {
   }
   struct stat st {};
   if (::fstat(file->Descriptor(), &st) < 0) {
-    SetLastError(win32::FileError(errno));
+    SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
     return INVALID_FILE_SIZE;
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -248,7 +227,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
     case FILE_CURRENT: {
       const off_t here = ::lseek(fd, 0, SEEK_CUR);
       if (here < 0) {
-        SetLastError(win32::FileError(errno));
+        SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
         return INVALID_SET_FILE_POINTER;
       }
       base = here;
@@ -257,7 +236,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
     case FILE_END: {
       struct stat st {};
       if (::fstat(fd, &st) < 0) {
-        SetLastError(win32::FileError(errno));
+        SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
         return INVALID_SET_FILE_POINTER;
       }
       base = st.st_size;
@@ -270,7 +249,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 
   const std::int64_t target = base + move;
   if (target < 0) {
-    SetLastError(win32::kErrorNegativeSeek);
+    SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
   // Without a high part the caller cannot learn a position past 4 GiB - 2, so
@@ -281,7 +260,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
   }
   const off_t now = ::lseek(fd, static_cast<off_t>(target), SEEK_SET);
   if (now < 0) {
-    SetLastError(win32::FileError(errno));
+    SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
     return INVALID_SET_FILE_POINTER;
   }
   const auto position = static_cast<std::uint64_t>(now);
@@ -297,7 +276,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
   }
   struct stat st {};
   if (::stat(path, &st) < 0) {
-    SetLastError(win32::FileError(errno));
+    SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
     return INVALID_FILE_ATTRIBUTES;
   }
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;

@@ -40,7 +40,4 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
 // "COM" followed by digits (any case).
 bool IsPortName(const char* name);
 
-// The one table from errno to Windows error codes.
-DWORD ErrorFromErrno(int err);
-
 }  // namespace win32

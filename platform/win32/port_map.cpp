@@ -1,22 +1,19 @@
 // Port names: the map from "COM" names to device paths, the test overlay and
-// registered test devices, the one function that opens a device path, and
-// what the last refused open of a thread was refused for.
+// registered test devices, and the one function that opens a device path.
 #include "win32/comm_device.h"
+#include "win32/errors.h"
 #include "win32/handle_table.h"
 #include "win32/termios_device.h"
 #include "win32/trim.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -33,29 +30,6 @@ std::map<std::string, CommDeviceOpener> registeredDevices;  // path -> opener
 // The device namespace that Windows programs open their ports through.
 constexpr char kDevicePrefix[] = "\\\\.\\";
 constexpr std::size_t kDevicePrefixLength = sizeof kDevicePrefix - 1;
-
-// Why the last port open of this thread failed, for GetCommPermissionGroupA.
-struct PermissionDenial {
-  bool denied = false;  // the device refused permission (EACCES, EPERM)
-  std::string group;    // the group whose members may open it, or ""
-};
-thread_local PermissionDenial lastDenial;
-
-// The group that owns the device at path when that group may read and write
-// it, so that joining it is the remedy; "" otherwise.
-std::string AccessGroup(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::string();
-  if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return std::string();
-  std::vector<char> buffer(1024);
-  struct group entry {};
-  struct group* found = nullptr;
-  int rc;
-  while ((rc = ::getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  return rc == 0 && found != nullptr ? std::string(found->gr_name) : std::string();
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -137,12 +111,7 @@ int OpenPortDescriptor(const std::string& path, DWORD* error) {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    const int err = errno;
-    // A directory, or a path through a file, holds no device either.
-    *error = err == EISDIR || err == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(err);
-    // Windows' code for this is the one of a port held by another program;
-    // remember which it was, so the user hears of the real remedy.
-    if (err == EACCES || err == EPERM) lastDenial = PermissionDenial{true, AccessGroup(path)};
+    *error = PortOpenError(errno, path);
     return -1;
   }
   struct stat info {};
@@ -157,7 +126,7 @@ int OpenPortDescriptor(const std::string& path, DWORD* error) {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (rc < 0 && errno == EINTR);
   if (rc < 0) {
-    *error = ErrorFromErrno(errno);
+    *error = PortOpenError(errno, path);
     ::close(fd);
     return -1;
   }
@@ -176,7 +145,7 @@ void ClosePortDescriptor(int fd) {
 
 std::unique_ptr<KernelObject> OpenCommObject(const char* name, DWORD access, DWORD share,
                                              DWORD* error) {
-  lastDenial = PermissionDenial{};
+  ClearPortOpenError();
   bool isPort = false;
   const std::string path = ResolvePortName(name != nullptr ? name : "", &isPort);
   if (!isPort || path.empty()) {
@@ -210,14 +179,4 @@ void SetCommPortMapA(LPCSTR pairs) {
   }
   std::lock_guard<std::mutex> guard(win32::mapLock);
   win32::settingsMap.swap(fresh);
-}
-
-BOOL GetCommPermissionGroupA(LPSTR group, DWORD size) {
-  const win32::PermissionDenial& denial = win32::lastDenial;
-  if (group != nullptr && size > 0) {
-    const std::size_t n = std::min<std::size_t>(denial.group.size(), size - 1);
-    std::memcpy(group, denial.group.data(), n);
-    group[n] = '\0';
-  }
-  return denial.denied ? TRUE : FALSE;
 }

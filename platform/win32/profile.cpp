@@ -5,7 +5,7 @@
 // so a write can put back every line it does not change byte for byte. A write
 // goes to a temporary file beside the old one, which is synced and renamed
 // over it: a crash leaves either the old file or the new one.
-#include "win32/handle_table.h"
+#include "win32/errors.h"
 #include "win32/trim.h"
 
 #include <algorithm>
@@ -103,12 +103,12 @@ bool ReadWhole(const char* path, std::string* bytes, bool* exists, mode_t* mode,
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return true;
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) < 0) {
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     ::close(fd);
     return false;
   }
@@ -123,7 +123,7 @@ bool ReadWhole(const char* path, std::string* bytes, bool* exists, mode_t* mode,
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      *error = win32::ErrorFromErrno(errno);
+      *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
       ::close(fd);
       return false;
     }
@@ -284,7 +284,7 @@ bool WriteAll(int fd, const std::string& bytes, DWORD* error) {
     const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      *error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : win32::ErrorFromErrno(errno);
+      *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
       return false;
     }
     done += static_cast<std::size_t>(put);
@@ -311,25 +311,25 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, DW
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     return false;
   }
   bool ok = true;
   if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) < 0) {  // keep the old permissions
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     ok = false;
   }
   if (ok) ok = WriteAll(fd, bytes, error);
   if (ok && ::fsync(fd) < 0) {
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     ok = false;
   }
   if (::close(fd) < 0 && ok && errno != EINTR) {
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     ok = false;
   }
   if (ok && ::rename(temp.c_str(), path.c_str()) < 0) {
-    *error = win32::ErrorFromErrno(errno);
+    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     ok = false;
   }
   if (!ok) {

@@ -1,7 +1,7 @@
 // The termios serial device: a reader thread that fills the input queue, and
 // the caller's calls on the descriptor. See termios_device.h.
 #include "win32/termios_device.h"
-#include "win32/handle_table.h"
+#include "win32/errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -107,7 +107,7 @@ class TermiosDevice : public CommDevice {
       return false;
     }
     if (int err = ApplyLineSettings(fd_, settings)) {
-      *error = ErrorFromErrno(err);
+      *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;
     }
     lastSettings_ = settings;
@@ -149,7 +149,7 @@ class TermiosDevice : public CommDevice {
       if (rc < 0 && errno == EINTR) continue;
       if (rc < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         *written = done;
-        *error = ErrorFromErrno(errno);
+        *error = ErrorFromErrno(errno, ErrnoSource::kPort);
         return false;
       }
       // The device takes no more for now: wait for room until the deadline.
@@ -164,7 +164,7 @@ class TermiosDevice : public CommDevice {
       const int ready = ::poll(&out, 1, waitMs);
       if (ready < 0 && errno != EINTR) {
         *written = done;
-        *error = ErrorFromErrno(errno);
+        *error = ErrorFromErrno(errno, ErrnoSource::kPort);
         return false;
       }
       if (ready > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 &&
@@ -202,7 +202,7 @@ class TermiosDevice : public CommDevice {
     }
     int lines = 0;
     if (int err = IoctlRetrying(fd_, TIOCMGET, &lines)) {
-      *error = ErrorFromErrno(err);
+      *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;
     }
     if (lines & TIOCM_CTS) *status |= MS_CTS_ON;
@@ -245,7 +245,7 @@ class TermiosDevice : public CommDevice {
     // A pseudo-terminal answers the line requests with EINVAL: it has no lines.
     if (err == EINVAL && request != 0) err = ENOTTY;
     if (err != 0) {
-      *error = ErrorFromErrno(err);
+      *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;
     }
     return true;
@@ -362,13 +362,13 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
   // A terminal opens in cooked mode with echo; a serial port moves bytes
   // unchanged, so the line goes raw at once (rate kept until SetCommState).
   if (int err = ApplyLineSettings(fd, LineSettings{})) {
-    *error = ErrorFromErrno(err);
+    *error = ErrorFromErrno(err, ErrnoSource::kPort);
     ClosePortDescriptor(fd);
     return nullptr;
   }
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
-    *error = ErrorFromErrno(errno);
+    *error = ErrorFromErrno(errno, ErrnoSource::kPort);
     ClosePortDescriptor(fd);
     return nullptr;
   }

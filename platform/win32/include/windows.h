@@ -5,7 +5,8 @@
 //
 // Summary
 //   Errors      GetLastError, SetLastError: one thread-local code. errno becomes a
-//               code in exactly one place (ErrorFromErrno, errors.cpp).
+//               code in exactly one place (ErrorFromErrno, win32/errors.h, with the
+//               table of which errno gives which code for files, ports and profiles).
 //   Handles     CloseHandle on every handle kind (serial device, file).
 //   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA),
 //               GetCommPermissionGroupA, SetupComm, SetCommTimeouts, BuildCommDCBA, SetCommState,
@@ -71,9 +72,11 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_GEN_FAILURE 31
 #define ERROR_HANDLE_EOF 38
 #define ERROR_HANDLE_DISK_FULL 39
+#define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_NEGATIVE_SEEK 131
 #define ERROR_DEVICE_NOT_CONNECTED 1167
 
 DWORD GetLastError();
@@ -165,7 +168,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD high);
 // given, its high part in *distanceHigh) from FILE_BEGIN, FILE_CURRENT or
 // FILE_END; returns the low 32 bits of the new position and puts the high part
 // into *distanceHigh. On failure INVALID_SET_FILE_POINTER, the pointer
-// unmoved: a position before the start fails with 131 (a negative seek);
+// unmoved: a position before the start fails with ERROR_NEGATIVE_SEEK;
 // without distanceHigh a position of 0xFFFFFFFF or more fails with
 // ERROR_INVALID_PARAMETER (its low part could not be told from the failure
 // value); an unknown method with ERROR_INVALID_PARAMETER. The last-error code is

@@ -3,6 +3,7 @@
 // stands for the share mode, and every system call checked.
 #include "win32/errors.h"
 #include "win32/handle_table.h"
+#include "win32/posix_io.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,22 +14,6 @@
 
 namespace win32 {
 namespace {
-
-int OpenRetrying(const char* path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int FlockRetrying(int fd, int operation) {
-  int rc;
-  do {
-    rc = ::flock(fd, operation);
-  } while (rc < 0 && errno == EINTR);
-  return rc;
-}
 
 class FileObject : public KernelObject {
  public:
@@ -46,9 +31,8 @@ class FileObject : public KernelObject {
     }
     auto* bytes = static_cast<char*>(buffer);
     while (*read < n) {
-      const ssize_t got = ::read(fd_, bytes + *read, n - *read);
+      const ssize_t got = RetryOnEintr([&] { return ::read(fd_, bytes + *read, n - *read); });
       if (got < 0) {
-        if (errno == EINTR) continue;
         *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return false;
       }
@@ -70,9 +54,9 @@ class FileObject : public KernelObject {
     }
     const auto* bytes = static_cast<const char*>(buffer);
     while (*written < n) {
-      const ssize_t put = ::write(fd_, bytes + *written, n - *written);
+      const ssize_t put =
+          RetryOnEintr([&] { return ::write(fd_, bytes + *written, n - *written); });
       if (put < 0) {
-        if (errno == EINTR) continue;
         *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return false;
       }
@@ -119,9 +103,7 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
   const bool wantRead = (access & GENERIC_READ) != 0;
   const bool wantWrite = (access & GENERIC_WRITE) != 0;
 
-  // O_NONBLOCK only for the open itself: a FIFO must not wait for its other end.
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+  int flags = wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   switch (disposition) {
     case CREATE_NEW:
       flags |= O_CREAT | O_EXCL;
@@ -137,44 +119,30 @@ std::unique_ptr<KernelObject> OpenFileObject(const char* path, DWORD access, DWO
       return nullptr;
   }
 
-  const int fd = OpenRetrying(path, flags, 0666);
+  // A directory opens read-only on Linux and a FIFO would pass data of another
+  // program's making; neither is a file here.
+  struct stat st {};
+  const int fd = OpenWithoutWaiting(path, flags, 0666, FileKinds::kNotDirOrFifo, &st);
+  if (fd == kRefusedKind) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
   if (fd < 0) {
     *error = ErrorFromErrno(errno, ErrnoSource::kFile);
     return nullptr;
   }
   auto object = std::make_unique<FileObject>(fd, wantRead, wantWrite);
 
-  struct stat st {};
-  if (::fstat(fd, &st) < 0) {
-    *error = ErrorFromErrno(errno, ErrnoSource::kFile);
-    return nullptr;
-  }
-  // A directory opens read-only on Linux and a FIFO would pass data of another
-  // program's making; neither is a file here.
-  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-    *error = ERROR_ACCESS_DENIED;
-    return nullptr;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-    *error = ErrorFromErrno(errno, ErrnoSource::kFile);
-    return nullptr;
-  }
-
   // Locks only on regular files: devices such as /dev/null or /dev/full are
   // shared by every program and must stay openable by all of them.
   if (S_ISREG(st.st_mode) && (wantRead || wantWrite)) {
     const int operation = (wantWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    if (FlockRetrying(fd, operation) < 0) {
+    if (RetryOnEintr([&] { return ::flock(fd, operation); }) < 0) {
       *error = ErrorFromErrno(errno, ErrnoSource::kFile);  // EWOULDBLOCK: held by another program
       return nullptr;
     }
     if (disposition == CREATE_ALWAYS) {
-      int rc;
-      do {
-        rc = ::ftruncate(fd, 0);
-      } while (rc < 0 && errno == EINTR);
-      if (rc < 0) {
+      if (RetryOnEintr([&] { return ::ftruncate(fd, 0); }) < 0) {
         *error = ErrorFromErrno(errno, ErrnoSource::kFile);
         return nullptr;
       }

@@ -3,6 +3,7 @@
 #include "win32/comm_device.h"
 #include "win32/errors.h"
 #include "win32/handle_table.h"
+#include "win32/posix_io.h"
 #include "win32/termios_device.h"
 #include "win32/trim.h"
 
@@ -106,26 +107,19 @@ std::string ResolvePortName(const std::string& name, bool* isPort) {
 }
 
 int OpenPortDescriptor(const std::string& path, DWORD* error) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  struct stat info {};
+  const int fd =
+      OpenWithoutWaiting(path.c_str(), O_RDWR | O_NONBLOCK, 0, FileKinds::kCharacterDevice, &info);
+  if (fd == kRefusedKind) {
+    // A port name never reaches an ordinary file, directory or pipe.
+    *error = ERROR_FILE_NOT_FOUND;
+    return -1;
+  }
   if (fd < 0) {
     *error = PortOpenError(errno, path);
     return -1;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) {
-    // A port name never reaches an ordinary file, directory or pipe.
-    *error = ERROR_FILE_NOT_FOUND;
-    ::close(fd);
-    return -1;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
+  if (RetryOnEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) < 0) {
     *error = PortOpenError(errno, path);
     ::close(fd);
     return -1;

@@ -6,6 +6,7 @@
 // goes to a temporary file beside the old one, which is synced and renamed
 // over it: a crash leaves either the old file or the new one.
 #include "win32/errors.h"
+#include "win32/posix_io.h"
 #include "win32/trim.h"
 
 #include <algorithm>
@@ -96,33 +97,23 @@ std::vector<IniLine> Parse(const std::string& bytes) {
 bool ReadWhole(const char* path, std::string* bytes, bool* exists, mode_t* mode, DWORD* error) {
   *exists = false;
   bytes->clear();
-  int fd;
-  do {
-    // O_NONBLOCK: a FIFO in its place must not hang the open; it is refused below.
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  // A directory, a device or a FIFO is no settings file.
+  struct stat st {};
+  const int fd = win32::OpenWithoutWaiting(path, O_RDONLY, 0, win32::FileKinds::kRegular, &st);
+  if (fd == win32::kRefusedKind) {
+    *error = ERROR_ACCESS_DENIED;
+    return false;
+  }
   if (fd < 0) {
     if (errno == ENOENT) return true;
     *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
     return false;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) < 0) {
-    *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {  // a directory or a device is no settings file
-    *error = ERROR_ACCESS_DENIED;
-    ::close(fd);
-    return false;
-  }
   *mode = st.st_mode & 07777;
   char chunk[8192];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    const ssize_t got = win32::RetryOnEintr([&] { return ::read(fd, chunk, sizeof chunk); });
     if (got < 0) {
-      if (errno == EINTR) continue;
       *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
       ::close(fd);
       return false;
@@ -281,9 +272,9 @@ bool Edit(std::vector<IniLine>* lines, const char* section, const char* key, con
 bool WriteAll(int fd, const std::string& bytes, DWORD* error) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t put =
+        win32::RetryOnEintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
     if (put < 0) {
-      if (errno == EINTR) continue;
       *error = win32::ErrorFromErrno(errno, win32::ErrnoSource::kProfile);
       return false;
     }
@@ -305,9 +296,9 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, DW
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     static std::atomic<unsigned> counter{0};
     temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    do {
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    fd = win32::RetryOnEintr([&] {
+      return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -337,10 +328,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int mode, DW
     return false;
   }
   // Make the rename itself durable; a failure here loses nothing already written.
-  int dirFd;
-  do {
-    dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (dirFd < 0 && errno == EINTR);
+  const int dirFd =
+      win32::RetryOnEintr([&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);

@@ -1,5 +1,6 @@
 // termios2 requests: the exact rate through BOTHER needs the kernel's own
 // <asm/termbits.h>, which cannot share a file with <termios.h>.
+#include "win32/posix_io.h"
 #include "win32/termios_device.h"
 
 #include <asm/termbits.h>
@@ -9,11 +10,7 @@
 namespace win32 {
 
 int IoctlRetrying(int fd, unsigned long request, void* argument) {
-  int rc;
-  do {
-    rc = ::ioctl(fd, request, argument);
-  } while (rc < 0 && errno == EINTR);
-  return rc < 0 ? errno : 0;
+  return RetryOnEintr([&] { return ::ioctl(fd, request, argument); }) < 0 ? errno : 0;
 }
 
 namespace {
@@ -97,11 +94,8 @@ int ApplyLineSettings(int fd, const LineSettings& settings) {
 }
 
 int SuspendOutput(int fd, bool suspend) {
-  int rc;
-  do {
-    rc = ::ioctl(fd, TCXONC, suspend ? TCOOFF : TCOON);
-  } while (rc < 0 && errno == EINTR);
-  return rc < 0 ? errno : 0;
+  const int action = suspend ? TCOOFF : TCOON;
+  return RetryOnEintr([&] { return ::ioctl(fd, TCXONC, action); }) < 0 ? errno : 0;
 }
 
 }  // namespace win32

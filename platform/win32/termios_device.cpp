@@ -2,6 +2,7 @@
 // the caller's calls on the descriptor. See termios_device.h.
 #include "win32/termios_device.h"
 #include "win32/errors.h"
+#include "win32/posix_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,19 +53,13 @@ bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
 
 void Signal(int eventFd) {
   const std::uint64_t one = 1;
-  ssize_t rc;
-  do {
-    rc = ::write(eventFd, &one, sizeof one);
-  } while (rc < 0 && errno == EINTR);
   // EAGAIN means the counter is already non-zero: the thread wakes anyway.
+  (void)RetryOnEintr([&] { return ::write(eventFd, &one, sizeof one); });
 }
 
 void Drain(int eventFd) {
   std::uint64_t value = 0;
-  ssize_t rc;
-  do {
-    rc = ::read(eventFd, &value, sizeof value);
-  } while (rc < 0 && errno == EINTR);
+  (void)RetryOnEintr([&] { return ::read(eventFd, &value, sizeof value); });
 }
 
 class TermiosDevice : public CommDevice {
@@ -141,12 +136,11 @@ class TermiosDevice : public CommDevice {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     DWORD done = 0;
     while (done < n) {
-      const ssize_t rc = ::write(fd_, bytes + done, n - done);
+      const ssize_t rc = RetryOnEintr([&] { return ::write(fd_, bytes + done, n - done); });
       if (rc > 0) {
         done += static_cast<DWORD>(rc);
         continue;
       }
-      if (rc < 0 && errno == EINTR) continue;
       if (rc < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         *written = done;
         *error = ErrorFromErrno(errno, ErrnoSource::kPort);
@@ -283,18 +277,18 @@ class TermiosDevice : public CommDevice {
         readerWaitsForRoom_ = room == 0;
       }
       pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, static_cast<short>(room > 0 ? POLLIN : 0), 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
+      if (RetryOnEintr([&] { return ::poll(fds, 2, -1); }) < 0) {
         Detach();
         continue;
       }
       if (fds[0].revents & POLLIN) Drain(wakeFd_);
       if (fds[1].revents & POLLIN) {
-        const ssize_t n = ::read(fd_, chunk.data(), std::min(room, chunk.size()));
+        const ssize_t n =
+            RetryOnEintr([&] { return ::read(fd_, chunk.data(), std::min(room, chunk.size())); });
         if (n > 0) {
           std::lock_guard<std::mutex> guard(queueLock_);
           queue_.insert(queue_.end(), chunk.begin(), chunk.begin() + n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        } else if (n == 0 || errno != EAGAIN) {
           Detach();  // hang-up or I/O error: the device went away
         }
       } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {

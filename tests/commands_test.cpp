@@ -1,6 +1,7 @@
 // Port, baud and line commands: reopening, error boxes, check marks,
 // enabling, the line toggles and Disconnect.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
 #include "support/pty.h"
 #include "support/without_dac_override.h"
 
@@ -379,16 +380,17 @@ TEST_F(CommandsTest, DtrAndRtsToggleOnTheRememberedState) {
   f.Timer1.stop();
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  PaintCounter barPaints(f.StatusBar);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(((*f.FPort).*c.state)(), 0);
     com2->escapes.clear();
     QCoreApplication::processEvents();
-    const int paints = f.StatusBar->PaintCount;
+    const int paints = barPaints.count;
 
     (f.*c.click)(&f);
     EXPECT_EQ(((*f.FPort).*c.state)(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > paints; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.count > paints; }, 10000));
     (f.*c.click)(&f);
     EXPECT_NE(((*f.FPort).*c.state)(), 0);
 

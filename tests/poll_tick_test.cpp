@@ -148,17 +148,18 @@ TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {
       {"DSR and DCD rise together", MS_DSR_ON | MS_RLSD_ON, 1, 0, 1},
   };
   TMainForm& f = CreateShown();
+  PaintCounter barPaints(f.StatusBar);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     com2->modemStatus = 0;
     f.Timer1Timer(&f);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.FLastDSR + f.FLastCTS + f.FLastDCD == 0; }, 10000));
     QCoreApplication::processEvents();
-    const int base = f.StatusBar->PaintCount;
+    const int base = barPaints.count;
 
     com2->modemStatus = c.lines;
     f.Timer1Timer(&f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > base; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints.count > base; }, 10000));
     EXPECT_EQ(f.FLastDSR, c.dsr);
     EXPECT_EQ(f.FLastCTS, c.cts);
     EXPECT_EQ(f.FLastDCD, c.dcd);
@@ -166,7 +167,7 @@ TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {
     f.Timer1Timer(&f);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.StatusBar->PaintCount, base + 1);
+    EXPECT_EQ(barPaints.count, base + 1);
   }
 }
 

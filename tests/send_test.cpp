@@ -1,6 +1,7 @@
 // Sending a file to a scripted port: block sizes, the port's free room and
 // short writes, flow control, the end, failures, progress and the command.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -329,14 +330,15 @@ TEST_F(SendTest, UnchangedProgressDoesNotRepaint) {
   if (path.empty()) GTEST_SKIP() << "no sparse files here";
   TMainForm& f = Start();
   f.show();
+  PaintCounter barPaints(f.StatusBar);
   Send(f, path);
   f.Timer1Timer(&f.Timer1);
   EXPECT_EQ(Panel6(), "0 %");
   QCoreApplication::processEvents();
-  const int paints = f.StatusBar->PaintCount;
+  const int paints = barPaints.count;
   for (int i = 0; i < 5; ++i) f.Timer1Timer(&f.Timer1);
   QCoreApplication::processEvents();
-  EXPECT_EQ(f.StatusBar->PaintCount, paints);
+  EXPECT_EQ(barPaints.count, paints);
   EXPECT_EQ(Panel6(), "0 %");
 }
 

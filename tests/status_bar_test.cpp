@@ -1,5 +1,6 @@
 // The status text, the lamps and the modem-line change test.
 #include "support/form_fixture.h"
+#include "support/paint_counter.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -210,6 +211,7 @@ TEST_F(StatusBarTest, AVanishedDeviceIsShownUntilItComesBack) {
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
   f.Timer1.stop();
+  PaintCounter barPaints(f.StatusBar);
   constexpr TColor B = clBlack, R = clRed, G = clGreen;
   struct Step {
     const char* name;
@@ -223,19 +225,19 @@ TEST_F(StatusBarTest, AVanishedDeviceIsShownUntilItComesBack) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    const int before = f.StatusBar->PaintCount;
+    const int before = barPaints.count;
     com2->vanished = step.vanished;
     f.Timer1Timer(&f);
     EXPECT_EQ(f.FStatusText.toStdString(), step.text);
     if (step.vanished) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return f.StatusBar->PaintCount > before; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return barPaints.count > before; }, 10000));
     }
     QCoreApplication::processEvents();
-    const int painted = f.StatusBar->PaintCount;
+    const int painted = barPaints.count;
     f.Timer1Timer(&f);
     f.Timer1Timer(&f);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.StatusBar->PaintCount, painted) << "repainted without a change";
+    EXPECT_EQ(barPaints.count, painted) << "repainted without a change";
     EXPECT_EQ(PanelColours(), step.colours);
   }
 }

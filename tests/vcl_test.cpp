@@ -2,6 +2,7 @@
 // text metrics, the canvas, the paint area, speed buttons and the status bar.
 #include <windows.h>
 
+#include "support/paint_counter.h"
 #include "testing/recording_ui_host.h"
 #include "vcl/canvas.h"
 #include "vcl/cp1252.h"
@@ -394,24 +395,25 @@ TEST_F(StatusBarTest, OwnerDrawsPanelsZeroToFiveAndTextForSix) {
 }
 
 TEST_F(StatusBarTest, RepaintsOnlyWhenATextChanged) {
+  PaintCounter paints(&bar);
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   QApplication::processEvents();
-  const int painted = bar.PaintCount;
+  const int painted = paints.count;
   ASSERT_GT(painted, 0);
 
   bar.SetPanelText(6, "");  // unchanged
   QApplication::processEvents();
-  EXPECT_EQ(bar.PaintCount, painted);
+  EXPECT_EQ(paints.count, painted);
 
   bar.SetPanelText(6, "57 %");
   EXPECT_EQ(bar.PanelText(6), QStringLiteral("57 %"));
   QApplication::processEvents();
-  EXPECT_EQ(bar.PaintCount, painted + 1);
+  EXPECT_EQ(paints.count, painted + 1);
 
   bar.SetPanelText(42, "nowhere");  // no such panel: ignored
   QApplication::processEvents();
-  EXPECT_EQ(bar.PaintCount, painted + 1);
+  EXPECT_EQ(paints.count, painted + 1);
 }
 
 }  // namespace

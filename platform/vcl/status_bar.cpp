@@ -88,5 +88,4 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     painter.restore();
   }
   Canvas.EndPaint();
-  ++PaintCount;
 }

@@ -39,7 +39,6 @@ class TStatusBar : public QWidget {
 
   TCanvas Canvas;
   std::function<void(TStatusBar* bar, TStatusPanel& panel, const QRect& rect)> OnDrawPanel;
-  int PaintCount = 0;  // completed paints, for tests that count repaints
 
  protected:
   void paintEvent(QPaintEvent* event) override;

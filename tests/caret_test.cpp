@@ -2,6 +2,7 @@
 // host, the inverted bar it draws, and a window that goes away under it.
 #include <windows.h>
 
+#include "support/steady_caret.h"
 #include "testing/recording_ui_host.h"
 #include "win32/caret_state.h"
 #include "win32/window_handle.h"
@@ -43,12 +44,9 @@ std::unique_ptr<QWidget> MakeWindow(int width = 120, int height = 60) {
 
 class CaretTest : public ::testing::Test {
  protected:
-  void SetUp() override { win32::FreezeCaretBlink(true); }
-  void TearDown() override {
-    DestroyCaret();
-    win32::FreezeCaretBlink(false);
-  }
+  void TearDown() override { DestroyCaret(); }
 
+  SteadyCaret steady;  // restores the flash time a test sets for itself
   testing_seams::RecordingUiHost ui;
   std::unique_ptr<QWidget> window = MakeWindow();
   std::unique_ptr<QWidget> other = MakeWindow();
@@ -230,8 +228,6 @@ TEST_F(CaretTest, DrawsAnInvertedBarOnlyWhileVisible) {
 }
 
 TEST_F(CaretTest, BlinksAtTheFlashTimeWhileVisible) {
-  win32::FreezeCaretBlink(false);
-  const int oldFlash = QApplication::cursorFlashTime();
   QApplication::setCursorFlashTime(100);
   window->show();
   ASSERT_TRUE(CreateCaret(ToHwnd(window.get()), nullptr, 2, 10));
@@ -240,19 +236,15 @@ TEST_F(CaretTest, BlinksAtTheFlashTimeWhileVisible) {
   auto pixel = [&] { return window->grab().toImage().pixelColor(10, 10); };
   EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kBackground; }, 10000)) << "blinks off";
   EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kInverted; }, 10000)) << "blinks on again";
-  QApplication::setCursorFlashTime(oldFlash);
 }
 
 TEST_F(CaretTest, NoBlinkWithoutFlashTime) {
-  win32::FreezeCaretBlink(false);
-  const int oldFlash = QApplication::cursorFlashTime();
   QApplication::setCursorFlashTime(0);
   window->show();
   ASSERT_TRUE(CreateCaret(ToHwnd(window.get()), nullptr, 2, 10));
   ASSERT_TRUE(ShowCaret(nullptr));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(window->grab().toImage().pixelColor(0, 0), kInverted);
-  QApplication::setCursorFlashTime(oldFlash);
 }
 
 // A window that hides and shows the caret around its own painting, as the
@@ -286,8 +278,6 @@ TEST_F(CaretTest, HidingAroundPaintingComesToRest) {
 // The same window must still let the caret blink: each blink repaints the
 // window under the bar, and that painting's hide and show must not relight it.
 TEST_F(CaretTest, BlinksOverAWindowThatHidesItAroundPainting) {
-  win32::FreezeCaretBlink(false);
-  const int oldFlash = QApplication::cursorFlashTime();
   QApplication::setCursorFlashTime(100);
   HidingArea area;
   area.resize(100, 40);
@@ -298,7 +288,6 @@ TEST_F(CaretTest, BlinksOverAWindowThatHidesItAroundPainting) {
   EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "lit";
   EXPECT_TRUE(QTest::qWaitFor([] { return !QueryCaret().drawn; }, 10000)) << "blinks off";
   EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "blinks on again";
-  QApplication::setCursorFlashTime(oldFlash);
 }
 
 TEST_F(CaretTest, WindowDestroyedUnderTheCaret) {

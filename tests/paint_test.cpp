@@ -4,6 +4,7 @@
 #include "support/form_fixture.h"
 #include "support/cell_by_cell.h"
 #include "support/paint_counter.h"
+#include "support/steady_caret.h"
 
 #include "win32/caret_state.h"
 
@@ -48,14 +49,7 @@ void ProcessEvents(int rounds) {
 
 class PaintTest : public FormFixture {
  protected:
-  void SetUp() override {
-    FormFixture::SetUp();
-    win32::FreezeCaretBlink(true);
-  }
-  void TearDown() override {
-    FormFixture::TearDown();
-    win32::FreezeCaretBlink(false);
-  }
+  SteadyCaret steady;
 
   // The window shown and active, with its caret.
   TMainForm& Shown() {

@@ -31,8 +31,33 @@ void RecordingUiHost::Sleep(DWORD milliseconds) {
   sleeps.push_back(milliseconds);
 }
 
-void RecordingUiHost::CaretCall(const char* call, int a, int b, BOOL result) {
+BOOL RecordingUiHost::CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
+  return Record("CreateCaret", width, height, UiHost::CreateCaret(window, bitmap, width, height));
+}
+
+BOOL RecordingUiHost::DestroyCaret() {
+  return Record("DestroyCaret", 0, 0, UiHost::DestroyCaret());
+}
+
+BOOL RecordingUiHost::SetCaretPos(int x, int y) {
+  return Record("SetCaretPos", x, y, UiHost::SetCaretPos(x, y));
+}
+
+BOOL RecordingUiHost::ShowCaret(HWND window) {
+  return Record("ShowCaret", 0, 0, UiHost::ShowCaret(window));
+}
+
+BOOL RecordingUiHost::HideCaret(HWND window) {
+  return Record("HideCaret", 0, 0, UiHost::HideCaret(window));
+}
+
+BOOL RecordingUiHost::Record(const char* call, int a, int b, BOOL result) {
   caretCalls.push_back({call, a, b, result});
+  return result;
+}
+
+bool RecordingUiHost::TextMetrics(const QFont& font, TEXTMETRICA* metrics) {
+  return !failTextMetrics && UiHost::TextMetrics(font, metrics);
 }
 
 int RecordingUiHost::Count(const std::string& caretCall) const {

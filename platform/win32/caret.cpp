@@ -7,6 +7,11 @@
 // before the bar is updated: a window that hides and shows the caret around
 // its own painting (as the terminal's screen does) then causes no further
 // paint, where an update per call would repaint the window for ever.
+//
+// The caret calls of windows.h go through the UI host; UiHost's own caret
+// members, which every host keeps or hands on to, are this caret. It blinks at
+// the desktop's cursor flash time as it stands when the caret is created or
+// moved; a flash time of 0 keeps it lit.
 #include "win32/caret_state.h"
 #include "win32/ui_host.h"
 #include "win32/window_handle.h"
@@ -46,7 +51,6 @@ struct Caret {
   int x = 0, y = 0, width = 0, height = 0;
   int hideCount = 0;
   bool blinkOn = true;
-  bool blinkFrozen = false;
   bool syncPending = false;
   QTimer* blinkTimer = nullptr;  // owned by the bar
 
@@ -66,7 +70,7 @@ struct Caret {
     hideCount = 0;
   }
 
-  bool ShouldDraw() const { return exists && hideCount == 0 && (blinkOn || blinkFrozen); }
+  bool ShouldDraw() const { return exists && hideCount == 0 && blinkOn; }
 
   // A move starts the blink phase afresh, so a caret that follows typing stays
   // lit. Hiding and showing leave the phase alone: a window that hides the
@@ -109,11 +113,6 @@ void CaretBar::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::white);
 }
 
-BOOL Report(const char* call, int a, int b, BOOL result) {
-  win32::CurrentUiHost().CaretCall(call, a, b, result);
-  return result;
-}
-
 // The caret's window, when the call names it (null means the caret's own).
 bool ForCaretWindow(Caret& caret, HWND window) {
   return caret.Alive() && (!window || win32::FromHwnd(window) == caret.window.data());
@@ -121,14 +120,16 @@ bool ForCaretWindow(Caret& caret, HWND window) {
 
 }  // namespace
 
-BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
+namespace win32 {
+
+BOOL UiHost::CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
   (void)bitmap;  // only the solid caret is drawn
   Caret& caret = TheCaret();
   caret.Reset();
-  QWidget* widget = win32::FromHwnd(window);
+  QWidget* widget = FromHwnd(window);
   if (!widget) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return Report("CreateCaret", width, height, FALSE);
+    return FALSE;
   }
   caret.exists = true;
   caret.window = widget;
@@ -149,24 +150,24 @@ BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
     c.ScheduleSync();
   });
   caret.RestartBlink();
-  return Report("CreateCaret", width, height, TRUE);
+  return TRUE;
 }
 
-BOOL DestroyCaret() {
+BOOL UiHost::DestroyCaret() {
   Caret& caret = TheCaret();
   if (!caret.Alive()) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return Report("DestroyCaret", 0, 0, FALSE);
+    return FALSE;
   }
   caret.Reset();
-  return Report("DestroyCaret", 0, 0, TRUE);
+  return TRUE;
 }
 
-BOOL SetCaretPos(int x, int y) {
+BOOL UiHost::SetCaretPos(int x, int y) {
   Caret& caret = TheCaret();
   if (!caret.Alive()) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return Report("SetCaretPos", x, y, FALSE);
+    return FALSE;
   }
   if (x != caret.x || y != caret.y) {
     caret.x = x;
@@ -175,32 +176,30 @@ BOOL SetCaretPos(int x, int y) {
     caret.RestartBlink();
   }
   caret.ScheduleSync();
-  return Report("SetCaretPos", x, y, TRUE);
+  return TRUE;
 }
 
-BOOL ShowCaret(HWND window) {
+BOOL UiHost::ShowCaret(HWND window) {
   Caret& caret = TheCaret();
   if (!ForCaretWindow(caret, window)) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return Report("ShowCaret", 0, 0, FALSE);
+    return FALSE;
   }
   if (caret.hideCount > 0) --caret.hideCount;
   caret.ScheduleSync();
-  return Report("ShowCaret", 0, 0, TRUE);
+  return TRUE;
 }
 
-BOOL HideCaret(HWND window) {
+BOOL UiHost::HideCaret(HWND window) {
   Caret& caret = TheCaret();
   if (!ForCaretWindow(caret, window)) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return Report("HideCaret", 0, 0, FALSE);
+    return FALSE;
   }
   ++caret.hideCount;
   caret.ScheduleSync();
-  return Report("HideCaret", 0, 0, TRUE);
+  return TRUE;
 }
-
-namespace win32 {
 
 CaretInfo QueryCaret() {
   Caret& caret = TheCaret();
@@ -218,10 +217,20 @@ CaretInfo QueryCaret() {
   return info;
 }
 
-void FreezeCaretBlink(bool frozen) {
-  Caret& caret = TheCaret();
-  caret.blinkFrozen = frozen;
-  caret.ScheduleSync();
-}
-
 }  // namespace win32
+
+BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
+  return win32::CurrentUiHost().CreateCaret(window, bitmap, width, height);
+}
+BOOL DestroyCaret() {
+  return win32::CurrentUiHost().DestroyCaret();
+}
+BOOL SetCaretPos(int x, int y) {
+  return win32::CurrentUiHost().SetCaretPos(x, y);
+}
+BOOL ShowCaret(HWND window) {
+  return win32::CurrentUiHost().ShowCaret(window);
+}
+BOOL HideCaret(HWND window) {
+  return win32::CurrentUiHost().HideCaret(window);
+}

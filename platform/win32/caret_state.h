@@ -1,4 +1,5 @@
-// A look at the thread's caret, for tests.
+// A look at the thread's caret: where it stands, its hide count and whether
+// the bar's last paint drew it.
 #pragma once
 
 #include <windows.h>
@@ -17,9 +18,5 @@ struct CaretInfo {
 // The caret as it stands; exists is false when there is none (also after its
 // window was destroyed).
 CaretInfo QueryCaret();
-
-// Tests: true keeps the blink phase "on", so a visible caret is always drawn;
-// false returns to blinking at QApplication::cursorFlashTime().
-void FreezeCaretBlink(bool frozen);
 
 }  // namespace win32

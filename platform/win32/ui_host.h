@@ -1,12 +1,14 @@
-// The desktop services behind MessageBeep, MessageBoxA, Sleep and the caret.
-// By default they reach the real desktop (Qt); a test installs a recording host
-// (platform/testing) that answers message boxes at once and sleeps not at all.
+// The desktop services behind MessageBeep, MessageBoxA, Sleep, the caret calls
+// and GetTextMetricsA. By default they reach the real desktop (Qt); a test
+// installs a recording host (platform/testing) that answers message boxes at
+// once, sleeps not at all and looks at each caret call on its way.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+class QFont;
 class QMessageBox;
 class QString;
 
@@ -20,13 +22,20 @@ class UiHost {
   virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
                           UINT flags) = 0;
   virtual void Sleep(DWORD milliseconds) = 0;
-  // Every caret call as it was made ("CreateCaret", "ShowCaret", ...), with its
-  // arguments and result; the caret itself works the same with any host.
-  virtual void CaretCall(const char* call, int a, int b, BOOL result) {
-    (void)call, (void)a, (void)b, (void)result;
-  }
-  // Lets a test make GetTextMetricsA fail.
-  virtual bool FailTextMetrics() { return false; }
+
+  // The caret calls of windows.h, with their meanings there. These defaults
+  // are the thread's one caret (caret.cpp), the same for every host; a host
+  // that overrides one hands the call on to it.
+  virtual BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+  virtual BOOL DestroyCaret();
+  virtual BOOL SetCaretPos(int x, int y);
+  virtual BOOL ShowCaret(HWND window);
+  virtual BOOL HideCaret(HWND window);
+
+  // Measures a font for GetTextMetricsA: height, ascent, descent and leading
+  // and the average and widest character from QFontMetrics (the default).
+  // false when the font cannot be measured; *metrics is then left alone.
+  virtual bool TextMetrics(const QFont& font, TEXTMETRICA* metrics);
 };
 
 // nullptr restores the desktop host. The host is not owned.

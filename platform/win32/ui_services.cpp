@@ -1,6 +1,6 @@
 // The UI host switch and the desktop host on Qt, and the user-interface calls
-// that go through it: MessageBeep, MessageBoxA, Sleep. GetTextMetricsA reads
-// the font of the device context.
+// that go through it: MessageBeep, MessageBoxA, Sleep and GetTextMetricsA (on
+// the font of the device context). The caret calls are in caret.cpp.
 #include "win32/cp1252_table.h"
 #include "win32/device_context.h"
 #include "win32/ui_host.h"
@@ -73,6 +73,19 @@ QMessageBox::Icon IconOf(UINT flags) {
 
 }  // namespace
 
+bool UiHost::TextMetrics(const QFont& font, TEXTMETRICA* metrics) {
+  const QFontMetrics fm(font);
+  const int pixelSize = QFontInfo(font).pixelSize();
+  metrics->tmHeight = fm.height();
+  metrics->tmAscent = fm.ascent();
+  metrics->tmDescent = fm.descent();
+  metrics->tmInternalLeading = std::max(0, fm.height() - pixelSize);
+  metrics->tmExternalLeading = std::max(0, fm.leading());
+  metrics->tmAveCharWidth = fm.averageCharWidth();
+  metrics->tmMaxCharWidth = fm.maxWidth();
+  return true;
+}
+
 void SetUiHost(UiHost* host) {
   current = host;
 }
@@ -124,19 +137,9 @@ BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (win32::CurrentUiHost().FailTextMetrics()) {
+  if (!win32::CurrentUiHost().TextMetrics(win32::FromHdc(dc)->font, metrics)) {
     SetLastError(ERROR_GEN_FAILURE);
     return FALSE;
   }
-  const QFont& font = win32::FromHdc(dc)->font;
-  const QFontMetrics fm(font);
-  const int pixelSize = QFontInfo(font).pixelSize();
-  metrics->tmHeight = fm.height();
-  metrics->tmAscent = fm.ascent();
-  metrics->tmDescent = fm.descent();
-  metrics->tmInternalLeading = std::max(0, fm.height() - pixelSize);
-  metrics->tmExternalLeading = std::max(0, fm.leading());
-  metrics->tmAveCharWidth = fm.averageCharWidth();
-  metrics->tmMaxCharWidth = fm.maxWidth();
   return TRUE;
 }

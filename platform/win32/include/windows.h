@@ -339,8 +339,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                DWORD size, LPCSTR file);
 
 // An optional sign and decimal digits after leading blanks; no digits reads 0.
-// A missing file, section or key, or an empty value, gives the default. Digits past the 32-bit range
-// wrap like the Windows call.
+// A missing file, section or key, or an empty value, gives the default. Digits past the 32-bit
+// range wrap like the Windows call.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 
 // The section's lines "key=value" (blanks around key and value removed), each
@@ -373,7 +373,9 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 // One caret for the thread. Created hidden; HideCaret counts, ShowCaret undoes
 // one hide and does nothing on a visible caret; every call without a caret (or
 // for another window) does nothing and returns FALSE. It blinks at the
-// desktop's cursor flash time and is drawn as an inverted bar over the window.
+// desktop's cursor flash time (a flash time of 0: no blinking) and is drawn as
+// an inverted bar over the window. Like the beep, the box, Sleep and the text
+// metrics below, the calls go through the UI host (win32/ui_host.h).
 BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);
@@ -405,6 +407,7 @@ typedef TEXTMETRICA* LPTEXTMETRICA;
 
 // Metrics of the font selected into the device context (see platform/vcl's
 // canvas): height, ascent, descent, leading and average character width from
-// QFontMetrics. FALSE for a null context.
+// QFontMetrics. FALSE for a null context (ERROR_INVALID_PARAMETER) or a font
+// the UI host cannot measure (ERROR_GEN_FAILURE).
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 #define GetTextMetrics GetTextMetricsA

@@ -1,12 +1,21 @@
-// Scripted file dialogs and the checks the save dialog's options make.
+// The file dialogs: the checks their options make on the name the dialog host
+// gives, scripted, and the desktop's host on Qt's file dialog.
+#include "testing/dialog_script.h"
 #include "vcl/dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +34,7 @@ class DialogTest : public ::testing::Test {
   std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
 
   QTemporaryDir dir;
-  DialogScript script;
+  testing_seams::DialogScript script;
 };
 
 TEST_F(DialogTest, ScriptedAnswersCancelAndConfirm) {
@@ -42,44 +51,67 @@ TEST_F(DialogTest, ScriptedAnswersCancelAndConfirm) {
   EXPECT_TRUE(script.refusals.empty());
 }
 
-TEST_F(DialogTest, SaveChecksRefuseNamesAndTakeTheNextAnswer) {
+TEST_F(DialogTest, SaveChecksRefuseNamesAndAskAgain) {
+  enum Outcome { kAccepted, kExplained, kDeclined };
   struct Case {
     const char* name;
     std::string file;
     bool confirmOverwrite;
     TOpenOptions options;
-    bool accepted;
+    Outcome outcome;
+    bool asked;  // the overwrite question
   };
   const std::string missingFolder = Path("no-such-folder/capture.log");
+  const std::string existing = Path("existing.log");
   const Case cases[] = {
-      {"new file in an existing folder", Path("new.log"), true, kCaptureOptions, true},
-      {"missing folder", missingFolder, true, kCaptureOptions, false},
-      {"missing folder without the check", missingFolder, true, ofOverwritePrompt, true},
-      {"existing file, replacing confirmed", Path("existing.log"), true, kCaptureOptions, true},
-      {"existing file, replacing declined", Path("existing.log"), false, kCaptureOptions, false},
-      {"declined without the prompt", Path("existing.log"), false, ofPathMustExist, true},
+      {"new file in an existing folder", Path("new.log"), true, kCaptureOptions, kAccepted, false},
+      {"missing folder", missingFolder, true, kCaptureOptions, kExplained, false},
+      {"missing folder without the check", missingFolder, true, ofOverwritePrompt, kAccepted,
+       false},
+      {"existing file, replacing confirmed", existing, true, kCaptureOptions, kAccepted, true},
+      // The user said no: nothing to explain.
+      {"existing file, replacing declined", existing, false, kCaptureOptions, kDeclined, true},
+      {"declined without the prompt", existing, false, ofPathMustExist, kAccepted, false},
       // Root may write almost anywhere; these two refuse even root.
-      {"read-only file", "/proc/sys/kernel/osrelease", true, ofNoReadOnlyReturn, false},
-      {"write-protected folder", "/proc/sys/kernel/new-file", true, ofNoReadOnlyReturn, false},
+      {"read-only file", "/proc/sys/kernel/osrelease", true, ofNoReadOnlyReturn, kExplained, false},
+      {"write-protected folder", "/proc/sys/kernel/new-file", true, ofNoReadOnlyReturn, kExplained,
+       false},
       {"read-only file without the check", "/proc/sys/kernel/osrelease", true, ofPathMustExist,
-       true},
-      {"a folder is not a file", dir.path().toStdString(), true, 0, false},
-      {"empty name", "", true, 0, false},
+       kAccepted, false},
+      {"a folder is not a file", dir.path().toStdString(), true, 0, kExplained, false},
+      {"empty name", "", true, 0, kExplained, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     script.answers.clear();
     script.refusals.clear();
+    script.overwriteAsked.clear();
+    script.shown = 0;
     TSaveDialog save;
     save.Options = c.options;
     script.Push({c.file, c.confirmOverwrite});
     script.Confirm(Path("fallback.log"));
     ASSERT_TRUE(save.Execute());
-    EXPECT_EQ(save.FileName.toStdString(), c.accepted ? c.file : Path("fallback.log"));
-    EXPECT_EQ(script.refusals.size(), c.accepted ? 0u : 1u);
-    EXPECT_EQ(script.answers.size(), c.accepted ? 1u : 0u);
+    const bool accepted = c.outcome == kAccepted;
+    EXPECT_EQ(save.FileName.toStdString(), accepted ? c.file : Path("fallback.log"));
+    EXPECT_EQ(script.shown, accepted ? 1 : 2) << "a refused name asks again";
+    EXPECT_EQ(script.refusals.size(), c.outcome == kExplained ? 1u : 0u);
+    EXPECT_EQ(script.overwriteAsked,
+              c.asked ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+    EXPECT_EQ(script.answers.size(), accepted ? 1u : 0u);
     EXPECT_EQ(script.optionsSeen.back(), c.options);
   }
+}
+
+TEST_F(DialogTest, RefusalsAreExplainedAsSentences) {
+  TSaveDialog save;
+  save.Options = kCaptureOptions;
+  script.Confirm("");
+  script.Confirm(Path("no-such-folder/capture.log"));
+  EXPECT_FALSE(save.Execute());
+  EXPECT_EQ(script.refusals,
+            (std::vector<std::string>{
+                "No file name.", "The folder " + Path("no-such-folder") + " does not exist."}));
 }
 
 TEST_F(DialogTest, RefusedWithNothingLeftIsACancel) {
@@ -87,7 +119,7 @@ TEST_F(DialogTest, RefusedWithNothingLeftIsACancel) {
   save.Options = kCaptureOptions;
   script.Push({Path("existing.log"), false});
   EXPECT_FALSE(save.Execute());
-  EXPECT_EQ(script.refusals.size(), 1u);
+  EXPECT_EQ(script.overwriteAsked.size(), 1u);
   EXPECT_TRUE(save.FileName.isEmpty());
 }
 
@@ -98,8 +130,60 @@ TEST_F(DialogTest, OpenDialogAsksNoOverwriteQuestion) {
   script.Push({Path("missing.bin"), true});
   ASSERT_TRUE(open.Execute());
   EXPECT_EQ(open.FileName.toStdString(), Path("existing.log"));
+  EXPECT_TRUE(script.overwriteAsked.empty());
   EXPECT_FALSE(open.Execute()) << "a missing file is refused, nothing left";
   EXPECT_EQ(script.refusals.size(), 1u);
+}
+
+// Runs act on the modal widget of type W once it is open.
+template <typename W>
+void WhenOpen(std::function<void(W*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(std::chrono::milliseconds(5));
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(widget);
+    }
+  });
+  timer->start();
+}
+
+TEST(DesktopDialogHost, AsksWithQtsFileDialogAndMessageBoxes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString chosen = dir.filePath("chosen.log");
+  SetDialogHost(nullptr);
+  DialogHost& host = CurrentDialogHost();
+
+  WhenOpen<QFileDialog>([&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    dialog->selectFile(chosen);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own, through QDialog
+  });
+  EXPECT_EQ(host.AskFileName(true, kCaptureOptions, QString()), chosen);
+
+  WhenOpen<QFileDialog>([](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    dialog->reject();
+  });
+  EXPECT_EQ(host.AskFileName(false, 0, chosen), std::nullopt);
+
+  for (const auto button : {QMessageBox::Yes, QMessageBox::No}) {
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+      EXPECT_EQ(box->text(), chosen + " already exists.\nDo you want to replace it?");
+      box->button(button)->click();
+    });
+    EXPECT_EQ(host.ConfirmOverwrite(chosen), button == QMessageBox::Yes);
+  }
+
+  WhenOpen<QMessageBox>([](QMessageBox* box) {
+    EXPECT_EQ(box->text(), "No file name.");
+    box->accept();
+  });
+  host.ExplainRefusal("No file name.");
 }
 
 }  // namespace

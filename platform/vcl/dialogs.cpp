@@ -1,5 +1,5 @@
-// The open and save dialogs, scripted in tests, QFileDialog otherwise. The
-// checks of the save options run on the chosen name in both cases.
+// The open and save dialogs: the checks of the options on the name the dialog
+// host gives, and the desktop's host on QFileDialog.
 #include "vcl/dialogs.h"
 
 #include <QFileDialog>
@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-DialogScript* activeScript = nullptr;
 
 bool Writable(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
@@ -40,64 +38,72 @@ QString Refusal(const QString& name, TOpenOptions options, bool save, AskOverwri
   return {};
 }
 
-}  // namespace
+// Qt's file dialog, and message boxes titled like it.
+class DesktopDialogHost : public DialogHost {
+ public:
+  std::optional<QString> AskFileName(bool save, TOpenOptions, const QString& current) override {
+    QFileDialog dialog;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The overwrite question is asked by ConfirmOverwrite, with the other checks.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!current.isEmpty()) dialog.selectFile(current);
+    const int result = dialog.exec();
+    title_ = dialog.windowTitle();
+    if (result != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles().value(0);
+  }
 
-DialogScript::DialogScript() {
-  activeScript = this;
+  bool ConfirmOverwrite(const QString& name) override {
+    const auto reply = QMessageBox::question(
+        nullptr, title_, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return reply == QMessageBox::Yes;
+  }
+
+  void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
+
+ private:
+  QString title_;  // of the last file dialog
+};
+
+DesktopDialogHost& Desktop() {
+  static DesktopDialogHost host;
+  return host;
 }
 
-DialogScript::~DialogScript() {
-  if (activeScript == this) activeScript = nullptr;
+DialogHost* current = nullptr;
+
+}  // namespace
+
+void SetDialogHost(DialogHost* host) {
+  current = host;
+}
+
+DialogHost& CurrentDialogHost() {
+  return current ? *current : Desktop();
 }
 
 bool TOpenDialog::Execute() {
   const bool save = IsSave();
-  if (DialogScript* script = activeScript) {
-    ++script->shown;
-    script->optionsSeen.push_back(Options);
-    while (!script->answers.empty()) {
-      DialogScript::Answer answer = std::move(script->answers.front());
-      script->answers.pop_front();
-      if (!answer.fileName) return false;
-      const QString name = QString::fromStdString(*answer.fileName);
-      const QString refusal =
-          Refusal(name, Options, save, [&](const QString&) { return answer.confirmOverwrite; });
-      if (refusal.isEmpty()) {
-        FileName = name;
-        return true;
-      }
-      script->refusals.push_back(refusal.toStdString());
-    }
-    return false;  // no answer left: the user cancels
-  }
-
+  DialogHost& host = CurrentDialogHost();
   for (;;) {
-    QFileDialog dialog;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The overwrite question is asked below, with the other checks.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!FileName.isEmpty()) dialog.selectFile(FileName);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    const QString name = dialog.selectedFiles().value(0);
+    const std::optional<QString> name = host.AskFileName(save, Options, FileName);
+    if (!name) return false;
     bool declined = false;
-    const QString refusal = Refusal(name, Options, save, [&](const QString& existing) {
-      const auto reply = QMessageBox::question(
-          nullptr, dialog.windowTitle(),
-          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing),
-          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-      declined = reply != QMessageBox::Yes;
+    const QString refusal = Refusal(*name, Options, save, [&](const QString& existing) {
+      declined = !host.ConfirmOverwrite(existing);
       return !declined;
     });
     if (refusal.isEmpty()) {
-      FileName = name;
+      FileName = *name;
       return true;
     }
     // A declined replacement needs no further explanation.
     if (!declined) {
       QString text = refusal + QLatin1Char('.');
       text[0] = text[0].toUpper();
-      QMessageBox::warning(nullptr, dialog.windowTitle(), text);
+      host.ExplainRefusal(text);
     }
   }
 }

@@ -1,21 +1,19 @@
-// The open and save dialogs. Execute() shows a modal file dialog (Qt) and
-// returns true with FileName set when the user confirmed. Tests replace the
-// desktop with DialogScript: each Execute() then takes the next scripted answer
-// without showing anything.
+// The open and save dialogs. Execute() asks the dialog host for a file name
+// (by default a modal file dialog of Qt) and returns true with FileName set
+// when the user confirmed one that the Options accept.
 //
 // The save dialog honours its Options the way the system's dialog does:
 // ofOverwritePrompt asks before an existing file is replaced, ofPathMustExist
 // accepts only a file in an existing folder, ofNoReadOnlyReturn refuses a
-// read-only file or a file in a folder without write access. A refused name
-// is explained and the dialog asked again (scripted: the next answer is taken).
+// read-only file or a file in a folder without write access; ofFileMustExist
+// refuses a missing file in either dialog, and neither accepts a folder. A
+// refused name is explained (a declined replacement needs no explanation) and
+// the host asked again.
 #pragma once
 
 #include <QString>
 
-#include <deque>
 #include <optional>
-#include <string>
-#include <vector>
 
 enum TOpenOption : unsigned {
   ofReadOnly = 1u << 0,
@@ -45,21 +43,21 @@ class TSaveDialog : public TOpenDialog {
   bool IsSave() const override { return true; }
 };
 
-// Scripted answers for tests. While a script is installed no dialog is shown.
-class DialogScript {
+// Where the dialogs meet the user. The desktop host shows Qt's file dialog
+// and message boxes; a test installs a scripted one (platform/testing).
+class DialogHost {
  public:
-  struct Answer {
-    std::optional<std::string> fileName;  // nullopt: the user cancels
-    bool confirmOverwrite = true;         // the answer to the overwrite prompt
-  };
-  DialogScript();   // installs itself
-  ~DialogScript();  // removes itself
-  void Push(Answer answer) { answers.push_back(std::move(answer)); }
-  void Confirm(const std::string& fileName) { Push({fileName, true}); }
-  void Cancel() { Push({std::nullopt, true}); }
-
-  std::deque<Answer> answers;
-  int shown = 0;                        // Execute() calls
-  std::vector<unsigned> optionsSeen;    // Options at each Execute()
-  std::vector<std::string> refusals;    // why a name was refused
+  virtual ~DialogHost() = default;
+  // Asks for a file name, starting at current (empty: none); nullopt when the
+  // user cancels.
+  virtual std::optional<QString> AskFileName(bool save, TOpenOptions options,
+                                             const QString& current) = 0;
+  // Asks whether the existing file name may be replaced.
+  virtual bool ConfirmOverwrite(const QString& name) = 0;
+  // Tells why the chosen name was refused, before the next AskFileName.
+  virtual void ExplainRefusal(const QString& text) = 0;
 };
+
+// nullptr restores the desktop host. The host is not owned.
+void SetDialogHost(DialogHost* host);
+DialogHost& CurrentDialogHost();

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "app/MainDlg.h"
+#include "testing/dialog_script.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
-#include "vcl/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ class FormFixture : public ::testing::Test {
   QTemporaryDir dir;
   QString oldDir;
   testing_seams::RecordingUiHost ui;
-  DialogScript dialogs;
+  testing_seams::DialogScript dialogs;
   std::shared_ptr<testing_seams::ScriptedSerial> com2;
   std::unique_ptr<TMainForm> form;
 };

@@ -1,0 +1,34 @@
+#include "testing/dialog_script.h"
+
+namespace testing_seams {
+
+DialogScript::DialogScript() : previous_(&CurrentDialogHost()) {
+  SetDialogHost(this);
+}
+
+DialogScript::~DialogScript() {
+  // Only undo our own installation; a host installed after us stays.
+  if (&CurrentDialogHost() == this) SetDialogHost(previous_);
+}
+
+std::optional<QString> DialogScript::AskFileName(bool, TOpenOptions options, const QString&) {
+  ++shown;
+  optionsSeen.push_back(options);
+  if (answers.empty()) return std::nullopt;
+  const Answer answer = std::move(answers.front());
+  answers.pop_front();
+  confirmOverwrite_ = answer.confirmOverwrite;
+  if (!answer.fileName) return std::nullopt;
+  return QString::fromStdString(*answer.fileName);
+}
+
+bool DialogScript::ConfirmOverwrite(const QString& name) {
+  overwriteAsked.push_back(name.toStdString());
+  return confirmOverwrite_;
+}
+
+void DialogScript::ExplainRefusal(const QString& text) {
+  refusals.push_back(text.toStdString());
+}
+
+}  // namespace testing_seams

@@ -1,0 +1,49 @@
+// A dialog host for tests: each file dialog takes the next scripted answer
+// without showing anything, and the overwrite question is answered with the
+// answer's confirmOverwrite. Installs itself on construction and restores the
+// host before it on destruction.
+#pragma once
+
+#include "vcl/dialogs.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_seams {
+
+class DialogScript : public DialogHost {
+ public:
+  struct Answer {
+    std::optional<std::string> fileName;  // nullopt: the user cancels
+    bool confirmOverwrite = true;         // the answer to the overwrite question
+  };
+
+  DialogScript();
+  ~DialogScript() override;
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  void Push(Answer answer) { answers.push_back(std::move(answer)); }
+  void Confirm(const std::string& fileName) { Push({fileName, true}); }
+  void Cancel() { Push({std::nullopt, true}); }
+
+  // With no answer left the user cancels.
+  std::optional<QString> AskFileName(bool save, TOpenOptions options,
+                                     const QString& current) override;
+  bool ConfirmOverwrite(const QString& name) override;
+  void ExplainRefusal(const QString& text) override;
+
+  std::deque<Answer> answers;
+  int shown = 0;                            // file dialogs shown
+  std::vector<unsigned> optionsSeen;        // Options of each
+  std::vector<std::string> overwriteAsked;  // names the overwrite question was asked for
+  std::vector<std::string> refusals;        // each refusal's explanation
+
+ private:
+  bool confirmOverwrite_ = true;  // of the answer last taken
+  DialogHost* previous_;          // restored on destruction
+};
+
+}  // namespace testing_seams

@@ -39,11 +39,11 @@ TKeyPreview::~TKeyPreview() {
 unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
   const int key = event.key();
   if (event.modifiers() & Qt::KeypadModifier && key >= Qt::Key_0 && key <= Qt::Key_9)
-    return static_cast<unsigned short>(0x60 + (key - Qt::Key_0));  // VK_NUMPAD0..9
+    return static_cast<unsigned short>(VK_NUMPAD0 + (key - Qt::Key_0));
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
     return static_cast<unsigned short>(key);  // Qt's codes are the ASCII upper case
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-    return static_cast<unsigned short>(0x70 + (key - Qt::Key_F1));
+    return static_cast<unsigned short>(VK_F1 + (key - Qt::Key_F1));
   switch (key) {
     case Qt::Key_Backspace:
       return VK_BACK;
@@ -51,33 +51,33 @@ unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
     case Qt::Key_Backtab:
       return VK_TAB;
     case Qt::Key_Clear:
-      return 0x0C;
+      return VK_CLEAR;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       return VK_RETURN;
     case Qt::Key_Shift:
-      return 0x10;
+      return VK_SHIFT;
     case Qt::Key_Control:
-      return 0x11;
+      return VK_CONTROL;
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
-      return 0x12;
+      return VK_MENU;
     case Qt::Key_Pause:
-      return 0x13;
+      return VK_PAUSE;
     case Qt::Key_CapsLock:
-      return 0x14;
+      return VK_CAPITAL;
     case Qt::Key_Escape:
       return VK_ESCAPE;
     case Qt::Key_Space:
-      return 0x20;
+      return VK_SPACE;
     case Qt::Key_PageUp:
-      return 0x21;
+      return VK_PRIOR;
     case Qt::Key_PageDown:
-      return 0x22;
+      return VK_NEXT;
     case Qt::Key_End:
-      return 0x23;
+      return VK_END;
     case Qt::Key_Home:
-      return 0x24;
+      return VK_HOME;
     case Qt::Key_Left:
       return VK_LEFT;
     case Qt::Key_Up:
@@ -87,41 +87,41 @@ unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
     case Qt::Key_Down:
       return VK_DOWN;
     case Qt::Key_Print:
-      return 0x2C;
+      return VK_SNAPSHOT;
     case Qt::Key_Insert:
-      return 0x2D;
+      return VK_INSERT;
     case Qt::Key_Delete:
-      return 0x2E;
+      return VK_DELETE;
     case Qt::Key_Meta:
-      return 0x5B;
+      return VK_LWIN;
     case Qt::Key_Menu:
-      return 0x5D;
+      return VK_APPS;
     case Qt::Key_NumLock:
-      return 0x90;
+      return VK_NUMLOCK;
     case Qt::Key_ScrollLock:
-      return 0x91;
+      return VK_SCROLL;
     case Qt::Key_Semicolon:
-      return 0xBA;
+      return VK_OEM_1;
     case Qt::Key_Equal:
-      return 0xBB;
+      return VK_OEM_PLUS;
     case Qt::Key_Comma:
-      return 0xBC;
+      return VK_OEM_COMMA;
     case Qt::Key_Minus:
-      return 0xBD;
+      return VK_OEM_MINUS;
     case Qt::Key_Period:
-      return 0xBE;
+      return VK_OEM_PERIOD;
     case Qt::Key_Slash:
-      return 0xBF;
+      return VK_OEM_2;
     case Qt::Key_QuoteLeft:
-      return 0xC0;
+      return VK_OEM_3;
     case Qt::Key_BracketLeft:
-      return 0xDB;
+      return VK_OEM_4;
     case Qt::Key_Backslash:
-      return 0xDC;
+      return VK_OEM_5;
     case Qt::Key_BracketRight:
-      return 0xDD;
+      return VK_OEM_6;
     case Qt::Key_Apostrophe:
-      return 0xDE;
+      return VK_OEM_7;
     default:
       return 0;
   }

@@ -21,8 +21,26 @@ class QWidget;
 enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
 
-constexpr unsigned short VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B,
-                         VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+// Virtual-key codes. Letters and digits are their ASCII upper-case codes.
+constexpr unsigned short VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D,
+                         VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13,
+                         VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21,
+                         VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
+                         VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C,
+                         VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_APPS = 0x5D,
+                         VK_NUMPAD0 = 0x60, VK_F1 = 0x70, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
+// The punctuation keys, named by where they sit on a US keyboard.
+constexpr unsigned short VK_OEM_1 = 0xBA;       // ;
+constexpr unsigned short VK_OEM_PLUS = 0xBB;    // =
+constexpr unsigned short VK_OEM_COMMA = 0xBC;   // ,
+constexpr unsigned short VK_OEM_MINUS = 0xBD;   // -
+constexpr unsigned short VK_OEM_PERIOD = 0xBE;  // .
+constexpr unsigned short VK_OEM_2 = 0xBF;       // /
+constexpr unsigned short VK_OEM_3 = 0xC0;       // `
+constexpr unsigned short VK_OEM_4 = 0xDB;       // [
+constexpr unsigned short VK_OEM_5 = 0xDC;       // backslash
+constexpr unsigned short VK_OEM_6 = 0xDD;       // ]
+constexpr unsigned short VK_OEM_7 = 0xDE;       // '
 
 class TKeyPreview : public QObject {
  public:

@@ -113,9 +113,13 @@ void CaretBar::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::white);
 }
 
-// The caret's window, when the call names it (null means the caret's own).
-bool ForCaretWindow(Caret& caret, HWND window) {
-  return caret.Alive() && (!window || win32::FromHwnd(window) == caret.window.data());
+// The caret a call may act on: it exists and the call names its window (null
+// names the caret's own). nullptr with ERROR_INVALID_HANDLE set otherwise.
+Caret* CaretFor(HWND window) {
+  Caret& caret = TheCaret();
+  if (caret.Alive() && (!window || win32::FromHwnd(window) == caret.window.data())) return &caret;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 }  // namespace
@@ -154,50 +158,38 @@ BOOL UiHost::CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
 }
 
 BOOL UiHost::DestroyCaret() {
-  Caret& caret = TheCaret();
-  if (!caret.Alive()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  caret.Reset();
+  Caret* caret = CaretFor(nullptr);
+  if (!caret) return FALSE;
+  caret->Reset();
   return TRUE;
 }
 
 BOOL UiHost::SetCaretPos(int x, int y) {
-  Caret& caret = TheCaret();
-  if (!caret.Alive()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+  Caret* caret = CaretFor(nullptr);
+  if (!caret) return FALSE;
+  if (x != caret->x || y != caret->y) {
+    caret->x = x;
+    caret->y = y;
+    if (caret->bar) caret->bar->move(x, y);
+    caret->RestartBlink();
   }
-  if (x != caret.x || y != caret.y) {
-    caret.x = x;
-    caret.y = y;
-    if (caret.bar) caret.bar->move(x, y);
-    caret.RestartBlink();
-  }
-  caret.ScheduleSync();
+  caret->ScheduleSync();
   return TRUE;
 }
 
 BOOL UiHost::ShowCaret(HWND window) {
-  Caret& caret = TheCaret();
-  if (!ForCaretWindow(caret, window)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (caret.hideCount > 0) --caret.hideCount;
-  caret.ScheduleSync();
+  Caret* caret = CaretFor(window);
+  if (!caret) return FALSE;
+  if (caret->hideCount > 0) --caret->hideCount;
+  caret->ScheduleSync();
   return TRUE;
 }
 
 BOOL UiHost::HideCaret(HWND window) {
-  Caret& caret = TheCaret();
-  if (!ForCaretWindow(caret, window)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  ++caret.hideCount;
-  caret.ScheduleSync();
+  Caret* caret = CaretFor(window);
+  if (!caret) return FALSE;
+  ++caret->hideCount;
+  caret->ScheduleSync();
   return TRUE;
 }
 

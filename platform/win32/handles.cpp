@@ -12,7 +12,9 @@ std::mutex tableLock;
 std::map<std::intptr_t, std::unique_ptr<KernelObject>> table;
 std::intptr_t nextHandle = 0x100;
 
-std::intptr_t Key(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
+std::intptr_t Key(HANDLE h) {
+  return reinterpret_cast<std::intptr_t>(h);
+}
 
 }  // namespace
 
@@ -79,17 +81,22 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED) {
-  DWORD count = 0;
-  if (read != nullptr) *read = 0;
+namespace {
+
+// ReadFile and WriteFile: *done (when given) is 0 for an unknown handle, else
+// what moved, also when the call failed part way.
+template <typename Move>
+BOOL MoveBytes(HANDLE handle, LPDWORD done, Move move) {
+  if (done != nullptr) *done = 0;
   KernelObject* object = LookupHandle(handle);
   if (object == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  DWORD count = 0;
   DWORD error = ERROR_SUCCESS;
-  const bool ok = object->Read(buffer, n, &count, &error);
-  if (read != nullptr) *read = count;
+  const bool ok = move(*object, &count, &error);
+  if (done != nullptr) *done = count;
   if (!ok) {
     SetLastError(error);
     return FALSE;
@@ -97,20 +104,16 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED)
   return TRUE;
 }
 
+}  // namespace
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED) {
+  return MoveBytes(handle, read, [&](KernelObject& object, DWORD* count, DWORD* error) {
+    return object.Read(buffer, n, count, error);
+  });
+}
+
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD n, LPDWORD written, LPOVERLAPPED) {
-  DWORD count = 0;
-  if (written != nullptr) *written = 0;
-  KernelObject* object = LookupHandle(handle);
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  DWORD error = ERROR_SUCCESS;
-  const bool ok = object->Write(buffer, n, &count, &error);
-  if (written != nullptr) *written = count;
-  if (!ok) {
-    SetLastError(error);
-    return FALSE;
-  }
-  return TRUE;
+  return MoveBytes(handle, written, [&](KernelObject& object, DWORD* count, DWORD* error) {
+    return object.Write(buffer, n, count, error);
+  });
 }

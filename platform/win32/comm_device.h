@@ -58,13 +58,14 @@ void ClearCommSeams();
 // name means it resolves nowhere.
 std::string ResolvePortName(const std::string& name, bool* isPort);
 
-// The one place that opens a serial device path: open(O_RDWR|O_NOCTTY|
-// O_NONBLOCK|O_CLOEXEC), refuses anything but a character device
+// The one place that opens a serial device path: OpenWithoutWaiting with
+// O_RDWR|O_NONBLOCK, refusing anything but a character device
 // (ERROR_FILE_NOT_FOUND: a port name never opens an ordinary file), then
 // flock(LOCK_EX|LOCK_NB) (held elsewhere: ERROR_ACCESS_DENIED) and TIOCEXCL
-// (refused by the device: ignored). Returns the descriptor, or -1 with *error set.
-// A device that refuses permission (EACCES, EPERM: ERROR_ACCESS_DENIED too) is
-// remembered for the thread's GetCommPermissionGroupA.
+// (refused by the device: ignored). Returns the descriptor, or -1 with *error
+// set by PortOpenError: a device that refuses permission (EACCES, EPERM:
+// ERROR_ACCESS_DENIED too) is remembered for the thread's
+// GetCommPermissionGroupA.
 int OpenPortDescriptor(const std::string& path, DWORD* error);
 
 // Releases a descriptor of OpenPortDescriptor: clears the exclusive flag (on a

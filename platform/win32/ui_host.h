@@ -32,9 +32,10 @@ class UiHost {
   virtual BOOL ShowCaret(HWND window);
   virtual BOOL HideCaret(HWND window);
 
-  // Measures a font for GetTextMetricsA: height, ascent, descent and leading
-  // and the average and widest character from QFontMetrics (the default).
-  // false when the font cannot be measured; *metrics is then left alone.
+  // Measures a font for GetTextMetricsA. The default takes height, ascent,
+  // descent, leading and the average and widest character from QFontMetrics
+  // and never fails; a host that answers false (the font cannot be measured)
+  // leaves *metrics alone.
   virtual bool TextMetrics(const QFont& font, TEXTMETRICA* metrics);
 };
 

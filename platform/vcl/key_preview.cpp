@@ -26,6 +26,54 @@ bool IsMenuKey(const QKeyEvent& event) {
          event.key() == Qt::Key_Meta || (event.modifiers() & Qt::AltModifier);
 }
 
+// Qt's keys and their virtual-key codes, besides the ranges of letters, digits,
+// keypad digits and function keys.
+constexpr struct {
+  int key;
+  unsigned short vk;
+} kVirtualKeys[] = {
+    {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_AltGr, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Print, VK_SNAPSHOT},
+    {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Meta, VK_LWIN},
+    {Qt::Key_Menu, VK_APPS},
+    {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_Equal, VK_OEM_PLUS},
+    {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD},
+    {Qt::Key_Slash, VK_OEM_2},
+    {Qt::Key_QuoteLeft, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},
+    {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_BracketRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, VK_OEM_7},
+};
+
 }  // namespace
 
 TKeyPreview::TKeyPreview(QWidget* form) : QObject(form), FForm(form) {
@@ -44,87 +92,10 @@ unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
     return static_cast<unsigned short>(key);  // Qt's codes are the ASCII upper case
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
     return static_cast<unsigned short>(VK_F1 + (key - Qt::Key_F1));
-  switch (key) {
-    case Qt::Key_Backspace:
-      return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return VK_TAB;
-    case Qt::Key_Clear:
-      return VK_CLEAR;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return VK_RETURN;
-    case Qt::Key_Shift:
-      return VK_SHIFT;
-    case Qt::Key_Control:
-      return VK_CONTROL;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-      return VK_MENU;
-    case Qt::Key_Pause:
-      return VK_PAUSE;
-    case Qt::Key_CapsLock:
-      return VK_CAPITAL;
-    case Qt::Key_Escape:
-      return VK_ESCAPE;
-    case Qt::Key_Space:
-      return VK_SPACE;
-    case Qt::Key_PageUp:
-      return VK_PRIOR;
-    case Qt::Key_PageDown:
-      return VK_NEXT;
-    case Qt::Key_End:
-      return VK_END;
-    case Qt::Key_Home:
-      return VK_HOME;
-    case Qt::Key_Left:
-      return VK_LEFT;
-    case Qt::Key_Up:
-      return VK_UP;
-    case Qt::Key_Right:
-      return VK_RIGHT;
-    case Qt::Key_Down:
-      return VK_DOWN;
-    case Qt::Key_Print:
-      return VK_SNAPSHOT;
-    case Qt::Key_Insert:
-      return VK_INSERT;
-    case Qt::Key_Delete:
-      return VK_DELETE;
-    case Qt::Key_Meta:
-      return VK_LWIN;
-    case Qt::Key_Menu:
-      return VK_APPS;
-    case Qt::Key_NumLock:
-      return VK_NUMLOCK;
-    case Qt::Key_ScrollLock:
-      return VK_SCROLL;
-    case Qt::Key_Semicolon:
-      return VK_OEM_1;
-    case Qt::Key_Equal:
-      return VK_OEM_PLUS;
-    case Qt::Key_Comma:
-      return VK_OEM_COMMA;
-    case Qt::Key_Minus:
-      return VK_OEM_MINUS;
-    case Qt::Key_Period:
-      return VK_OEM_PERIOD;
-    case Qt::Key_Slash:
-      return VK_OEM_2;
-    case Qt::Key_QuoteLeft:
-      return VK_OEM_3;
-    case Qt::Key_BracketLeft:
-      return VK_OEM_4;
-    case Qt::Key_Backslash:
-      return VK_OEM_5;
-    case Qt::Key_BracketRight:
-      return VK_OEM_6;
-    case Qt::Key_Apostrophe:
-      return VK_OEM_7;
-    default:
-      return 0;
+  for (const auto& entry : kVirtualKeys) {
+    if (entry.key == key) return entry.vk;
   }
+  return 0;
 }
 
 int TKeyPreview::CharOf(const QKeyEvent& event) {

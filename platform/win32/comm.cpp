@@ -54,6 +54,15 @@ CommObject* LookupComm(HANDLE handle) {
   return comm;
 }
 
+// The same for a call whose argument is required: ERROR_INVALID_PARAMETER
+// when it is null.
+CommObject* LookupComm(HANDLE handle, const void* required) {
+  CommObject* comm = LookupComm(handle);
+  if (comm == nullptr || required != nullptr) return comm;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
 BOOL Result(bool ok, DWORD error) {
   if (!ok) {
     SetLastError(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
@@ -83,9 +92,8 @@ BOOL SetupComm(HANDLE handle, DWORD inQueue, DWORD outQueue) {
 }
 
 BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
-  CommObject* comm = LookupComm(handle);
+  CommObject* comm = LookupComm(handle, timeouts);
   if (comm == nullptr) return FALSE;
-  if (timeouts == nullptr) return Result(false, ERROR_INVALID_PARAMETER);
   DWORD error = ERROR_SUCCESS;
   if (!comm->Comm()->SetTimeouts(*timeouts, &error)) return Result(false, error);
   comm->timeouts = *timeouts;
@@ -93,17 +101,15 @@ BOOL SetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
 }
 
 BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts) {
-  CommObject* comm = LookupComm(handle);
+  CommObject* comm = LookupComm(handle, timeouts);
   if (comm == nullptr) return FALSE;
-  if (timeouts == nullptr) return Result(false, ERROR_INVALID_PARAMETER);
   *timeouts = comm->timeouts;
   return TRUE;
 }
 
 BOOL SetCommState(HANDLE handle, LPDCB dcb) {
-  CommObject* comm = LookupComm(handle);
+  CommObject* comm = LookupComm(handle, dcb);
   if (comm == nullptr) return FALSE;
-  if (dcb == nullptr) return Result(false, ERROR_INVALID_PARAMETER);
   DWORD error = ERROR_SUCCESS;
   if (!comm->Comm()->SetState(*dcb, &error)) return Result(false, error);
   comm->dcb = *dcb;
@@ -111,9 +117,8 @@ BOOL SetCommState(HANDLE handle, LPDCB dcb) {
 }
 
 BOOL GetCommState(HANDLE handle, LPDCB dcb) {
-  CommObject* comm = LookupComm(handle);
+  CommObject* comm = LookupComm(handle, dcb);
   if (comm == nullptr) return FALSE;
-  if (dcb == nullptr) return Result(false, ERROR_INVALID_PARAMETER);
   *dcb = comm->dcb;
   return TRUE;
 }
@@ -128,9 +133,8 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function) {
 
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status) {
   if (status != nullptr) *status = 0;
-  CommObject* comm = LookupComm(handle);
+  CommObject* comm = LookupComm(handle, status);
   if (comm == nullptr) return FALSE;
-  if (status == nullptr) return Result(false, ERROR_INVALID_PARAMETER);
   DWORD error = ERROR_SUCCESS;
   DWORD lines = 0;
   const bool ok = comm->Comm()->ModemStatus(&lines, &error);

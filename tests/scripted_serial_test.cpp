@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "testing/scripted_serial.h"
+#include "support/vanished_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -149,23 +150,8 @@ TEST_F(Scripted, AVanishedDeviceKeepsItsQueueAndRefusesTheRest) {
   ASSERT_TRUE(ReadFile(port, got, 2, &read, nullptr));
   EXPECT_EQ(std::string(got, read), "ab");
 
-  DWORD written = 9;
-  DWORD lines = 9;
   dcb.BaudRate = 1200;
-  const std::vector<std::pair<const char*, std::function<BOOL()>>> calls = {
-      {"WriteFile", [&] { return WriteFile(port, "x", 1, &written, nullptr); }},
-      {"SetCommState", [&] { return SetCommState(port, &dcb); }},
-      {"GetCommModemStatus", [&] { return GetCommModemStatus(port, &lines); }},
-      {"EscapeCommFunction", [&] { return EscapeCommFunction(port, SETDTR); }},
-  };
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    SetLastError(0);
-    EXPECT_FALSE(call());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
-  }
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(lines, 0u);
+  ExpectDeviceCallsRefusedWhileGone(port, dcb);
   EXPECT_TRUE(dev->written.empty());
   EXPECT_EQ(dev->lastDcb.BaudRate, 9600u);
 
@@ -174,6 +160,7 @@ TEST_F(Scripted, AVanishedDeviceKeepsItsQueueAndRefusesTheRest) {
   ASSERT_TRUE(ClearCommError(port, &errors, &stat));
   EXPECT_EQ(errors, 0u);
   EXPECT_EQ(stat.cbOutQue, 7u);
+  DWORD written = 0;
   EXPECT_TRUE(WriteFile(port, "y", 1, &written, nullptr));
   EXPECT_EQ(written, 1u);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/vanished_calls.h"
 #include "support/without_dac_override.h"
 
 #include <asm/termbits.h>
@@ -393,25 +394,10 @@ TEST_F(CommPty, AVanishedDeviceIsReportedAndKeepsWhatWasQueued) {
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return CommErrors(port) == CE_IOE; })) << CommErrors(port);
 
-  DWORD written = 9;
-  DWORD status = 1;
   DCB dcb{};
   dcb.BaudRate = 9600;
   dcb.ByteSize = 8;
-  const std::vector<std::pair<const char*, std::function<BOOL()>>> calls = {
-      {"WriteFile", [&] { return WriteFile(port, "x", 1, &written, nullptr); }},
-      {"SetCommState", [&] { return SetCommState(port, &dcb); }},
-      {"GetCommModemStatus", [&] { return GetCommModemStatus(port, &status); }},
-      {"EscapeCommFunction", [&] { return EscapeCommFunction(port, CLRDTR); }},
-  };
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    SetLastError(0);
-    EXPECT_FALSE(call());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
-  }
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ(status, 0u);
+  ExpectDeviceCallsRefusedWhileGone(port, dcb);
   DCB kept{};
   ASSERT_TRUE(GetCommState(port, &kept));
   EXPECT_EQ(kept.BaudRate, 56001u);

@@ -253,6 +253,9 @@ void TMainForm::ShowOpenError(std::int32_t code) {
     case oeAlreadyOpen:
       detail = "%s is already open.";
       break;
+    case ERROR_DEVICE_NOT_CONNECTED:
+      detail = "The device of %s is not connected.";
+      break;
     default:
       detail = "The %s identifier is invalid or unsupported.";
       break;

@@ -105,6 +105,23 @@ TEST_F(CommandsTest, ChoosingTheVanishedPortAgainReopensIt) {
   EXPECT_EQ(CheckedPorts(f), Strings{"COM2"});
 }
 
+// A rate chosen while the device is gone cannot reach it: the box says why
+// instead of calling the port's name invalid, and the port ends closed.
+TEST_F(CommandsTest, ARateChosenWhileTheDeviceIsGoneSaysItIsNotConnected) {
+  TMainForm& f = Create();
+  f.Timer1.stop();
+  com2->vanished = true;
+  f.Timer1Timer(&f);
+  ui.Clear();
+
+  f.N96002->trigger();
+
+  ExpectOneErrorBox("Cannot open COM2.\n\rThe device of COM2 is not connected.");
+  EXPECT_FALSE(f.Timer1.isActive());
+  EXPECT_EQ(f.FStatusText, "COM2/9600 disabled");
+  ExpectPortControls(f, false);
+}
+
 // A port the system does not know: the old port is closed, the box names
 // the new one, the timer stays off and exactly the port controls go grey.
 TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls) {
@@ -448,6 +465,7 @@ TEST_F(CommandsTest, OpenErrorTextForEachCode) {
       {-1, "The COM2 identifier is invalid or unsupported."},
       {0, "The COM2 identifier is invalid or unsupported."},
       {31, "The COM2 identifier is invalid or unsupported."},
+      {ERROR_DEVICE_NOT_CONNECTED, "The device of COM2 is not connected."},
   };
   TMainForm& f = Create();
   for (const Case& c : cases) {

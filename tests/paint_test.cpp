@@ -1,11 +1,12 @@
-// Painting the screen: cell colours as drawn pixels, runs drawn exactly like
-// single cells, the caret at the cursor cell, the caret's hide counter and the
-// paint guard.
+// Painting the screen: cell colours as drawn pixels, a full repaint drawn
+// exactly like single cells, the caret at the cursor cell, the caret's hide
+// counter and the paint guard.
 #include "support/form_fixture.h"
 #include "support/cell_by_cell.h"
 #include "support/paint_counter.h"
 #include "support/steady_caret.h"
 
+#include "vcl/work_area.h"
 #include "win32/caret_state.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QtTest/QTest>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -109,71 +112,83 @@ TEST_F(PaintTest, CellsAreDrawnInTheColourOfTheirMarks) {
   EXPECT_TRUE(InkOf(image, f, f.FLines, 0).None()) << "a row beyond the screen was drawn";
 }
 
-// Fills the screen with bytes from byteAt in long runs of one colour, in short
-// runs and alone.
-void FillScreen(TMainForm& f, int (*byteAt)(int cell)) {
-  for (int i = 0; i < f.FLines * kColumns; ++i) {
-    const int row = i / kColumns, column = i % kColumns;
-    std::uint16_t mark = 0;
-    switch (row % 4) {
-      case 0:
-        break;
-      case 1:
-        mark = cfReceived;
-        break;
-      case 2:
-        mark = (column / 3) % 3 == 0 ? cfReceived : (column / 3) % 3 == 1 ? cfHexDigit : 0;
-        break;
-      case 3:
-        mark = column % 2 ? cfHexDigit : 0;
-        break;
-    }
-    f.FCells[i] = static_cast<std::uint16_t>(byteAt(i) | mark);
-  }
+// Screens to compare with cell-by-cell drawing, one cell at a time: every byte
+// value in every colour; random bytes in random colours; and, packed densely,
+// bytes whose ink or box leaves their cell at some size (accents above
+// capitals, underscores and dashes reaching into the cell before, the tab's
+// wide box, characters without ink), so that ink falls on ink.
+constexpr std::uint16_t kMarks[] = {cfReceived, cfHexDigit, 0};
+
+std::uint16_t EveryByte(int i, std::mt19937&) {
+  return static_cast<std::uint16_t>(i % 256 | kMarks[(i + i / 256) % 3]);
 }
 
-TEST_F(PaintTest, RunsGiveTheSamePixelsAsCellByCellDrawing) {
+std::uint16_t RandomCell(int, std::mt19937& random) {
+  return static_cast<std::uint16_t>((random() & 0xFF) | kMarks[random() % 3]);
+}
+
+std::uint16_t InkAcrossCells(int, std::mt19937& random) {
+  static const std::uint8_t kBytes[] = {'_', 0x97, 0xAF, 0xC0, 0xC5, 0xDD, 0x8A, 'W',
+                                        '%', 'j',  'g',  '|',  '\t', '\n', 0xAD, ' '};
+  return static_cast<std::uint16_t>(kBytes[random() % std::size(kBytes)] | kMarks[random() % 3]);
+}
+
+// The client area drawn by the window, then by one TextOut per cell.
+std::pair<QImage, QImage> PaintedAndCellByCell(TMainForm& f) {
+  const QImage painted = f.ClientArea->grab().toImage();
+  const auto onPaint = f.ClientArea->OnPaint;
+  f.ClientArea->OnPaint = [&f] { DrawCellByCell(f); };
+  const QImage cells = f.ClientArea->grab().toImage();
+  f.ClientArea->OnPaint = onPaint;
+  return {painted, cells};
+}
+
+TEST_F(PaintTest, AFullRepaintGivesTheSamePixelsAsCellByCellDrawing) {
+  const WorkAreaOverride desktop(QRect(0, 0, 4096, 4096));  // no font made smaller to fit
   TMainForm& f = Shown();
   const struct {
     const char* what;
-    int (*byteAt)(int cell);
+    std::uint16_t (*cellAt)(int i, std::mt19937& random);
   } screens[] = {
-      {"every byte", [](int i) { return i / kColumns < 12 ? i % 256 : (i * 37) % 256; }},
-      {"printable only", [](int i) { return i % 3 ? 0x20 + (i * 7) % 95 : 0xA0 + (i * 11) % 96; }},
+      {"every byte in every colour", EveryByte},
+      {"random bytes", RandomCell},
+      {"ink across cells", InkAcrossCells},
   };
+  const struct {
+    int size, lines;
+  } layouts[] = {{6, 48}, {8, 48}, {10, 48}, {12, 48}, {20, 48}, {8, 1}, {12, 7}};
 
-  for (const auto& screen : screens) {
-    FillScreen(f, screen.byteAt);
-    for (int size : {8, 10, 12, 15}) {
-      SCOPED_TRACE(std::string(screen.what) + ", font size " + std::to_string(size));
-      f.FFontSize = size;
-      f.ApplyFontMetrics();
-      ProcessEvents(10);
-      DestroyCaret();
-      ASSERT_FALSE(win32::QueryCaret().exists);
+  for (const auto& layout : layouts) {
+    f.FFontSize = layout.size;
+    f.FLines = layout.lines;
+    f.ApplyFontMetrics();
+    ProcessEvents(10);
+    ASSERT_EQ(f.ClientArea->Canvas.FontSize(), layout.size);
+    DestroyCaret();
+    ASSERT_FALSE(win32::QueryCaret().exists);
+    for (const auto& screen : screens) {
+      SCOPED_TRACE(std::string(screen.what) + ", font size " + std::to_string(layout.size) + ", " +
+                   std::to_string(layout.lines) + " lines");
+      std::mt19937 random(layout.size * 100 + layout.lines);
+      for (int i = 0; i < kCellCount; ++i) f.FCells[i] = screen.cellAt(i, random);
 
-      const QImage runs = f.ClientArea->grab().toImage();
-      const auto onPaint = f.ClientArea->OnPaint;
-      f.ClientArea->OnPaint = [&f] { DrawCellByCell(f); };
-      const QImage cells = f.ClientArea->grab().toImage();
-      f.ClientArea->OnPaint = onPaint;
-
-      ASSERT_EQ(runs.size(), cells.size());
+      const auto [painted, cells] = PaintedAndCellByCell(f);
+      ASSERT_EQ(painted.size(), cells.size());
+      ASSERT_EQ(painted.format(), cells.format());
       int differing = 0;
-      for (int y = 0; y < runs.height(); ++y) {
-        for (int x = 0; x < runs.width(); ++x) {
-          if (runs.pixel(x, y) == cells.pixel(x, y)) continue;
+      for (int y = 0; y < cells.height(); ++y) {
+        for (int x = 0; x < cells.width(); ++x) {
+          if (painted.pixel(x, y) == cells.pixel(x, y)) continue;
           if (++differing <= 5) {
             const int row = y / f.FCellHeight - 1, column = x / f.FCellWidth - 1;
-            const int cell = f.FCells[row * kColumns + column];
-            ADD_FAILURE() << "pixel " << x << "," << y << " differs in the cell at row " << row
-                          << ", column " << column << " (0x" << std::hex << cell << ")";
+            ADD_FAILURE() << "pixel " << x << "," << y << " differs near the cell at row " << row
+                          << ", column " << column;
           }
         }
       }
       EXPECT_EQ(differing, 0);
       // Make sure there was something to compare.
-      EXPECT_FALSE(InkOf(cells, f, 1, 65).None());
+      EXPECT_FALSE(InkOf(cells, f, 0, 5).None() && InkOf(cells, f, 0, 6).None());
     }
   }
 }

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -239,6 +240,72 @@ TEST(Canvas, TextOutFillsTheBoxWithTheBrushAndDrawsInTheFontColour) {
   EXPECT_GT(black, red);
   // The top of the box is above the glyphs: brush only.
   EXPECT_EQ(image.pixelColor(10, 8), QColor(Qt::black));
+}
+
+// One-character calls packed so that ink falls on ink, the same calls again
+// after the font and then the brush changed, longer texts; in a batch when
+// asked.
+void DrawOverlappingCalls(TCanvas& canvas, bool batch) {
+  canvas.SetFontName("COURIER");
+  canvas.SetFontSize(10);
+  canvas.SetBrushColor(clBlack);
+  if (batch) canvas.BeginBatch(clBlack);
+  const char bytes[] = "Hg_\xC5\t\x97 \xAF|";
+  const TColor colors[] = {clRed, clGreen, clBlue};
+  const auto drawRow = [&](int y) {
+    for (int k = 0; k < 10; ++k) {
+      canvas.SetFontColor(colors[k % 3]);
+      canvas.TextOut(2 + k * 7, y + k % 2, &bytes[(k * 5) % 9], 1);
+    }
+  };
+  drawRow(2);
+  drawRow(14);
+  canvas.SetFontSize(14);
+  drawRow(24);
+  canvas.SetBrushColor(clBlue);
+  drawRow(40);
+  canvas.TextOut(4, 56, "Wj", 2);
+  canvas.TextOut(36, 58, QStringLiteral("ok"));
+  canvas.EndBatch();
+}
+
+TEST(Canvas, ABatchDrawsTheSamePixelsAsCallsDrawnAtOnce) {
+  const struct {
+    const char* what;
+    QImage::Format format;
+    qreal ratio;
+    std::function<void(QPainter&)> setUp;
+  } surfaces[] = {
+      {"plain", QImage::Format_RGB32, 1, [](QPainter&) {}},
+      {"premultiplied alpha", QImage::Format_ARGB32_Premultiplied, 1, [](QPainter&) {}},
+      {"moved", QImage::Format_RGB32, 1, [](QPainter& p) { p.translate(-3, 2); }},
+      {"moved by half a pixel", QImage::Format_RGB32, 1, [](QPainter& p) { p.translate(0.5, 0); }},
+      {"scaled", QImage::Format_RGB32, 1, [](QPainter& p) { p.scale(1.5, 1.5); }},
+      {"two pixels per unit", QImage::Format_RGB32, 2, [](QPainter&) {}},
+      {"clipped", QImage::Format_RGB32, 1, [](QPainter& p) { p.setClipRect(5, 5, 30, 30); }},
+      {"16 bits", QImage::Format_RGB16, 1, [](QPainter&) {}},
+  };
+  for (const auto& surface : surfaces) {
+    SCOPED_TRACE(surface.what);
+    QImage images[2];
+    for (int batch = 0; batch < 2; ++batch) {
+      QImage& image = images[batch];
+      image = QImage(QSize(90, 70) * surface.ratio, surface.format);
+      image.setDevicePixelRatio(surface.ratio);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      surface.setUp(painter);
+      TCanvas canvas;
+      canvas.BeginPaint(&painter);
+      DrawOverlappingCalls(canvas, batch);
+      canvas.EndPaint();
+    }
+    EXPECT_TRUE(images[0] == images[1]);
+    QImage black(images[0].size(), images[0].format());
+    black.setDevicePixelRatio(surface.ratio);
+    black.fill(Qt::black);
+    EXPECT_FALSE(images[0] == black) << "nothing was drawn";
+  }
 }
 
 // ---------------------------------------------------------------- paint area

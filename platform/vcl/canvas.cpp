@@ -1,11 +1,13 @@
 #include "vcl/canvas.h"
 
 #include "vcl/cp1252.h"
+#include "vcl/text_batch.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
 
 void TCanvas::SetFontName(const QString& name) {
   QFont& font = FDc.font;
@@ -19,19 +21,26 @@ void TCanvas::SetFontName(const QString& name) {
     font.setFamilies({QStringLiteral("Liberation Mono"), name});
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
+    // Grey antialiasing only: a desktop may ask for subpixel antialiasing on
+    // windows but not in pictures, and this font's text is drawn into a
+    // batch's picture; so it looks the same in a batch and call by call.
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
   } else {
     font.setFamily(name);
     font.setStyleHint(QFont::SansSerif);
     font.setFixedPitch(false);
   }
+  FontChanged();
 }
 
 void TCanvas::SetFontSize(int points) {
   if (points > 0) FDc.font.setPointSize(points);
+  FontChanged();
 }
 
 void TCanvas::SetFontPixelHeight(int pixels) {
   if (pixels > 0) FDc.font.setPixelSize(pixels);
+  FontChanged();
 }
 
 int TCanvas::FontSize() const {
@@ -40,15 +49,52 @@ int TCanvas::FontSize() const {
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
   if (!FPainter || text.isEmpty()) return;
-  const QFontMetrics fm(FDc.font);
-  const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-  FPainter->fillRect(box, ToQColor(FBrushColor));
-  FPainter->setFont(FDc.font);
-  FPainter->setPen(ToQColor(FFontColor));
-  FPainter->drawText(x, y + fm.ascent(), text);
+  DrawText(Batching() ? FBatch->Painter() : *FPainter, x, y, text);
 }
 
 void TCanvas::TextOut(int x, int y, const char* cp1252, int length) {
   if (!FPainter) return;
+  if (length == 1 && Batching()) {
+    const auto byte = static_cast<std::uint8_t>(cp1252[0]);
+    const TTextStamp* stamp = FBatch->Find(byte, FFontColor, FBrushColor);
+    if (!stamp) {
+      stamp = &FBatch->Learn(byte, FFontColor, FBrushColor, [&](QPainter& painter, int x, int y) {
+        DrawText(painter, x, y, QString(Cp1252ToUnicode(byte)));
+      });
+    }
+    if (FBatch->Put(*stamp, x, y)) return;
+  }
   TextOut(x, y, Cp1252ToString(cp1252, length));
+}
+
+void TCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
+  const QFontMetrics fm(FDc.font);
+  const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
+  painter.fillRect(box, ToQColor(FBrushColor));
+  painter.setFont(FDc.font);
+  painter.setPen(ToQColor(FFontColor));
+  painter.drawText(x, y + fm.ascent(), text);
+}
+
+void TCanvas::BeginBatch(TColor background) {
+  if (!FPainter) return;
+  if (!FBatch) FBatch = std::make_unique<TTextBatch>();
+  FBatch->Begin(FPainter, FDc.font, background);
+}
+
+void TCanvas::EndBatch() {
+  if (FBatch) FBatch->End();
+}
+
+void TCanvas::EndPaint() {
+  EndBatch();
+  FPainter = nullptr;
+}
+
+void TCanvas::FontChanged() {
+  if (Batching()) FBatch->SetFont(FDc.font);
+}
+
+bool TCanvas::Batching() const {
+  return FBatch && FBatch->Active();
 }

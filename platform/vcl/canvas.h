@@ -3,6 +3,10 @@
 // only usable while its owner paints (Painter() non-null); outside a paint
 // event its calls draw nothing. Handle() is the HDC with the selected font for
 // GetTextMetrics.
+//
+// A batch (BeginBatch ... EndBatch) gathers the text calls of a full redraw
+// into one picture that is drawn at the end: the same pixels as drawing each
+// call at once, at the cost of a copy per one-character call (text_batch.h).
 #pragma once
 
 #include "vcl/colors.h"
@@ -11,11 +15,17 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+class TTextBatch;
 
 class TCanvas {
  public:
   TCanvas();
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
 
   void SetFontName(const QString& name);
   void SetFontSize(int points);
@@ -36,14 +46,27 @@ class TCanvas {
 
   HDC Handle() { return win32::ToHdc(&FDc); }
 
+  // Until EndBatch, the text calls of this paint go into one picture that
+  // EndBatch draws. The device must hold only background wherever it is
+  // painted (a widget that fills itself with that colour before painting).
+  // Where its surface cannot take such a picture, the calls draw directly.
+  void BeginBatch(TColor background);
+  void EndBatch();
+
   // Set by the widget that owns the canvas around its painting.
   void BeginPaint(QPainter* painter) { FPainter = painter; }
-  void EndPaint() { FPainter = nullptr; }
+  void EndPaint();
   QPainter* Painter() const { return FPainter; }
 
  private:
+  // TextOut on painter, with the box of the text filled in the brush colour.
+  void DrawText(QPainter& painter, int x, int y, const QString& text) const;
+  bool Batching() const;
+  void FontChanged();
+
   win32::DeviceContext FDc;
   TColor FFontColor = clBlack;
   TColor FBrushColor = clWhite;
   QPainter* FPainter = nullptr;
+  std::unique_ptr<TTextBatch> FBatch;  // made at the first batch, kept for its stamps
 };

@@ -1,9 +1,12 @@
-// A full repaint of a 48 x 80 screen, offscreen: the window's PaintScreen, and
-// for comparison the same screen drawn with one TextOut per cell.
+// A full repaint of a 48 x 80 screen in the default 8-point font, offscreen:
+// the window's PaintScreen (BM_PaintScreen/<content>) and, for comparison, the
+// same screen drawn with one TextOut per cell (BM_CellByCell/<content>), for
+// text, hex mode output and random bytes.
 #include "app/MainDlg.h"
 #include "tests/support/cell_by_cell.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
+#include "vcl/work_area.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,12 +18,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 namespace {
 
-enum class Content { kText, kHex };
+enum class Content { kText, kHex, kRandom };
 
-// A shown window with 48 rows, its current directory a fresh one.
+// A shown window with 48 rows, its current directory a fresh one, on a desktop
+// large enough that the font keeps its size.
 class Screen {
  public:
   explicit Screen(Content content) {
@@ -48,14 +53,19 @@ class Screen {
 
  private:
   // kText: received lines with an echoed word in each; kHex: what hex mode
-  // writes, a received character, two hex digits and a blank, over and over.
+  // writes, a received character, two hex digits and a blank, over and over;
+  // kRandom: every byte value in every colour, at random.
   void Fill(Content content) {
     static const char kHexDigits[] = "0123456789ABCDEF";
+    std::mt19937 random(10);
     for (int i = 0; i < FForm->FLines * kColumns; ++i) {
       const int column = i % kColumns;
       const auto byte = static_cast<std::uint8_t>(0x21 + (i * 7) % 94);
       std::uint16_t cell = 0;
-      if (content == Content::kText) {
+      if (content == Content::kRandom) {
+        static const std::uint16_t kMarks[] = {cfReceived, cfHexDigit, 0};
+        cell = static_cast<std::uint16_t>((random() & 0xFF) | kMarks[random() % 3]);
+      } else if (content == Content::kText) {
         const bool echoed = column >= 20 && column < 28;
         cell =
             column > 70 ? kBlankCell : static_cast<std::uint16_t>(byte | (echoed ? 0 : cfReceived));
@@ -80,30 +90,35 @@ class Screen {
   }
 
   QTemporaryDir FDir;
+  WorkAreaOverride FDesktop{QRect(0, 0, 4096, 4096)};
   testing_seams::RecordingUiHost FUi;
   std::shared_ptr<testing_seams::ScriptedSerial> FCom2;
   std::unique_ptr<TMainForm> FForm;
 };
 
-void PaintScreen(benchmark::State& state, Content content) {
+void BM_PaintScreen(benchmark::State& state, Content content) {
   Screen screen(content);
   TMainForm& form = screen.Form();
   for (auto _ : state) form.PaintScreen();
   state.counters["cells"] = form.FLines * kColumns;
+  state.counters["points"] = form.ClientArea->Canvas.FontSize();
 }
 
-void CellByCell(benchmark::State& state, Content content) {
+void BM_CellByCell(benchmark::State& state, Content content) {
   Screen screen(content);
   TMainForm& form = screen.Form();
   const auto draw = [&] { DrawCellByCell(form); };
   for (auto _ : state) form.ClientArea->Draw(draw);
   state.counters["cells"] = form.FLines * kColumns;
+  state.counters["points"] = form.ClientArea->Canvas.FontSize();
 }
 
-BENCHMARK_CAPTURE(PaintScreen, text, Content::kText)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PaintScreen, hex, Content::kHex)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(CellByCell, text, Content::kText)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(CellByCell, hex, Content::kHex)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaintScreen, text, Content::kText)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaintScreen, hex, Content::kHex)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PaintScreen, random, Content::kRandom)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CellByCell, text, Content::kText)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CellByCell, hex, Content::kHex)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CellByCell, random, Content::kRandom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -168,6 +169,54 @@ TEST_F(PortNames, ResolveThroughTheMapThenTheDefaults) {
   EXPECT_EQ(Resolve("COM8", &isPort), "/dev/ttyACM0");
   SetCommPortMapA("");
   EXPECT_EQ(Resolve("COM8", &isPort), "/dev/ttyS7");
+}
+
+// The device dialog maps one name at a time; a new map from the settings
+// replaces that too. What the map could not hold is refused.
+TEST_F(PortNames, OneNameMapsToAPathUntilTheNextMap) {
+  SetCommPortMapA("COM3=/dev/ttyUSB0\0COM4=/dev/ttyACM0\0");
+  auto path = [](const char* name) {
+    char out[64] = "unchanged";
+    GetCommPortPathA(name, out, sizeof out);
+    return std::string(out);
+  };
+
+  EXPECT_TRUE(SetCommPortPathA(" com3 ", " /dev/pts/5 "));
+  EXPECT_TRUE(SetCommPortPathA("COM12", "/dev/ttyUSB1"));
+  EXPECT_EQ(path("COM3"), "/dev/pts/5");
+  EXPECT_EQ(path("COM4"), "/dev/ttyACM0");
+  EXPECT_EQ(path("COM12"), "/dev/ttyUSB1");
+  EXPECT_EQ(path("COM5"), "/dev/ttyS4");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {nullptr, "/dev/x"},     {"", "/dev/x"},       {" ", "/dev/x"},
+      {"COM3", nullptr},       {"COM3", ""},         {"COM3", " \t"},
+      {"COM=3", "/dev/x"},     {"COM3\n", "/dev/x"}, {"COM3", "/dev/x\n[SETTINGS]"},
+      {"COM3", "/dev/x\rCOM"},
+  };
+  for (const auto& [name, device] : refused) {
+    SCOPED_TRACE(std::string(name ? name : "(null)") + " -> " + (device ? device : "(null)"));
+    SetLastError(0);
+    EXPECT_FALSE(SetCommPortPathA(name, device));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(path("COM3"), "/dev/pts/5");
+  }
+
+  // Cut to the buffer; a name that leads nowhere writes "" and says so.
+  char shortBuffer[5];
+  EXPECT_EQ(GetCommPortPathA("COM3", shortBuffer, sizeof shortBuffer), 4u);
+  EXPECT_STREQ(shortBuffer, "/dev");
+  for (const char* nowhere : {"COM10", "notes.txt"}) {
+    SetLastError(0);
+    char out[16] = "unchanged";
+    EXPECT_EQ(GetCommPortPathA(nowhere, out, sizeof out), 0u) << nowhere;
+    EXPECT_STREQ(out, "") << nowhere;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << nowhere;
+  }
+
+  SetCommPortMapA(nullptr);
+  EXPECT_EQ(path("COM3"), "/dev/ttyS2");
+  EXPECT_EQ(path("COM12"), "");
 }
 
 TEST_F(PortNames, NamesThatResolveNowhereAreNotFound) {

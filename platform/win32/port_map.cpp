@@ -1,5 +1,6 @@
-// Port names: the map from "COM" names to device paths, the test overlay and
-// registered test devices, and the one function that opens a device path.
+// Port names: the map from "COM" names to device paths (given whole or one
+// name at a time), the test overlay and registered test devices, and the one
+// function that opens a device path.
 #include "win32/comm_device.h"
 #include "win32/errors.h"
 #include "win32/handle_table.h"
@@ -7,6 +8,7 @@
 #include "win32/termios_device.h"
 #include "win32/trim.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -173,4 +175,34 @@ void SetCommPortMapA(LPCSTR pairs) {
   }
   std::lock_guard<std::mutex> guard(win32::mapLock);
   win32::settingsMap.swap(fresh);
+}
+
+BOOL SetCommPortPathA(LPCSTR name, LPCSTR path) {
+  const std::string key = name != nullptr ? win32::Upper(win32::TrimBlanks(name)) : std::string();
+  const std::string value = path != nullptr ? win32::TrimBlanks(path) : std::string();
+  if (key.empty() || value.empty() || key.find_first_of("=\r\n") != std::string::npos ||
+      value.find_first_of("\r\n") != std::string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(win32::mapLock);
+  win32::settingsMap[key] = value;
+  return TRUE;
+}
+
+DWORD GetCommPortPathA(LPCSTR name, LPSTR path, DWORD size) {
+  bool isPort = false;
+  std::string device = win32::ResolvePortName(name != nullptr ? name : "", &isPort);
+  if (!isPort) device.clear();
+  std::size_t n = 0;
+  if (path != nullptr && size > 0) {
+    n = std::min<std::size_t>(device.size(), size - 1);
+    std::memcpy(path, device.data(), n);
+    path[n] = '\0';
+  }
+  if (device.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  return static_cast<DWORD>(n);
 }

@@ -8,10 +8,10 @@
 //               code in exactly one place (ErrorFromErrno, win32/errors.h, with the
 //               table of which errno gives which code for files, ports and profiles).
 //   Handles     CloseHandle on every handle kind (serial device, file).
-//   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA),
-//               GetCommPermissionGroupA, SetupComm, SetCommTimeouts, BuildCommDCBA, SetCommState,
-//               GetCommState, EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile,
-//               WriteFile.
+//   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA or
+//               SetCommPortPathA), GetCommPortPathA, GetCommPermissionGroupA, SetupComm,
+//               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
+//               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
 //               WriteFile, GetFileAttributesA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
@@ -269,6 +269,23 @@ typedef COMSTAT* LPCOMSTAT;
 // port names compared without case, values device paths. Replaces the whole map.
 // Linux only; the Windows build has no such call and needs none.
 void SetCommPortMapA(LPCSTR pairs);
+
+// Maps one port name (compared without case) to a device path in the map of
+// SetCommPortMapA, replacing what the name led to, until the next
+// SetCommPortMapA. The path is opened only as a port, like every mapped path.
+// Blanks around name and path are dropped, as the "PORTS" section reads them.
+// FALSE with ERROR_INVALID_PARAMETER, and the map unchanged, for a missing or
+// empty name or path, a name with '=' or either with a line break: the map
+// holds only what the "PORTS" section could hold. Linux only, like
+// SetCommPortMapA.
+BOOL SetCommPortPathA(LPCSTR name, LPCSTR path);
+
+// The device path CreateFileA would open for a port name (mapped, or
+// /dev/ttyS0../dev/ttyS8 for "COM1".."COM9"), cut to size - 1 characters plus
+// NUL. Returns the characters copied; 0 with ERROR_FILE_NOT_FOUND, and ""
+// written, for a name that leads to no device. Linux only, like
+// SetCommPortMapA.
+DWORD GetCommPortPathA(LPCSTR name, LPSTR path, DWORD size);
 
 // Why the calling thread's last CreateFileA on a port name failed with
 // ERROR_ACCESS_DENIED, which stands both for a port held by another program

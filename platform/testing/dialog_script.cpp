@@ -31,4 +31,13 @@ void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }
 
+std::optional<QString> DialogScript::AskDevicePath(const QString& current) {
+  deviceDialogsAt.push_back(current.toStdString());
+  if (devicePaths.empty()) return std::nullopt;
+  const std::optional<std::string> path = std::move(devicePaths.front());
+  devicePaths.pop_front();
+  if (!path) return std::nullopt;
+  return QString::fromStdString(*path);
+}
+
 }  // namespace testing_seams

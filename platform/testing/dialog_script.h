@@ -1,7 +1,7 @@
 // A dialog host for tests: each file dialog takes the next scripted answer
 // without showing anything, and the overwrite question is answered with the
-// answer's confirmOverwrite. Installs itself on construction and restores the
-// host before it on destruction.
+// answer's confirmOverwrite; each device dialog takes the next scripted path. Installs itself on
+// construction and restores the host before it on destruction.
 #pragma once
 
 #include "vcl/dialogs.h"
@@ -34,12 +34,19 @@ class DialogScript : public DialogHost {
                                      const QString& current) override;
   bool ConfirmOverwrite(const QString& name) override;
   void ExplainRefusal(const QString& text) override;
+  // Takes the next of devicePaths; with none left the user cancels.
+  std::optional<QString> AskDevicePath(const QString& current) override;
 
   std::deque<Answer> answers;
   int shown = 0;                            // file dialogs shown
   std::vector<unsigned> optionsSeen;        // Options of each
   std::vector<std::string> overwriteAsked;  // names the overwrite question was asked for
   std::vector<std::string> refusals;        // each refusal's explanation
+
+  // Device dialogs: the path each chooses, nullopt where the user cancels,
+  // and the device each started at.
+  std::deque<std::optional<std::string>> devicePaths;
+  std::vector<std::string> deviceDialogsAt;
 
  private:
   bool confirmOverwrite_ = true;  // of the answer last taken

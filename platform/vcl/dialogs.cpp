@@ -1,7 +1,11 @@
 // The open and save dialogs: the checks of the options on the name the dialog
-// host gives, and the desktop's host on QFileDialog.
+// host gives, and the desktop's host on QFileDialog and the device picker.
 #include "vcl/dialogs.h"
 
+#include "vcl/device_dialog.h"
+#include "win32/serial_devices.h"
+
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -62,6 +66,13 @@ class DesktopDialogHost : public DialogHost {
   }
 
   void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
+
+  // Over the window that asks, so it opens where the user looks.
+  std::optional<QString> AskDevicePath(const QString& current) override {
+    TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());
+    if (picker.exec() != QDialog::Accepted) return std::nullopt;
+    return picker.Path();
+  }
 
  private:
   QString title_;  // of the last file dialog

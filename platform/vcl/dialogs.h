@@ -1,6 +1,8 @@
-// The open and save dialogs. Execute() asks the dialog host for a file name
-// (by default a modal file dialog of Qt) and returns true with FileName set
-// when the user confirmed one that the Options accept.
+// The open and save dialogs, and the host that the window's dialogs ask (the
+// device dialog's component is in vcl/device_dialog.h). Execute() asks the
+// dialog host for a file name (by default a modal file dialog of Qt) and
+// returns true with FileName set when the user confirmed one that the Options
+// accept.
 //
 // The save dialog honours its Options the way the system's dialog does:
 // ofOverwritePrompt asks before an existing file is replaced, ofPathMustExist
@@ -56,6 +58,10 @@ class DialogHost {
   virtual bool ConfirmOverwrite(const QString& name) = 0;
   // Tells why the chosen name was refused, before the next AskFileName.
   virtual void ExplainRefusal(const QString& text) = 0;
+  // Asks for the path of a serial device, showing the devices present and
+  // starting at current (the port's device now); nullopt when the user
+  // cancels. The desktop's host shows TDevicePicker (vcl/device_dialog.h).
+  virtual std::optional<QString> AskDevicePath(const QString& current) = 0;
 };
 
 // nullptr restores the desktop host. The host is not owned.

@@ -1,6 +1,8 @@
-// The port, baud and line commands of the main window, and the look of the
-// menus and buttons that follows them.
+// The port, device, baud and line commands of the main window, and the look
+// of the menus and buttons that follows them.
 #include "app/MainDlg.h"
+
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -42,6 +44,10 @@ void TMainForm::ChangePort(const char* name) {
     MessageBeep(kDefaultBeep);
     return;
   }
+  SwitchPort(name);
+}
+
+void TMainForm::SwitchPort(const char* name) {
   Timer1.stop();
   FPort->Close();
   FPort->SetPortName(name);
@@ -53,6 +59,43 @@ void TMainForm::ChangePort(const char* name) {
   EnablePortControls();
   StatusBar->Invalidate();
   CheckPortItems(FPort->Name());
+}
+
+// Asks which device the port name in use opens, starting at the one it opens
+// now.
+void TMainForm::Device1Click(TObject* Sender) {
+  if (FPort == nullptr) return;
+  char device[kDevicePathSize] = {};
+  GetCommPortPathA(FPort->Name(), device, sizeof device);
+  DeviceDialog1.FileName = QFile::decodeName(device);
+  bool chosen = false;
+  WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
+  if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
+}
+
+// Maps the port name in use to the device at path, for the rest of the
+// session and (SaveSettings) in the settings file, and opens the port there
+// as the COM items open a port. The device the open port already uses only
+// beeps; a closed or vanished one is opened afresh.
+void TMainForm::ChangeDevice(const char* path) {
+  if (FPort == nullptr || path == nullptr) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  // SetPortName copies from its argument into the port object.
+  char name[sizeof FPort->FName];
+  std::snprintf(name, sizeof name, "%s", FPort->Name());
+  char device[kDevicePathSize] = {};
+  GetCommPortPathA(name, device, sizeof device);
+  const bool inUse = std::strcmp(device, path) == 0 && FPort->IsOpen() && FPort->Detached() == 0;
+  // A name or path the settings file could not hold is refused before the
+  // port is touched.
+  if (inUse || !SetCommPortPathA(name, path)) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  FChosenDevices[name] = path;
+  SwitchPort(name);
 }
 
 // Sets the rate of the open port, or opens the closed port at that rate. The

@@ -206,6 +206,9 @@ void TMainForm::CreateMenus() {
   };
   COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
   addItems(COM1, portItems, static_cast<int>(std::size(portItems)));
+  COM1->addSeparator();
+  Device1 = COM1->addAction(QStringLiteral("Device..."));
+  connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
   Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
   addItems(Baud1, baudItems, static_cast<int>(std::size(baudItems)));
 

@@ -9,6 +9,7 @@
 
 #include "port/ComPort.h"
 #include "screen/Screen.h"
+#include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
 #include "vcl/main_menu.h"
@@ -25,7 +26,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 class QAction;
 using TObject = QObject;
@@ -35,6 +38,9 @@ constexpr int kReceiveBufferSize = 33792;
 // The working port name of start-up: one character more than TComPort::FName
 // holds, so that a longer name in the settings shows as too long.
 constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
+
+// Room for the device path a port name leads to.
+constexpr int kDevicePathSize = 4096;
 
 // The screen font's size in points when the settings give none.
 constexpr int kDefaultFontSize = 8;
@@ -66,6 +72,7 @@ class TMainForm : public QMainWindow {
   QMenu* COM1 = nullptr;
   QAction *COM11 = nullptr, *COM21 = nullptr, *COM31 = nullptr, *COM41 = nullptr, *COM51 = nullptr,
           *COM61 = nullptr, *COM71 = nullptr, *COM81 = nullptr, *COM91 = nullptr;
+  QAction* Device1 = nullptr;  // the COM menu's last item, after a separator
   QMenu* Baud1 = nullptr;
   QAction *N12002 = nullptr, *N24002 = nullptr, *N48002 = nullptr, *N96002 = nullptr,
           *N192002 = nullptr, *N384002 = nullptr, *N576002 = nullptr, *N1152002 = nullptr,
@@ -84,6 +91,7 @@ class TMainForm : public QMainWindow {
   QTimer Timer1;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
+  TDeviceDialog DeviceDialog1;
   TKeyPreview* KeyPreview = nullptr;
 
   // ---------------------------------------------------------------- fields
@@ -125,6 +133,9 @@ class TMainForm : public QMainWindow {
   std::int32_t FEscState = esNormal;
   std::int32_t FEscParam1 = 0;
   std::int32_t FEscParam2 = 0;
+  // The device paths chosen in the device dialog, by the port name they were
+  // chosen for; SaveSettings writes them into "PORTS" at close.
+  std::map<std::string, std::string> FChosenDevices;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -150,6 +161,8 @@ class TMainForm : public QMainWindow {
   void NCOM7Click(TObject* Sender);
   void NCOM8Click(TObject* Sender);
   void NCOM9Click(TObject* Sender);
+  void Device1Click(TObject* Sender);
+  void ChangeDevice(const char* path);
   void N12001Click(TObject* Sender);
   void N24001Click(TObject* Sender);
   void N48001Click(TObject* Sender);
@@ -241,6 +254,12 @@ class TMainForm : public QMainWindow {
   void CreateMenus();
   void CreatePanel(QWidget* central);
   void CreateStatusBar(QWidget* central);
+  // Closes the port and opens it under name, with the timer, status text,
+  // error box, enabling and check marks that follow.
+  void SwitchPort(const char* name);
+  // Writes FChosenDevices into the settings file at path; the port name of a
+  // write that failed, else "".
+  std::string SaveChosenDevices(const char* path);
   // Gives back the port, the transfer files, the caret and the buffers, once:
   // from FormClose, which saves the settings first, or from the destructor of
   // a form that was never closed, which saves nothing.

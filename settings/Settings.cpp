@@ -1,9 +1,9 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
 // writes the port name and baud text back at close when either changed, and
-// says so when it cannot.
+// the devices chosen in the device dialog, and says so when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
-// platform; that section is only ever read.
+// platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
 
 #include <cstdio>
@@ -60,8 +60,9 @@ void TMainForm::LoadSettings(char* baud, char* port) {
 // start comes up with the old port and rate; the window closes all the same.
 void TMainForm::SaveSettings() {
   if (!FPort) return;
-  if (std::strcmp(FPort->FName, FPortName) == 0 && std::strcmp(FPort->FBaud, FBaudName) == 0)
-    return;
+  const bool portChanged =
+      std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
+  if (!portChanged && FChosenDevices.empty()) return;
   char path[MAX_PATH];
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
@@ -70,17 +71,39 @@ void TMainForm::SaveSettings() {
                 "Error", MB_OK | MB_ICONHAND);
     return;
   }
-  // Both keys are written even when the first write failed.
-  const BOOL comSaved = WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
-  const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
-  if (!comSaved || !baudSaved) {
-    char text[MAX_PATH + 96];
-    std::snprintf(text, sizeof text,
-                  "Cannot save the settings to %s.\n\rThe port and baud rate chosen will not be "
-                  "used next time.",
-                  path);
+  char lost[128] = {};
+  if (portChanged) {
+    // Both keys are written even when the first write failed.
+    const BOOL comSaved = WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
+    const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
+    if (!comSaved || !baudSaved)
+      std::snprintf(lost, sizeof lost, "The port and baud rate chosen will not be used next time.");
+  }
+  const std::string deviceLost = SaveChosenDevices(path);
+  // One box: a file that refused one write refused the others too.
+  if (lost[0] == '\0' && !deviceLost.empty())
+    std::snprintf(lost, sizeof lost, "The device chosen for %.32s will not be used next time.",
+                  deviceLost.c_str());
+  if (lost[0] != '\0') {
+    char text[MAX_PATH + 160];
+    std::snprintf(text, sizeof text, "Cannot save the settings to %s.\n\r%s", path, lost);
     MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
   }
+}
+
+// Each chosen device goes into its own key of "PORTS"; every other line of
+// the file stays as it was. A key that already holds the path is left alone.
+std::string TMainForm::SaveChosenDevices(const char* path) {
+  std::string failed;
+  for (const auto& [name, device] : FChosenDevices) {
+    std::vector<char> saved(kDevicePathSize, '\0');
+    GetPrivateProfileStringA(kPortsSection, name.c_str(), "", saved.data(), kDevicePathSize, path);
+    if (device == saved.data()) continue;
+    if (!WritePrivateProfileStringA(kPortsSection, name.c_str(), device.c_str(), path) &&
+        failed.empty())
+      failed = name;
+  }
+  return failed;
 }
 
 void TMainForm::LoadPortMap() {

@@ -171,9 +171,13 @@ bool TerminalUnderX::Type(const QString& text) {
 }
 
 bool TerminalUnderX::Click(QPoint at, int button) {
-  return RunTool(
-      kXdotool, {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                 FWindow, Number(at.x()), Number(at.y()), QStringLiteral("click"), Number(button)});
+  return ClickIn(FWindow, at, button);
+}
+
+bool TerminalUnderX::ClickIn(const QString& window, QPoint at, int button) {
+  return RunTool(kXdotool,
+                 {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                  window, Number(at.x()), Number(at.y()), QStringLiteral("click"), Number(button)});
 }
 
 bool TerminalUnderX::Drag(QPoint from, QPoint to, int button) {
@@ -212,16 +216,56 @@ QImage TerminalUnderX::Grab() const {
   return QImage::fromData(png, "PNG");
 }
 
-int TerminalUnderX::ShownWindows() const {
+QStringList TerminalUnderX::ShownWindowIds() const {
   QByteArray out;
   // xdotool fails when nothing matches.
   if (!RunTool(kXdotool,
                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                 QString::number(FProgram.processId())},
                &out))
-    return 0;
-  return static_cast<int>(
-      QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    return {};
+  return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TerminalUnderX::WaitForWindowTitled(const QString& pattern) const {
+  QString found;
+  WaitUntil([&] {
+    QByteArray out;
+    // --all: the windows of the program with that title, not those with either.
+    if (RunTool(kXdotool,
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(FProgram.processId()),
+                 QStringLiteral("--name"), pattern},
+                &out))
+      found = QString::fromLatin1(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+    return !found.isEmpty();
+  });
+  return found;
+}
+
+bool TerminalUnderX::WaitForKeyboard(const QString& window) const {
+  return WaitUntil([&] {
+    QByteArray out;
+    return RunTool(kXdotool, {QStringLiteral("getwindowfocus")}, &out) &&
+           QString::fromLatin1(out).trimmed() == window;
+  });
+}
+
+QRect TerminalUnderX::Geometry(const QString& window) const {
+  QByteArray out;
+  if (!RunTool(kXdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+               &out))
+    return QRect();
+  // Lines of NAME=value: WINDOW, X, Y, WIDTH, HEIGHT, SCREEN.
+  int values[4] = {0, 0, -1, -1};
+  const char* names[4] = {"X", "Y", "WIDTH", "HEIGHT"};
+  for (const QString& line : QString::fromLatin1(out).split(QLatin1Char('\n'))) {
+    for (int i = 0; i < 4; ++i)
+      if (line.section(QLatin1Char('='), 0, 0) == QLatin1String(names[i]))
+        values[i] = line.section(QLatin1Char('='), 1).toInt();
+  }
+  if (values[2] < 0 || values[3] < 0) return QRect();
+  return QRect(values[0], values[1], values[2], values[3]);
 }
 
 bool TerminalUnderX::Close() {

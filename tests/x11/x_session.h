@@ -70,6 +70,8 @@ class TerminalUnderX {
   bool Type(const QString& text);
   // Points in the main window's coordinates. Buttons: 1 left, 2 middle, 3 right.
   bool Click(QPoint at, int button = 1);
+  // The same in another of the program's windows (an open menu, a dialog).
+  bool ClickIn(const QString& window, QPoint at, int button = 1);
   bool Drag(QPoint from, QPoint to, int button = 1);
   // Turns the wheel: negative steps up, positive down.
   bool Wheel(QPoint at, int steps);
@@ -82,8 +84,17 @@ class TerminalUnderX {
   // ---- what the program shows
   QImage Grab() const;  // the main window's pixels, null when it cannot be taken
   // The program's shown top-level windows: the main window, open menus,
-  // dialogs and message boxes.
-  int ShownWindows() const;
+  // dialogs and message boxes; their X ids.
+  int ShownWindows() const { return static_cast<int>(ShownWindowIds().size()); }
+  QStringList ShownWindowIds() const;
+  // A shown window of the program whose title matches the regular expression,
+  // waited for; its X id, or "" when none shows before the deadline.
+  QString WaitForWindowTitled(const QString& pattern) const;
+  // Waits until the X server gives the keyboard to that window: keys typed
+  // before it does go to the window that had it.
+  bool WaitForKeyboard(const QString& window) const;
+  // A window's place and size on the screen; empty when it cannot be read.
+  QRect Geometry(const QString& window) const;
   bool WaitForShownWindows(int count) {
     return WaitUntil([&] { return ShownWindows() == count; });
   }

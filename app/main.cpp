@@ -23,6 +23,8 @@ constexpr char kHelp[] =
     "COM1 ... COM9 are /dev/ttyS0 ... /dev/ttyS8 unless section [PORTS] maps them:\n"
     "  [PORTS]\n"
     "  COM3=/dev/ttyUSB0\n"
+    "The menu item COM > Device... lists the serial devices present and writes that\n"
+    "line for the port in use.\n"
     "\n"
     "Without hardware, a virtual null-modem cable:\n"
     "  socat -d -d pty,raw,echo=0,link=/tmp/ttyV0 pty,raw,echo=0,link=/tmp/ttyV1\n"

@@ -2,11 +2,9 @@
 // is opened as the COM items open a port, and written into "PORTS" at close.
 #include "support/form_fixture.h"
 #include "support/pty.h"
-#include "support/without_dac_override.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -211,37 +209,6 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
       EXPECT_EQ(ReadAll(IniPath()), c.after);
     }
   }
-}
-
-// A chosen device that cannot be saved is said in the one box of a close
-// that cannot save; a changed port or rate in the same file says that instead.
-TEST_F(DeviceCommandTest, ChosenDeviceThatCannotBeSavedIsSaid) {
-  PtyPair pty;
-  ASSERT_FALSE(pty.slavePath.empty());
-  const QString readOnly = dir.filePath("read-only");
-  ASSERT_TRUE(QDir().mkdir(readOnly));
-  ASSERT_TRUE(QDir::setCurrent(readOnly));
-  const std::string ini = QDir::current().canonicalPath().toStdString() + "/vellix.ini";
-  WithoutDacOverride noOverride;
-  if (!noOverride.ok()) GTEST_SKIP() << "cannot drop root's permission override";
-  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
-  for (const bool rateToo : {false, true}) {
-    SCOPED_TRACE(rateToo);
-    TMainForm& f = Create();
-    Choose(f, pty.slavePath);
-    if (rateToo) f.ChangeBaud("9600");
-    ui.Clear();
-    f.FormClose(&f);
-    form.reset();
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text,
-              "Cannot save the settings to " + ini + ".\n\r" +
-                  (rateToo ? "The port and baud rate chosen will not be used next time."
-                           : "The device chosen for COM2 will not be used next time."));
-    Discard();
-  }
-  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);
-  ASSERT_TRUE(QDir::setCurrent(dir.path()));
 }
 
 }  // namespace

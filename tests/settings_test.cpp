@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -221,12 +222,18 @@ TEST_F(SettingsTest, SaveWritesBothKeysOnlyWhenEitherChanged) {
   }
 }
 
-// A changed port or rate that cannot be written is said once, naming the
-// file; the window closes all the same. Unchanged settings say nothing.
+// A changed port or rate, or a chosen device, that cannot be written is said
+// once, naming the file; the window closes all the same. Unchanged settings
+// say nothing.
 TEST_F(SettingsTest, SaveThatCannotWriteSaysSoOnce) {
-  auto closeAfter = [&](bool change) {
+  enum Change { kNothing = 0, kRate = 1, kDevice = 2 };
+  auto closeAfter = [&](int change) {
     TMainForm& f = Create();
-    if (change) f.ChangeBaud("9600");
+    if (change & kDevice) {
+      dialogs.devicePaths.push_back("/dev/ttyUSB3");
+      f.Device1->trigger();
+    }
+    if (change & kRate) f.ChangeBaud("9600");
     ui.Clear();
     f.FormClose(&f);
     EXPECT_EQ(f.FPort, nullptr);
@@ -247,11 +254,21 @@ TEST_F(SettingsTest, SaveThatCannotWriteSaysSoOnce) {
     WithoutDacOverride noOverride;
     if (!noOverride.ok()) GTEST_SKIP() << "cannot drop root's permission override";
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
-    closeAfter(false);
-    EXPECT_TRUE(ui.boxes.empty());
-    closeAfter(true);
-    expectOneBox("Cannot save the settings to " + ini +
-                 ".\n\rThe port and baud rate chosen will not be used next time.");
+    const std::string portLost = "The port and baud rate chosen will not be used next time.";
+    const std::pair<int, std::string> cases[] = {
+        {kNothing, ""},
+        {kRate, portLost},
+        {kDevice, "The device chosen for COM2 will not be used next time."},
+        {kRate | kDevice, portLost},  // one box for the one file
+    };
+    for (const auto& [change, lost] : cases) {
+      SCOPED_TRACE(change);
+      closeAfter(change);
+      if (lost.empty())
+        EXPECT_TRUE(ui.boxes.empty());
+      else
+        expectOneBox("Cannot save the settings to " + ini + ".\n\r" + lost);
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);
   }
   EXPECT_FALSE(QFileInfo::exists(readOnly + "/vellix.ini"));
@@ -261,9 +278,12 @@ TEST_F(SettingsTest, SaveThatCannotWriteSaysSoOnce) {
   ASSERT_TRUE(QDir().mkdir(gone));
   ASSERT_TRUE(QDir::setCurrent(gone));
   ASSERT_TRUE(QDir().rmdir(gone));
-  closeAfter(true);
-  expectOneBox(
-      "Cannot save the settings.\n\rThe current folder cannot be found, or its path is too long.");
+  for (const int change : {kRate, kDevice}) {
+    closeAfter(change);
+    expectOneBox(
+        "Cannot save the settings.\n\rThe current folder cannot be found, or its path is too "
+        "long.");
+  }
 }
 
 TEST_F(SettingsTest, SaveGoesToTheDirectoryCurrentAtClose) {

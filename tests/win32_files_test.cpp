@@ -250,6 +250,17 @@ TEST_F(FilesTest, CloseHandleOnceOnly) {
   DWORD n = 5;
   EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
   EXPECT_EQ(n, 0u);
+
+  // It stays closed while later handles come and go, also once its place in
+  // the table is taken again, and never reaches a later handle's file.
+  for (int i = 0; i < 5000; ++i) {
+    HANDLE later = CreateFileA(Path("d.txt").c_str(), kWrite, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(later, INVALID_HANDLE_VALUE) << i << " " << GetLastError();
+    ASSERT_NE(later, h);
+    ASSERT_FALSE(WriteFile(h, "x", 1, &n, nullptr)) << i;
+    ASSERT_TRUE(CloseHandle(later));
+  }
+  EXPECT_EQ(Get("d.txt"), "");
 }
 
 TEST_F(FilesTest, Attributes) {

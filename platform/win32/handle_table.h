@@ -1,6 +1,16 @@
 // The process's handle table: every HANDLE that CreateFileA gives out names
 // one kernel object here, a serial device or a file. ReadFile, WriteFile and
 // CloseHandle dispatch through it; the comm and file calls look their kind up.
+//
+// Thread safety. LookupHandle takes no lock: a handle is a slot of a fixed
+// array and the lookup is two atomic loads, so the poll tick's one ReadFile
+// per received byte costs no mutex. AddHandle and RemoveHandle are serialised
+// by one mutex. A looked-up object stays valid until its handle is removed:
+// using a handle on one thread while another closes it is the caller's race,
+// as with a file descriptor; lookups of every other handle are unaffected by
+// adds and removes on other threads. A handle that was closed (or never
+// given out) looks up as nullptr, also after its slot was taken again: the
+// slot keeps the whole handle value, and no value is given out twice.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +33,12 @@ class KernelObject {
   virtual CommDevice* Comm() { return nullptr; }
 };
 
-// Adds an object; returns its new handle (never 0 or INVALID_HANDLE_VALUE).
+// How many handles may be open at once.
+constexpr unsigned kHandleSlots = 4096;
+
+// Adds an object; returns its new handle (never 0 or INVALID_HANDLE_VALUE),
+// or INVALID_HANDLE_VALUE when kHandleSlots handles are open: the object is
+// then destroyed, which releases what it holds.
 HANDLE AddHandle(std::unique_ptr<KernelObject> object);
 // The object of a handle, or nullptr (the caller then reports ERROR_INVALID_HANDLE).
 KernelObject* LookupHandle(HANDLE handle);

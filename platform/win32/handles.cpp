@@ -1,45 +1,72 @@
 // The handle table and the calls that work on any handle.
 #include "win32/handle_table.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 
 namespace win32 {
 namespace {
 
-std::mutex tableLock;
-std::map<std::intptr_t, std::unique_ptr<KernelObject>> table;
-std::intptr_t nextHandle = 0x100;
+constexpr std::intptr_t kFirstHandle = 0x100;
+constexpr std::intptr_t kHandleStep = 4;  // like the system's: multiples of four
+
+// A slot holds one open handle: its value (0 when free) and its object. The
+// value is published after the object, so a lookup that finds the value also
+// finds the object.
+struct Slot {
+  std::atomic<std::intptr_t> key{0};
+  std::atomic<KernelObject*> object{nullptr};
+};
+
+std::array<Slot, kHandleSlots> slots;
+std::mutex tableLock;                  // serialises AddHandle and RemoveHandle
+std::intptr_t nextKey = kFirstHandle;  // under tableLock
 
 std::intptr_t Key(HANDLE h) {
   return reinterpret_cast<std::intptr_t>(h);
+}
+
+// The slot a handle value lives in; handle values go round the slots in turn,
+// so a closed handle's slot is the last one to be taken again.
+Slot* SlotOf(std::intptr_t key) {
+  if (key < kFirstHandle || (key - kFirstHandle) % kHandleStep != 0) return nullptr;
+  return &slots[static_cast<std::size_t>((key - kFirstHandle) / kHandleStep) % kHandleSlots];
 }
 
 }  // namespace
 
 HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
   std::lock_guard<std::mutex> guard(tableLock);
-  const std::intptr_t key = nextHandle;
-  nextHandle += 4;  // like the system's: multiples of four, never reused soon
-  table.emplace(key, std::move(object));
-  return reinterpret_cast<HANDLE>(key);
+  for (unsigned tries = 0; tries < kHandleSlots; ++tries) {
+    const std::intptr_t key = nextKey;
+    nextKey += kHandleStep;
+    Slot* slot = SlotOf(key);
+    if (slot->key.load(std::memory_order_relaxed) != 0) continue;
+    slot->object.store(object.release(), std::memory_order_relaxed);
+    slot->key.store(key, std::memory_order_release);
+    return reinterpret_cast<HANDLE>(key);
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 KernelObject* LookupHandle(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(tableLock);
-  auto it = table.find(Key(handle));
-  return it == table.end() ? nullptr : it->second.get();
+  const std::intptr_t key = Key(handle);
+  const Slot* slot = SlotOf(key);
+  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return nullptr;
+  return slot->object.load(std::memory_order_relaxed);
 }
 
 void RemoveHandle(HANDLE handle) {
   std::unique_ptr<KernelObject> doomed;
   {
     std::lock_guard<std::mutex> guard(tableLock);
-    auto it = table.find(Key(handle));
-    if (it == table.end()) return;
-    doomed = std::move(it->second);
-    table.erase(it);
+    const std::intptr_t key = Key(handle);
+    Slot* slot = SlotOf(key);
+    if (slot == nullptr || slot->key.load(std::memory_order_relaxed) != key) return;
+    slot->key.store(0, std::memory_order_relaxed);
+    doomed.reset(slot->object.exchange(nullptr, std::memory_order_relaxed));
   }
 }
 
@@ -62,8 +89,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  SetLastError(ERROR_SUCCESS);
-  return win32::AddHandle(std::move(object));
+  const HANDLE handle = win32::AddHandle(std::move(object));
+  SetLastError(handle != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : ERROR_TOO_MANY_OPEN_FILES);
+  return handle;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -64,6 +64,7 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_INVALID_FUNCTION 1
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
@@ -135,7 +136,9 @@ void SetLastError(DWORD code);
 // the file only after its lock is held. Devices (/dev/null, /dev/full) open
 // without a lock; a directory or a FIFO fails with ERROR_ACCESS_DENIED at once.
 //
-// Returns INVALID_HANDLE_VALUE on failure with the last-error code set.
+// At most 4096 handles are open at once; one more fails with
+// ERROR_TOO_MANY_OPEN_FILES. Returns INVALID_HANDLE_VALUE on failure with the
+// last-error code set.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 

@@ -265,15 +265,57 @@ TEST_F(CommPty, FullQueueStopsReadingAndLosesNothing) {
   EXPECT_EQ(InQueue(port), kQueue);
   EXPECT_LT(sent, kTotal);  // the kernel's buffer filled behind the queue
 
+  // Taken in turns one byte per call, as the poll tick does, and in large
+  // calls, so that both kinds cross the ring's end.
   std::vector<std::uint8_t> got;
   std::vector<std::uint8_t> chunk(100000);
+  bool byByte = true;
   ASSERT_TRUE(WaitFor([&] {
     feed();
     DWORD read = 0;
-    EXPECT_TRUE(ReadFile(port, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr));
-    got.insert(got.end(), chunk.begin(), chunk.begin() + read);
+    if (byByte) {
+      std::uint8_t byte = 0;
+      for (int i = 0; i < 70000; ++i) {
+        EXPECT_TRUE(ReadFile(port, &byte, 1, &read, nullptr));
+        if (read == 0) break;
+        got.push_back(byte);
+      }
+    } else {
+      EXPECT_TRUE(ReadFile(port, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr));
+      got.insert(got.end(), chunk.begin(), chunk.begin() + read);
+    }
+    byByte = !byByte;
     return got.size() >= kTotal;
   })) << got.size();
+  EXPECT_TRUE(got == stream);
+}
+
+// SetupComm asking for more than the platform keeps moves what is queued into
+// a larger queue, in order, and the queue then holds what was asked for.
+TEST_F(CommPty, LargerQueueKeepsWhatWasQueued) {
+  OpenConfigured(115200, true);
+  std::vector<std::uint8_t> stream(3u << 19);
+  for (std::size_t i = 0; i < stream.size(); ++i)
+    stream[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+  const std::vector<std::uint8_t> head(stream.begin(), stream.begin() + 3000);
+  pty.Send(head);
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == head.size(); })) << InQueue(port);
+
+  ASSERT_TRUE(SetupComm(port, 3u << 19, 4096));
+  EXPECT_EQ(InQueue(port), head.size());
+
+  std::size_t sent = head.size();
+  ASSERT_TRUE(WaitFor([&] {
+    const ssize_t n = ::write(pty.master, stream.data() + sent,
+                              std::min<std::size_t>(stream.size() - sent, 65536));
+    if (n > 0) sent += static_cast<std::size_t>(n);
+    return InQueue(port) == stream.size();
+  })) << InQueue(port);
+
+  std::vector<std::uint8_t> got(stream.size() + 1);
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, got.data(), static_cast<DWORD>(got.size()), &read, nullptr));
+  got.resize(read);
   EXPECT_TRUE(got == stream);
 }
 

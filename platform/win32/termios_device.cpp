@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -26,9 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kQueueCapacity = 1u << 20;
+// A reader stopped by a full queue is woken once this much is free again, so
+// that it then reads in large pieces rather than a byte at a time.
+constexpr std::size_t kResumeRoom = 64 * 1024;
+static_assert(kResumeRoom <= kQueueCapacity);
 constexpr std::chrono::milliseconds kReattachInterval{250};
 constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
-constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr DWORD kMarkParity = 3;
 constexpr DWORD kSpaceParity = 4;
 
@@ -57,6 +61,13 @@ void Signal(int eventFd) {
   (void)RetryOnEintr([&] { return ::write(eventFd, &one, sizeof one); });
 }
 
+// The ring size for an asked queue size: at least 1 MiB, a power of two.
+std::size_t RingSize(DWORD asked) {
+  std::size_t size = kQueueCapacity;
+  while (size < asked) size *= 2;
+  return size;
+}
+
 void Drain(int eventFd) {
   std::uint64_t value = 0;
   (void)RetryOnEintr([&] { return ::read(eventFd, &value, sizeof value); });
@@ -69,6 +80,7 @@ class TermiosDevice : public CommDevice {
         kind_(DeviceKindOf(fd)),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
+        ring_(std::make_unique<std::uint8_t[]>(kQueueCapacity)),
         wakeFd_(wakeFd) {
     reader_ = std::thread([this] { ReaderLoop(); });
   }
@@ -79,9 +91,26 @@ class TermiosDevice : public CommDevice {
   }
 
   bool Setup(DWORD inQueue, DWORD outQueue, DWORD* error) override {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    capacity_ = std::max<std::size_t>(kQueueCapacity, inQueue);
-    if (readerWaitsForRoom_) Signal(wakeFd_);
+    const std::size_t size = RingSize(inQueue);
+    if (size <= capacity_) return true;
+    std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[size]);
+    if (!larger) {
+      *error = ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+    // The reader is kept out while what is queued moves to the front of the
+    // larger ring; the caller's thread is the only other user of the ring.
+    std::lock_guard<std::mutex> guard(ringLock_);
+    const std::size_t queued =
+        static_cast<std::size_t>(tail_.load(std::memory_order_relaxed) - head_);
+    CopyOut(larger.get(), queued);
+    ring_ = std::move(larger);
+    capacity_ = size;
+    head_ = 0;
+    knownTail_ = queued;
+    headShared_.store(0, std::memory_order_release);
+    tail_.store(queued, std::memory_order_release);
+    if (readerWaitsForRoom_.exchange(false)) Signal(wakeFd_);
     return true;
   }
 
@@ -110,13 +139,24 @@ class TermiosDevice : public CommDevice {
   }
 
   bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    const std::size_t count = std::min<std::size_t>(n, queue_.size());
+    // The tail last seen may be behind the reader's; it is looked at again
+    // only when it does not cover the call.
+    if (knownTail_ - head_ < n) knownTail_ = tail_.load(std::memory_order_acquire);
+    const std::size_t count = std::min<std::size_t>(n, knownTail_ - head_);
     auto* out = static_cast<std::uint8_t*>(buffer);
-    std::copy_n(queue_.begin(), count, out);
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (count == 1) {
+      *out = ring_[head_ & (capacity_ - 1)];
+    } else {
+      CopyOut(out, count);
+    }
+    head_ += count;
+    headShared_.store(head_, std::memory_order_release);
     *read = static_cast<DWORD>(count);
-    if (count > 0 && readerWaitsForRoom_) Signal(wakeFd_);
+    if (count == 0) {
+      WakeReaderIfRoom();
+    } else if (readerWaitsForRoom_.load(std::memory_order_relaxed)) {
+      WakeReaderWhenRoom();
+    }
     return true;
   }
 
@@ -174,10 +214,8 @@ class TermiosDevice : public CommDevice {
 
   bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     *stat = COMSTAT{};
-    {
-      std::lock_guard<std::mutex> guard(queueLock_);
-      stat->cbInQue = static_cast<DWORD>(queue_.size());
-    }
+    stat->cbInQue = static_cast<DWORD>(tail_.load(std::memory_order_acquire) - head_);
+    WakeReaderIfRoom();
     std::lock_guard<std::mutex> guard(fdLock_);
     *commErrors = fd_ < 0 ? CE_IOE : 0;
     int pending = 0;
@@ -261,38 +299,88 @@ class TermiosDevice : public CommDevice {
   }
 
  private:
+  // ---- the ring, caller's side
+
+  // Copies the first count queued bytes to out (across the ring's end).
+  void CopyOut(std::uint8_t* out, std::size_t count) const {
+    const std::size_t at = static_cast<std::size_t>(head_ & (capacity_ - 1));
+    const std::size_t first = std::min(count, capacity_ - at);
+    std::memcpy(out, ring_.get() + at, first);
+    std::memcpy(out + first, ring_.get(), count - first);
+  }
+
+  // The reader waits for room and 64 KiB are free: wake it, once.
+  void WakeReaderWhenRoom() {
+    const std::uint64_t used = tail_.load(std::memory_order_acquire) - head_;
+    if (capacity_ - used >= kResumeRoom && readerWaitsForRoom_.exchange(false)) Signal(wakeFd_);
+  }
+
+  // The same, with a fence that pairs with the reader's own: either the
+  // reader sees the room made so far, or this sees that it waits.
+  void WakeReaderIfRoom() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (readerWaitsForRoom_.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
+  }
+
   // ---- reader thread
   void ReaderLoop() {
-    std::vector<std::uint8_t> chunk(kReadChunk);
     while (!stopping_) {
       if (fd_ < 0) {
         WaitForWake(replaceable_ ? kReattachInterval : kForever);
         if (!stopping_ && replaceable_) Reattach();
         continue;
       }
-      std::size_t room = 0;
-      {
-        std::lock_guard<std::mutex> guard(queueLock_);
-        room = capacity_ > queue_.size() ? capacity_ - queue_.size() : 0;
-        readerWaitsForRoom_ = room == 0;
-      }
-      pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, static_cast<short>(room > 0 ? POLLIN : 0), 0}};
+      const bool full = !RoomOrWait();
+      pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, static_cast<short>(full ? 0 : POLLIN), 0}};
       if (RetryOnEintr([&] { return ::poll(fds, 2, -1); }) < 0) {
         Detach();
         continue;
       }
       if (fds[0].revents & POLLIN) Drain(wakeFd_);
       if (fds[1].revents & POLLIN) {
-        const ssize_t n =
-            RetryOnEintr([&] { return ::read(fd_, chunk.data(), std::min(room, chunk.size())); });
-        if (n > 0) {
-          std::lock_guard<std::mutex> guard(queueLock_);
-          queue_.insert(queue_.end(), chunk.begin(), chunk.begin() + n);
-        } else if (n == 0 || errno != EAGAIN) {
-          Detach();  // hang-up or I/O error: the device went away
-        }
+        if (!ReadAvailable()) Detach();  // hang-up or I/O error: the device went away
       } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         Detach();
+      }
+    }
+  }
+
+  // True when the queue has room. Else the reader is marked as waiting for
+  // room, unless the caller made 64 KiB of it meanwhile.
+  bool RoomOrWait() {
+    std::lock_guard<std::mutex> guard(ringLock_);
+    const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - headShared_.load(std::memory_order_acquire) < capacity_) return true;
+    readerWaitsForRoom_.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (capacity_ - (tail - headShared_.load(std::memory_order_relaxed)) < kResumeRoom)
+      return false;
+    readerWaitsForRoom_.store(false);
+    return true;
+  }
+
+  // Reads what the kernel holds into the queue, up to its room, until the
+  // descriptor has nothing more. Called when poll() found the descriptor
+  // readable: a first read that gives nothing then means a hang-up (a
+  // terminal in raw mode with VMIN 0 reads 0 bytes rather than EAGAIN when it
+  // is empty); false for that and for an error.
+  bool ReadAvailable() {
+    std::lock_guard<std::mutex> guard(ringLock_);
+    for (bool first = true;; first = false) {
+      const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+      const std::size_t room = static_cast<std::size_t>(
+          capacity_ - (tail - headShared_.load(std::memory_order_acquire)));
+      if (room == 0) return true;
+      const std::size_t at = static_cast<std::size_t>(tail & (capacity_ - 1));
+      const std::size_t before = std::min(room, capacity_ - at);
+      iovec parts[2] = {{ring_.get() + at, before}, {ring_.get(), room - before}};
+      const ssize_t n = RetryOnEintr([&] { return ::readv(fd_, parts, room > before ? 2 : 1); });
+      if (n > 0) {
+        tail_.store(tail + static_cast<std::uint64_t>(n), std::memory_order_release);
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return true;
+      } else {
+        return !first && n == 0;
       }
     }
   }
@@ -334,10 +422,18 @@ class TermiosDevice : public CommDevice {
   int fd_ = -1;
   std::optional<LineSettings> lastSettings_;  // under fdLock_
 
-  std::mutex queueLock_;
-  std::deque<std::uint8_t> queue_;
+  // The ring: bytes [head, tail) of the counts below are queued, at count
+  // & (capacity_ - 1). The counts only grow. ring_ and capacity_ change only
+  // in Setup, under ringLock_, which the reader holds while it uses them.
+  std::mutex ringLock_;
+  std::unique_ptr<std::uint8_t[]> ring_;
   std::size_t capacity_ = kQueueCapacity;
-  bool readerWaitsForRoom_ = false;
+  std::atomic<std::uint64_t> tail_{0};        // written by the reader
+  std::atomic<std::uint64_t> headShared_{0};  // head_, as the reader sees it
+  std::atomic<bool> readerWaitsForRoom_{false};
+  // The caller's thread only: where it takes from, and the tail it last saw.
+  std::uint64_t head_ = 0;
+  std::uint64_t knownTail_ = 0;
 
   const int wakeFd_;
   std::atomic<bool> stopping_{false};

@@ -2,17 +2,28 @@
 // pseudo-terminal slave), behind the CommDevice interface.
 //
 // While open, a reader thread moves what the device delivers into an input
-// queue of 1 MiB (more when SetupComm asks for more). It sleeps in poll() on the
-// descriptor and a wake-up eventfd. When the queue is full it stops reading, so
-// the kernel's buffer fills and, with CRTSCTS, the kernel drops RTS: nothing is
-// dropped. On a hang-up or I/O error it closes the descriptor and the device
-// is detached: Status reports CE_IOE, writes, line settings and modem calls
-// fail with ERROR_DEVICE_NOT_CONNECTED, and what was queued stays readable.
-// Every 250 ms it then looks at the same path and takes what is there in the
-// vanished device's place only as ReopenInPlaceOf allows: a pseudo-terminal is
-// never replaced, so it stays detached until the handle is closed.
+// queue of 1 MiB (more when SetupComm asks for more: the next power of two).
+// It sleeps in poll() on the descriptor and a wake-up eventfd, and reads as
+// much as the kernel holds and the queue has room for, straight into the
+// queue. When the queue is full it stops reading, so the kernel's buffer fills
+// and, with CRTSCTS, the kernel drops RTS: nothing is dropped. It is woken
+// again once 64 KiB are free, not for every byte taken. On a hang-up or I/O
+// error it closes the descriptor and the device is detached: Status reports
+// CE_IOE, writes, line settings and modem calls fail with
+// ERROR_DEVICE_NOT_CONNECTED, and what was queued stays readable. Every 250 ms
+// it then looks at the same path and takes what is there in the vanished
+// device's place only as ReopenInPlaceOf allows: a pseudo-terminal is never
+// replaced, so it stays detached until the handle is closed.
 //
-// The caller's thread takes from the queue behind one mutex; the descriptor is
+// Threads. The caller's calls come from one thread at a time (the window's).
+// The queue is a single-producer, single-consumer ring: the reader thread
+// publishes what it read, the caller's Read takes it, and neither waits for
+// the other; a Read of one byte is a copy and two atomic operations, with no
+// lock and no system call. Only Setup, which may move the queue into a larger
+// ring, shares a mutex with the reader's reads. A reader that stopped on a
+// full queue is woken by the caller's Read or Status that leaves 64 KiB free;
+// should a Read miss its wait (it looks without a fence), the next Read that
+// finds the queue empty or the next Status wakes it. The descriptor is
 // replaced only by the reader thread, under a second mutex that the caller's
 // device calls hold while they use it.
 #pragma once

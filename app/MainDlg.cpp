@@ -98,6 +98,7 @@ void TMainForm::Release(TRelease how) {
   if (FClosed) return;
   FClosed = true;
   Timer1.stop();
+  NextTick.stop();
   // The transfer files close before the port they run on.
   StopSending();
   StopCapture();
@@ -148,6 +149,12 @@ void TMainForm::CreateComponents() {
   Timer1.setInterval(kTickInterval);
   Timer1.stop();
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
+  NextTick.setSingleShot(true);
+  NextTick.setInterval(0);
+  // The ticks that follow at once belong to Timer1: none once it stopped.
+  connect(&NextTick, &QTimer::timeout, this, [this] {
+    if (Timer1.isActive()) Timer1Timer(this);
+  });
 
   KeyPreview = new TKeyPreview(this);  // owned by the form
   KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {

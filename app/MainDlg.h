@@ -89,6 +89,10 @@ class TMainForm : public QMainWindow {
   TSpeedButton* ReceFileBtn = nullptr;
   TStatusBar* StatusBar = nullptr;
   QTimer Timer1;
+  // Single-shot, no delay: started by a tick that left received bytes over,
+  // it brings the next tick, while Timer1 runs, as soon as the events that
+  // waited are handled.
+  QTimer NextTick;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
   TDeviceDialog DeviceDialog1;

@@ -3,30 +3,47 @@
 
 #include <algorithm>
 
-// One tick of the 50 ms timer: drain the input queue onto the screen, hand the
-// same bytes to the capture file, move the next block of a file being sent and
-// refresh the modem lamps when an input line changed, and the status text when
-// the port's device went away or came back.
+namespace {
+
+// The most time one tick spends taking received bytes before it paints and
+// lets the window's other events in (keys, menus, paints); a flood is taken
+// in ticks of this size that follow each other at once.
+constexpr DWORD kTickBudgetMs = 30;
+
+}  // namespace
+
+// One tick of the 50 ms timer: take what the input queue holds onto the
+// screen, hand the same bytes to the capture file, move the next block of a
+// file being sent and refresh the modem lamps when an input line changed, and
+// the status text when the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
 
-  const DWORD n = FPort != nullptr ? FPort->InQueue() : 0;
-
-  // The driver may keep more than FReceiveBuffer holds, so the count is taken
-  // in blocks that fit; each block is captured before the next one overwrites
-  // the buffer, so the capture file gets exactly the drawn bytes, in order.
-  DWORD left = n;
-  while (left > 0 && FReceiveBuffer != nullptr) {
-    const DWORD block = std::min<DWORD>(left, kReceiveBufferSize);
+  // Bytes are taken in blocks that fit FReceiveBuffer; each block is captured
+  // before the next one overwrites the buffer, so the capture file gets
+  // exactly the drawn bytes, in order. Blocks follow while the queue holds
+  // bytes and the tick has time left (the first block always comes); what is
+  // left then goes to a tick that follows at once, after the events that
+  // waited meanwhile, so a flood never holds up the window.
+  const DWORD start = GetTickCount();
+  DWORD received = 0;
+  while (FPort != nullptr && FReceiveBuffer != nullptr) {
+    const DWORD n = FPort->InQueue();
+    if (n == 0) break;
+    if (received > 0 && GetTickCount() - start >= kTickBudgetMs) {
+      NextTick.start();
+      break;
+    }
+    const DWORD block = std::min<DWORD>(n, kReceiveBufferSize);
     for (DWORD i = 0; i < block; ++i) {
       FReceiveBuffer[i] = FPort->ReadByte();
       OutputChar(FReceiveBuffer[i], 1);
     }
     CaptureStep(block);
-    left -= block;
+    received += block;
   }
-  if (n > 0) PaintScreen();
+  if (received > 0) PaintScreen();
 
   SendStep();
 

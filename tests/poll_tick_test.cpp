@@ -2,11 +2,13 @@
 // capture, send step and the modem-line check, on a scripted port.
 #include "support/form_fixture.h"
 #include "support/paint_counter.h"
+#include "testing/stepping_clock.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -96,8 +98,10 @@ TEST_F(PollTickTest, TickStartedDuringATickReturnsAtOnce) {
 }
 
 // A driver queue far larger than the receive buffer is drained within one
-// tick: every byte read once, drawn, captured in order, one repaint.
+// tick that has the time: every byte read once, drawn, captured in order, one
+// repaint.
 TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
+  testing_seams::SteppingClock stopped;
   TMainForm& f = CreateShown();
   f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
   ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
@@ -133,6 +137,57 @@ TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
   bool shown = false;
   for (int row = 0; row < f.FLines; ++row) shown |= RowText(f, row).find(last) != std::string::npos;
   EXPECT_TRUE(shown) << last;
+}
+
+// A flood is taken in ticks of bounded time: a tick whose time is up leaves
+// the rest queued, paints what it took, still sends and checks the lines, and
+// the next tick follows by itself until the queue is empty; nothing is lost or
+// reordered on the screen or in the capture file.
+TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
+  testing_seams::SteppingClock clock(10);  // every look at the clock: 10 ms later
+  TMainForm& f = CreateShown();
+  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
+  const QString sendPath = dir.filePath("send.bin");
+  {
+    QFile s(sendPath);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("firmware");
+  }
+  f.OpenSendFile(sendPath.toLocal8Bit().constData());
+  com2->modemStatus = MS_CTS_ON;
+
+  std::string stream;
+  for (int line = 0; stream.size() < 6u * kReceiveBufferSize; ++line) {
+    char text[16];
+    std::snprintf(text, sizeof text, "F%09d\r\n", line);
+    stream += text;
+  }
+  com2->Deliver(stream);
+  PaintCounter paints(f.ClientArea);
+  const int modemBefore = com2->modemStatusCalls;
+
+  f.Timer1Timer(&f);
+
+  const size_t taken = stream.size() - com2->input.size();
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, stream.size());
+  EXPECT_EQ(f.FInTick, 0);
+  EXPECT_EQ(paints.count, 1);
+  EXPECT_TRUE(ReadAll(capturePath()) == QByteArray::fromStdString(stream.substr(0, taken)));
+  EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "firmware");
+  EXPECT_GT(com2->modemStatusCalls, modemBefore);
+  EXPECT_TRUE(f.NextTick.isActive());
+
+  // Timer1 runs (too slowly to matter here); the ticks that follow at once
+  // take the rest.
+  f.Timer1.start(std::chrono::hours(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return com2->input.empty() && !f.NextTick.isActive(); }));
+  f.Timer1.stop();
+  EXPECT_GT(paints.count, 1);
+  EXPECT_TRUE(ReadAll(capturePath()) == QByteArray::fromStdString(stream));
+  EXPECT_NE(RowText(f, f.FCursor / kColumns - 1).find(stream.substr(stream.size() - 12, 10)),
+            std::string::npos);
 }
 
 // A change of the input lines repaints the status bar once; the following

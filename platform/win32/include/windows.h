@@ -7,6 +7,7 @@
 //   Errors      GetLastError, SetLastError: one thread-local code. errno becomes a
 //               code in exactly one place (ErrorFromErrno, win32/errors.h, with the
 //               table of which errno gives which code for files, ports and profiles).
+//   Time        GetTickCount.
 //   Handles     CloseHandle on every handle kind (serial device, file).
 //   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA or
 //               SetCommPortPathA), GetCommPortPathA, GetCommPermissionGroupA, SetupComm,
@@ -82,6 +83,11 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// Milliseconds on a clock that never goes back, from an arbitrary start; it
+// wraps after 49.7 days, so only differences mean anything. Tests replace the
+// clock through win32/tick_count.h.
+DWORD GetTickCount();
 
 // ---------------------------------------------------------------- files and devices
 #define GENERIC_READ 0x80000000u

@@ -293,6 +293,13 @@ class TMainForm : public QMainWindow {
   bool FEscDigitSeen = false;
 };
 
+// The cell the next character fills, scrolling first when the cursor rests
+// below the last row. Defined here, as OutputChar takes it for every cell.
+inline std::int32_t TMainForm::NextCell() {
+  if (FCursor >= FLines * kColumns) ScrollUp(1);
+  return FCursor++;
+}
+
 extern TMainForm* MainForm;
 
 // The base name of a path: the last non-empty piece between separators.

@@ -199,13 +199,6 @@ int TComPort::Close() {
   return 0;
 }
 
-BYTE TComPort::ReadByte() {
-  BYTE byte = 0;
-  DWORD read = 0;
-  ReadFile(FHandle, &byte, 1, &read, nullptr);
-  return read == 1 ? byte : 0;
-}
-
 int TComPort::WriteByte(BYTE byte) {
   DWORD written = 0;
   WriteFile(FHandle, &byte, 1, &written, nullptr);

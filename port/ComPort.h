@@ -54,8 +54,15 @@ class TComPort {
   int Close();
   std::int32_t LastError() const { return FLastError; }
 
-  // Data transfer and modem lines.
-  BYTE ReadByte();
+  // Data transfer and modem lines. ReadByte is ReadFile of one byte, 0 when
+  // none was read; it is defined here, as the poll tick calls it for every
+  // received byte.
+  BYTE ReadByte() {
+    BYTE byte = 0;
+    DWORD read = 0;
+    ReadFile(FHandle, &byte, 1, &read, nullptr);
+    return read == 1 ? byte : 0;
+  }
   int WriteByte(BYTE byte);
   DWORD Write(DWORD count, const void* bytes);
   DWORD InQueue();

@@ -16,11 +16,6 @@ void BlankCells(std::uint16_t* cells, int first, int last) {
 
 }  // namespace
 
-std::int32_t TMainForm::NextCell() {
-  if (FCursor >= FLines * kColumns) ScrollUp(1);
-  return FCursor++;
-}
-
 void TMainForm::ScrollUp(int startOfLine) {
   ScrollUpOnly();
   const std::int32_t column = startOfLine ? 0 : FCursor % kColumns;

@@ -25,7 +25,7 @@ DCB DefaultDcb() {
   return dcb;
 }
 
-class CommObject : public KernelObject {
+class CommObject final : public KernelObject {
  public:
   explicit CommObject(std::unique_ptr<CommDevice> device) : device_(std::move(device)) {}
 

@@ -35,6 +35,15 @@ Slot* SlotOf(std::intptr_t key) {
   return &slots[static_cast<std::size_t>((key - kFirstHandle) / kHandleStep) % kHandleSlots];
 }
 
+// The object of a handle, or nullptr; here for ReadFile and WriteFile to
+// take in line, once per received byte.
+inline KernelObject* Find(HANDLE handle) {
+  const std::intptr_t key = Key(handle);
+  const Slot* slot = SlotOf(key);
+  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return nullptr;
+  return slot->object.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
@@ -52,10 +61,7 @@ HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
 }
 
 KernelObject* LookupHandle(HANDLE handle) {
-  const std::intptr_t key = Key(handle);
-  const Slot* slot = SlotOf(key);
-  if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return nullptr;
-  return slot->object.load(std::memory_order_relaxed);
+  return Find(handle);
 }
 
 void RemoveHandle(HANDLE handle) {
@@ -116,7 +122,7 @@ namespace {
 template <typename Move>
 BOOL MoveBytes(HANDLE handle, LPDWORD done, Move move) {
   if (done != nullptr) *done = 0;
-  KernelObject* object = LookupHandle(handle);
+  KernelObject* object = win32::Find(handle);
   if (object == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -73,7 +73,7 @@ void Drain(int eventFd) {
   (void)RetryOnEintr([&] { return ::read(eventFd, &value, sizeof value); });
 }
 
-class TermiosDevice : public CommDevice {
+class TermiosDevice final : public CommDevice {
  public:
   TermiosDevice(std::string path, int fd, int wakeFd)
       : path_(std::move(path)),
@@ -139,24 +139,15 @@ class TermiosDevice : public CommDevice {
   }
 
   bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override {
-    // The tail last seen may be behind the reader's; it is looked at again
-    // only when it does not cover the call.
-    if (knownTail_ - head_ < n) knownTail_ = tail_.load(std::memory_order_acquire);
-    const std::size_t count = std::min<std::size_t>(n, knownTail_ - head_);
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    if (count == 1) {
-      *out = ring_[head_ & (capacity_ - 1)];
-    } else {
-      CopyOut(out, count);
+    // The poll tick's one byte at a time, while the tail last seen covers it.
+    if (n == 1 && knownTail_ != head_) {
+      *static_cast<std::uint8_t*>(buffer) = ring_[head_ & (capacity_ - 1)];
+      headShared_.store(++head_, std::memory_order_release);
+      *read = 1;
+      if (readerWaitsForRoom_.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
+      return true;
     }
-    head_ += count;
-    headShared_.store(head_, std::memory_order_release);
-    *read = static_cast<DWORD>(count);
-    if (count == 0) {
-      WakeReaderIfRoom();
-    } else if (readerWaitsForRoom_.load(std::memory_order_relaxed)) {
-      WakeReaderWhenRoom();
-    }
+    *read = static_cast<DWORD>(Take(static_cast<std::uint8_t*>(buffer), n));
     return true;
   }
 
@@ -301,6 +292,23 @@ class TermiosDevice : public CommDevice {
  private:
   // ---- the ring, caller's side
 
+  // Takes up to n queued bytes into out; returns how many.
+  std::size_t Take(std::uint8_t* out, std::size_t n) {
+    // The tail last seen may be behind the reader's; it is looked at again
+    // only when it does not cover the call.
+    if (knownTail_ - head_ < n) knownTail_ = tail_.load(std::memory_order_acquire);
+    const std::size_t count = std::min<std::size_t>(n, knownTail_ - head_);
+    CopyOut(out, count);
+    head_ += count;
+    headShared_.store(head_, std::memory_order_release);
+    if (count == 0) {
+      WakeReaderIfRoom();
+    } else if (readerWaitsForRoom_.load(std::memory_order_relaxed)) {
+      WakeReaderWhenRoom();
+    }
+    return count;
+  }
+
   // Copies the first count queued bytes to out (across the ring's end).
   void CopyOut(std::uint8_t* out, std::size_t count) const {
     const std::size_t at = static_cast<std::size_t>(head_ & (capacity_ - 1));
@@ -425,12 +433,14 @@ class TermiosDevice : public CommDevice {
   // The ring: bytes [head, tail) of the counts below are queued, at count
   // & (capacity_ - 1). The counts only grow. ring_ and capacity_ change only
   // in Setup, under ringLock_, which the reader holds while it uses them.
+  // What the reader writes and what the caller writes lie on cache lines of
+  // their own.
   std::mutex ringLock_;
   std::unique_ptr<std::uint8_t[]> ring_;
   std::size_t capacity_ = kQueueCapacity;
-  std::atomic<std::uint64_t> tail_{0};        // written by the reader
-  std::atomic<std::uint64_t> headShared_{0};  // head_, as the reader sees it
+  alignas(64) std::atomic<std::uint64_t> tail_{0};  // written by the reader
   std::atomic<bool> readerWaitsForRoom_{false};
+  alignas(64) std::atomic<std::uint64_t> headShared_{0};  // head_, as the reader sees it
   // The caller's thread only: where it takes from, and the tail it last saw.
   std::uint64_t head_ = 0;
   std::uint64_t knownTail_ = 0;

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the
-# terminal need, and with --test also what the tests, benchmarks, fuzzing and
-# the checks of the installed files need. Uses sudo when not run as root.
+# terminal need; with --test also what the tests, benchmarks, fuzzing and the
+# checks of the installed files need; with --bench what the benchmarks and
+# their side-by-side run need (picocom is the program they are measured
+# against). Uses sudo when not run as root.
 set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-liberation)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev picocom)
+fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool and imagemagick (import) serve the tests on a real X server.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat

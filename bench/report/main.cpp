@@ -1,0 +1,253 @@
+// bench_report: runs the Google Benchmark programs beside it and the
+// side-by-side receive run (the terminal and picocom on the same feed, in
+// turns), and prints one table of every speed figure with its target.
+//
+//   bench_report [--rounds N] [--mib N] [--flood-mib N]
+//
+// Exits 0 when every figure meets its target (ratios and times by their
+// median over the rounds, the others by their worst round), else 1.
+#include "microbench.h"
+#include "picocom_run.h"
+#include "terminal_run.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+  int rounds = 5;
+  std::size_t feedBytes = 10u << 20;
+  std::size_t floodBytes = 50u << 20;
+};
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const long value = std::atol(argv[++i]);
+    if (value <= 0) return false;
+    if (arg == "--rounds") {
+      options->rounds = static_cast<int>(value);
+    } else if (arg == "--mib") {
+      options->feedBytes = static_cast<std::size_t>(value) << 20;
+    } else if (arg == "--flood-mib") {
+      options->floodBytes = static_cast<std::size_t>(value) << 20;
+    } else {
+      return false;
+    }
+  }
+  // The flood repeats the feed, so that the capture can be checked against it.
+  options->floodBytes -= options->floodBytes % options->feedBytes;
+  return options->floodBytes > 0;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double Max(const std::vector<double>& values) {
+  return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+double Min(const std::vector<double>& values) {
+  return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
+
+class Table {
+ public:
+  // A figure with a target; met says whether it is met.
+  void Row(const std::string& figure, const std::string& target, const std::string& result,
+           const std::string& spread, bool met) {
+    rows_.push_back({figure, target, result, spread, met ? "yes" : "NO"});
+    allMet_ = allMet_ && met;
+  }
+  // A figure shown for information.
+  void Info(const std::string& figure, const std::string& result, const std::string& spread = "") {
+    rows_.push_back({figure, "", result, spread, ""});
+  }
+  void Print() const {
+    std::printf("\n%-52s %-10s %-16s %-22s %s\n", "figure", "target", "result", "spread (rounds)",
+                "met");
+    std::printf("%s\n", std::string(108, '-').c_str());
+    for (const auto& r : rows_)
+      std::printf("%-52s %-10s %-16s %-22s %s\n", r[0].c_str(), r[1].c_str(), r[2].c_str(),
+                  r[3].c_str(), r[4].c_str());
+  }
+  bool AllMet() const { return allMet_; }
+
+ private:
+  std::vector<std::array<std::string, 5>> rows_;
+  bool allMet_ = true;
+};
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Spread(const char* format, const std::vector<double>& values) {
+  if (values.empty()) return "";
+  return Format(format, Min(values)) + " - " + Format(format, Max(values));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--terminal") == 0) return TerminalChildMain(argc, argv);
+
+  QCoreApplication app(argc, argv);
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::fprintf(stderr, "usage: bench_report [--rounds N] [--mib N] [--flood-mib N]\n");
+    return 2;
+  }
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
+  const QString here = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
+
+  Table table;
+  const double feedMiB = static_cast<double>(options.feedBytes) / (1 << 20);
+  const double floodMiB = static_cast<double>(options.floodBytes) / (1 << 20);
+
+  // ---- the Google Benchmark programs
+  std::fprintf(stderr, "running the benchmarks ...\n");
+  const Microbench paint(here + QStringLiteral("/paint_bench"));
+  const Microbench readByte(here + QStringLiteral("/read_byte_bench"));
+  const Microbench tick(here + QStringLiteral("/tick_bench"));
+  const Microbench output(here + QStringLiteral("/output_char_bench"));
+  for (const Microbench* bench : {&paint, &readByte, &tick, &output})
+    if (!bench->error().isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(bench->error()));
+
+  // ---- the side-by-side run, in turns
+  std::vector<std::uint8_t> feed(options.feedBytes);
+  std::mt19937_64 random(20260101);
+  for (std::size_t i = 0; i < feed.size(); i += 8) {
+    const std::uint64_t word = random();
+    std::memcpy(feed.data() + i, &word, std::min<std::size_t>(8, feed.size() - i));
+  }
+  std::vector<TerminalFigures> terminal;
+  std::vector<PicocomFigures> picocom;
+  for (int round = 0; round < options.rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (round % 2 == 0)) {
+        terminal.push_back(RunTerminal(self, feed, options.floodBytes));
+        const TerminalFigures& t = terminal.back();
+        std::fprintf(stderr, "round %d terminal: %s cpu %.3f s wall %.3f s%s\n", round + 1,
+                     t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
+                     t.identical ? "" : " NOT IDENTICAL");
+      } else {
+        picocom.push_back(RunPicocom(feed));
+        const PicocomFigures& p = picocom.back();
+        std::fprintf(stderr, "round %d picocom:  %s cpu %.3f s wall %.3f s%s\n", round + 1,
+                     p.error.empty() ? "" : p.error.c_str(), p.cpuSeconds, p.wallSeconds,
+                     p.identical ? "" : " NOT IDENTICAL");
+      }
+    }
+  }
+
+  // ---- the table
+  std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
+      events, idle, peak, growth, perRead;
+  int termIdentical = 0, picoIdentical = 0, floodIdentical = 0;
+  bool complete = true;
+  for (int i = 0; i < options.rounds; ++i) {
+    const TerminalFigures& t = terminal[static_cast<std::size_t>(i)];
+    const PicocomFigures& p = picocom[static_cast<std::size_t>(i)];
+    complete = complete && t.error.empty() && p.error.empty();
+    termIdentical += t.identical ? 1 : 0;
+    picoIdentical += p.identical ? 1 : 0;
+    floodIdentical += t.floodIdentical ? 1 : 0;
+    if (!t.error.empty() || !p.error.empty()) continue;
+    cpuRatio.push_back(t.cpuSeconds / p.cpuSeconds);
+    wallRatio.push_back(t.wallSeconds / p.wallSeconds);
+    termCpu.push_back(t.cpuSeconds);
+    termWall.push_back(t.wallSeconds);
+    picoCpu.push_back(p.cpuSeconds);
+    picoWall.push_back(p.wallSeconds);
+    keys.insert(keys.end(), t.keyLatencyMs.begin(), t.keyLatencyMs.end());
+    ticks.push_back(t.longestTickMs);
+    events.push_back(t.longestEventMs);
+    idle.push_back(t.idlePercent);
+    peak.push_back(t.peakRssKiB / 1024.0);
+    growth.push_back(t.rssGrowthKiB / 1024.0);
+    perRead.push_back(t.bytesPerReadCall);
+  }
+  for (const TerminalFigures& t : terminal)
+    if (!t.error.empty()) std::fprintf(stderr, "terminal: %s\n", t.error.c_str());
+  for (const PicocomFigures& p : picocom)
+    if (!p.error.empty()) std::fprintf(stderr, "picocom: %s\n", p.error.c_str());
+
+  const std::string feedName = Format("%.0f MiB", feedMiB);
+  table.Row("receive " + feedName + " + capture: CPU, terminal / picocom", "<= 0.50x",
+            Format("%.2fx", Median(cpuRatio)), Spread("%.2f", cpuRatio),
+            complete && Median(cpuRatio) <= 0.50);
+  table.Row("receive " + feedName + " + capture: wall, terminal / picocom", "<= 0.25x",
+            Format("%.2fx", Median(wallRatio)), Spread("%.2f", wallRatio),
+            complete && Median(wallRatio) <= 0.25);
+  table.Info("  terminal: CPU s, wall s",
+             Format("%.3f", Median(termCpu)) + ", " + Format("%.3f", Median(termWall)),
+             Spread("%.3f", termWall) + " wall");
+  table.Info("  picocom: CPU s, wall s",
+             Format("%.3f", Median(picoCpu)) + ", " + Format("%.3f", Median(picoWall)),
+             Spread("%.3f", picoWall) + " wall");
+  const int rounds = options.rounds;
+  table.Row("byte-identical: capture, picocom log, flood capture", "always",
+            std::to_string(termIdentical) + "/" + std::to_string(rounds) + ", " +
+                std::to_string(picoIdentical) + "/" + std::to_string(rounds) + ", " +
+                std::to_string(floodIdentical) + "/" + std::to_string(rounds),
+            "", termIdentical == rounds && picoIdentical == rounds && floodIdentical == rounds);
+  table.Row(
+      "typed key reaches the device during a flood, max", "<= 100 ms", Format("%.1f ms", Max(keys)),
+      Format("median %.1f", Median(keys)) + Format(", n=%.0f", static_cast<double>(keys.size())),
+      !keys.empty() && Max(keys) <= 100);
+  table.Row("longest tick, feed and flood", "<= 100 ms", Format("%.1f ms", Max(ticks)),
+            Spread("%.1f", ticks), !ticks.empty() && Max(ticks) <= 100);
+  table.Info("  longest event of the window's thread", Format("%.1f ms", Max(events)),
+             Spread("%.1f", events));
+  table.Row("idle CPU", "<= 0.5 %", Format("%.2f %%", Max(idle)), Spread("%.2f", idle),
+            !idle.empty() && Max(idle) <= 0.5);
+  table.Row("resident memory, peak", "< 40 MB", Format("%.1f MiB", Max(peak)), Spread("%.1f", peak),
+            !peak.empty() && Max(peak) * 1.048576 < 40);
+  table.Row(Format("resident memory growth over a %.0f MiB flood", floodMiB), "<= 1 MiB",
+            Format("%.2f MiB", Max(growth)), Spread("%.2f", growth),
+            !growth.empty() && Max(growth) <= 1);
+
+  for (const char* content : {"text", "hex", "random"}) {
+    const QString paintName = QStringLiteral("PaintScreen/") + QLatin1String(content);
+    const QString cellName = QStringLiteral("CellByCell/") + QLatin1String(content);
+    const double ratio = paint.Nanoseconds(paintName) > 0 && paint.Nanoseconds(cellName) > 0
+                             ? paint.Nanoseconds(cellName) / paint.Nanoseconds(paintName)
+                             : -1;
+    table.Row(std::string("paint vs one text call per cell: ") + content, ">= 8x",
+              ratio > 0 ? Format("%.1fx", ratio) : "missing", "", ratio >= 8);
+  }
+
+  const double perByte =
+      readByte.Counter(QStringLiteral("BM_ReadByte"), QStringLiteral("items_per_second"));
+  table.Info("ReadByte from the input queue",
+             perByte > 0 ? Format("%.1f ns/byte", 1e9 / perByte) : "missing");
+  table.Info("received bytes per read call of the terminal", Format("%.0f", Median(perRead)),
+             Spread("%.0f", perRead));
+  const double drain = tick.Counter(QStringLiteral("BM_TickDrainingQueue/32000"),
+                                    QStringLiteral("bytes_per_second"));
+  table.Info("tick taking 32000 bytes (scripted port)",
+             drain > 0 ? Format("%.0f MB/s", drain / 1e6) : "missing");
+  table.Print();
+  return table.AllMet() ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+// The terminal's side of the report: the real window, offscreen, in a child
+// process of its own, its COM2 mapped to a pseudo-terminal the report feeds,
+// capturing to a file, its timer driven by Qt's event loop as in the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The child: `<program> --terminal <folder> <capture file>`. The folder holds
+// the settings file. Prints "ready" once the port is open and the capture
+// runs, then answers on its standard input: 'k' types the key k into the
+// window, 's' prints the longest tick and the longest event handled since the
+// last 's' (microseconds), 'q' closes the window and ends.
+int TerminalChildMain(int argc, char** argv);
+
+struct TerminalFigures {
+  std::string error;  // empty when the run completed
+  // Idle: CPU share of one core with nothing arriving.
+  double idlePercent = 0;
+  // Receiving the feed with capture on.
+  double cpuSeconds = 0, wallSeconds = 0;
+  bool identical = false;
+  double bytesPerReadCall = 0;  // received bytes per read call of the whole process
+  // The flood that follows, with keys typed meanwhile.
+  std::vector<double> keyLatencyMs;
+  double longestTickMs = 0, longestEventMs = 0;  // over feed and flood
+  bool floodIdentical = false;
+  long peakRssKiB = 0;
+  long rssGrowthKiB = 0;  // from the flood's first fifth to its end
+};
+
+TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
+                            std::size_t floodBytes);

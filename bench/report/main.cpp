@@ -106,6 +106,23 @@ std::string Spread(const char* format, const std::vector<double>& values) {
   return Format(format, Min(values)) + " - " + Format(format, Max(values));
 }
 
+// How many times faster paint_bench's full repaint of the content is than the
+// same screen drawn with one text call per cell: its own counter of that
+// when it reports one, else the ratio of the two benchmarks' times. -1 when
+// missing.
+double PaintRatio(const Microbench& paint, const QString& content) {
+  for (const QString& prefix : {QStringLiteral("BM_"), QString()}) {
+    const QString screen = prefix + QStringLiteral("PaintScreen/") + content;
+    const QJsonObject found = paint.Find(screen);
+    for (auto it = found.begin(); it != found.end(); ++it)
+      if (it.key().contains(QStringLiteral(" vs "))) return it.value().toDouble();
+    const double fast = paint.Nanoseconds(screen);
+    const double slow = paint.Nanoseconds(prefix + QStringLiteral("CellByCell/") + content);
+    if (fast > 0 && slow > 0) return slow / fast;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,11 +246,7 @@ int main(int argc, char** argv) {
             !growth.empty() && Max(growth) <= 1);
 
   for (const char* content : {"text", "hex", "random"}) {
-    const QString paintName = QStringLiteral("PaintScreen/") + QLatin1String(content);
-    const QString cellName = QStringLiteral("CellByCell/") + QLatin1String(content);
-    const double ratio = paint.Nanoseconds(paintName) > 0 && paint.Nanoseconds(cellName) > 0
-                             ? paint.Nanoseconds(cellName) / paint.Nanoseconds(paintName)
-                             : -1;
+    const double ratio = PaintRatio(paint, QLatin1String(content));
     table.Row(std::string("paint vs one text call per cell: ") + content, ">= 8x",
               ratio > 0 ? Format("%.1fx", ratio) : "missing", "", ratio >= 8);
   }

@@ -151,9 +151,13 @@ void TMainForm::CreateComponents() {
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
   NextTick.setSingleShot(true);
   NextTick.setInterval(0);
-  // The ticks that follow at once belong to Timer1: none once it stopped.
+  // The ticks that follow at once belong to Timer1: none once it stopped. Each
+  // starts Timer1's 50 ms afresh, so that Timer1 does not fall due during it
+  // and run a second tick straight after, ahead of the keys that waited.
   connect(&NextTick, &QTimer::timeout, this, [this] {
-    if (Timer1.isActive()) Timer1Timer(this);
+    if (!Timer1.isActive()) return;
+    Timer1.start();
+    Timer1Timer(this);
   });
 
   KeyPreview = new TKeyPreview(this);  // owned by the form

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
@@ -90,6 +92,10 @@ int TerminalChildMain(int argc, char** argv) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
         QCoreApplication::sendEvent(form.ClientArea, &press);
+        // When the key was handled (written to the port), on the clock the
+        // report's is: a report starved of time by the machine would
+        // otherwise see the key late.
+        Say(("k " + std::to_string(Clock::now().time_since_epoch().count())).c_str());
         QCoreApplication::sendEvent(form.ClientArea, &release);
         break;
       }
@@ -272,38 +278,56 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
     AskLongest(child, &figures.longestTickMs, &figures.longestEventMs);
 
     // The flood: keys typed one after another while it runs, resident memory
-    // watched.
+    // watched. A key counts once the window handled it and its byte reached
+    // the device; the next follows after a random pause, so that keys come at
+    // every point of a tick.
     const long long total = feedSize + static_cast<long long>(floodBytes);
     Clock::time_point keySent{};
-    bool keyOut = false;
+    Clock::time_point keyHandled{};
+    bool keyOut = false, keyReached = false;
     Clock::time_point nextKey = Clock::now();
-    long rssAtFifth = -1, rssAtEnd = -1;
+    std::string childSaid;
+    std::minstd_rand pause(7);
+    long rssAtFifth = -1;
+    auto keyDone = [&] {
+      if (!keyOut || !keyReached || keyHandled == Clock::time_point{}) return;
+      figures.keyLatencyMs.push_back(
+          std::chrono::duration<double, std::milli>(keyHandled - keySent).count());
+      keyOut = false;
+      nextKey = Clock::now() + std::chrono::milliseconds(10 + pause() % 70);
+    };
     hooks.onRound = [&](Clock::time_point now) {
       if (!keyOut && now >= nextKey) {
+        keySent = Clock::now();
         child.Send('k');
-        keySent = now;
         keyOut = true;
+        keyReached = false;
+        keyHandled = {};
       }
       if (rssAtFifth < 0 &&
           FileSize(captureFd) >= feedSize + static_cast<long long>(floodBytes / 5))
         rssAtFifth = StatusKiB(child.pid, "VmRSS");
     };
-    hooks.onOutput = [&](int, const char* bytes, std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] != 'k' || !keyOut) continue;
-        const Clock::time_point now = Clock::now();
-        figures.keyLatencyMs.push_back(
-            std::chrono::duration<double, std::milli>(now - keySent).count());
-        keyOut = false;
-        nextKey = now + std::chrono::milliseconds(37);  // out of step with the 50 ms timer
+    hooks.onOutput = [&](int fd, const char* bytes, std::size_t n) {
+      if (fd == device.master) {
+        keyReached = keyReached || std::memchr(bytes, 'k', n) != nullptr;
+      } else {
+        childSaid.append(bytes, n);
+        for (std::size_t end; (end = childSaid.find('\n')) != std::string::npos;) {
+          long long ticks = 0;
+          if (std::sscanf(childSaid.c_str(), "k %lld", &ticks) == 1)
+            keyHandled = Clock::time_point(Clock::duration(ticks));
+          childSaid.erase(0, end + 1);
+        }
       }
+      keyDone();
     };
     hooks.done = [&] { return FileSize(captureFd) >= total; };
-    if (!Feed(device.master, feed, floodBytes, {}, hooks, std::chrono::seconds(300), &started,
-              &finished)) {
+    if (!Feed(device.master, feed, floodBytes, {child.fromChild}, hooks, std::chrono::seconds(300),
+              &started, &finished)) {
       figures.error = "the flood's capture did not complete";
     }
-    rssAtEnd = StatusKiB(child.pid, "VmRSS");
+    const long rssAtEnd = StatusKiB(child.pid, "VmRSS");
     figures.rssGrowthKiB = rssAtFifth >= 0 ? rssAtEnd - rssAtFifth : 0;
     figures.peakRssKiB = StatusKiB(child.pid, "VmHWM");
     AskLongest(child, &figures.longestTickMs, &figures.longestEventMs);

@@ -19,38 +19,37 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 int TMainForm::OutputChar(BYTE byte, int received) {
   if (FAnsi != 0 && EscFeed(byte) == 1) return 1;
 
+  const std::uint16_t mark = received != 0 ? cfReceived : 0;
   // A received byte in hex mode is always shown as four cells and never moves
   // the cursor by itself.
-  const bool motion = received == 0 || FHex == 0;
-  const int dot = FHex != 0 ? '.' : kNothing;
-  int shown = kNothing;
-  switch (byte) {
-    case 0x00:  // NUL: a dot in every mode
-      shown = '.';
-      break;
-    case 0x08:  // BS: one cell back through the flat order, nothing erased
-      if (motion && FCursor > 0) --FCursor;
-      shown = dot;
-      break;
-    case 0x0A:  // LF: next row, same column
-      if (motion) FCursor += kColumns;
-      if (FCursor >= FLines * kColumns) ScrollUp(0);
-      shown = dot;
-      break;
-    case 0x0D:  // CR: column 0
-      if (motion) FCursor = (FCursor / kColumns) * kColumns;
-      shown = dot;
-      break;
-    default:  // every other byte is a character, control characters included
-      shown = byte;
-      break;
+  const bool hexGroup = received != 0 && FHex != 0;
+  int shown = byte;  // every byte but these is a character, control characters included
+  if (byte <= 0x0D) {
+    const int dot = FHex != 0 ? '.' : kNothing;
+    switch (byte) {
+      case 0x00:  // NUL: a dot in every mode
+        shown = '.';
+        break;
+      case 0x08:  // BS: one cell back through the flat order, nothing erased
+        if (!hexGroup && FCursor > 0) --FCursor;
+        shown = dot;
+        break;
+      case 0x0A:  // LF: next row, same column
+        if (!hexGroup) FCursor += kColumns;
+        if (FCursor >= FLines * kColumns) ScrollUp(0);
+        shown = dot;
+        break;
+      case 0x0D:  // CR: column 0
+        if (!hexGroup) FCursor = (FCursor / kColumns) * kColumns;
+        shown = dot;
+        break;
+      default:
+        break;
+    }
   }
 
-  if (shown != kNothing) {
-    const std::uint16_t mark = received != 0 ? cfReceived : 0;
-    FCells[NextCell()] = static_cast<std::uint16_t>(shown) | mark;
-  }
-  if (received != 0 && FHex != 0) {
+  if (shown != kNothing) FCells[NextCell()] = static_cast<std::uint16_t>(shown) | mark;
+  if (hexGroup) {
     FCells[NextCell()] = HexDigitCell(byte >> 4);
     FCells[NextCell()] = HexDigitCell(byte);
     FCells[NextCell()] = kBlankCell;

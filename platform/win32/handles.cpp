@@ -121,17 +121,17 @@ namespace {
 // what moved, also when the call failed part way.
 template <typename Move>
 BOOL MoveBytes(HANDLE handle, LPDWORD done, Move move) {
-  if (done != nullptr) *done = 0;
+  // The object counts straight into the caller's variable.
+  DWORD unreported = 0;
+  DWORD* count = done != nullptr ? done : &unreported;
+  *count = 0;
   KernelObject* object = win32::Find(handle);
   if (object == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  DWORD count = 0;
   DWORD error = ERROR_SUCCESS;
-  const bool ok = move(*object, &count, &error);
-  if (done != nullptr) *done = count;
-  if (!ok) {
+  if (!move(*object, count, &error)) {
     SetLastError(error);
     return FALSE;
   }

@@ -147,8 +147,7 @@ class TermiosDevice final : public CommDevice {
       if (readerWaitsForRoom_.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
       return true;
     }
-    *read = static_cast<DWORD>(Take(static_cast<std::uint8_t*>(buffer), n));
-    return true;
+    return Take(static_cast<std::uint8_t*>(buffer), n, read);
   }
 
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
@@ -292,8 +291,9 @@ class TermiosDevice final : public CommDevice {
  private:
   // ---- the ring, caller's side
 
-  // Takes up to n queued bytes into out; returns how many.
-  std::size_t Take(std::uint8_t* out, std::size_t n) {
+  // Takes up to n queued bytes into out and counts them in *read. Out of
+  // line, so that the one-byte path of Read needs no stack frame.
+  [[gnu::noinline]] bool Take(std::uint8_t* out, std::size_t n, DWORD* read) {
     // The tail last seen may be behind the reader's; it is looked at again
     // only when it does not cover the call.
     if (knownTail_ - head_ < n) knownTail_ = tail_.load(std::memory_order_acquire);
@@ -306,7 +306,8 @@ class TermiosDevice final : public CommDevice {
     } else if (readerWaitsForRoom_.load(std::memory_order_relaxed)) {
       WakeReaderWhenRoom();
     }
-    return count;
+    *read = static_cast<DWORD>(count);
+    return true;
   }
 
   // Copies the first count queued bytes to out (across the ring's end).
@@ -318,7 +319,7 @@ class TermiosDevice final : public CommDevice {
   }
 
   // The reader waits for room and 64 KiB are free: wake it, once.
-  void WakeReaderWhenRoom() {
+  [[gnu::noinline]] void WakeReaderWhenRoom() {
     const std::uint64_t used = tail_.load(std::memory_order_acquire) - head_;
     if (capacity_ - used >= kResumeRoom && readerWaitsForRoom_.exchange(false)) Signal(wakeFd_);
   }

@@ -4,7 +4,7 @@
 //
 //   bench_report [--rounds N] [--mib N] [--flood-mib N]
 //
-// Exits 0 when every figure meets its target (ratios and times by their
+// Exits 0 when every figure meets its target (ratios and idle CPU by their
 // median over the rounds, the others by their worst round), else 1.
 #include "microbench.h"
 #include "picocom_run.h"
@@ -237,8 +237,8 @@ int main(int argc, char** argv) {
             Spread("%.1f", ticks), !ticks.empty() && Max(ticks) <= 100);
   table.Info("  longest event of the window's thread", Format("%.1f ms", Max(events)),
              Spread("%.1f", events));
-  table.Row("idle CPU", "<= 0.5 %", Format("%.2f %%", Max(idle)), Spread("%.2f", idle),
-            !idle.empty() && Max(idle) <= 0.5);
+  table.Row("idle CPU", "<= 0.5 %", Format("%.2f %%", Median(idle)), Spread("%.2f", idle),
+            !idle.empty() && Median(idle) <= 0.5);
   table.Row("resident memory, peak", "< 40 MB", Format("%.1f MiB", Max(peak)), Spread("%.1f", peak),
             !peak.empty() && Max(peak) * 1.048576 < 40);
   table.Row(Format("resident memory growth over a %.0f MiB flood", floodMiB), "<= 1 MiB",

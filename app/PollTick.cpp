@@ -25,14 +25,18 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // exactly the drawn bytes, in order. Blocks follow while the queue holds
   // bytes and the tick has time left (the first block always comes); what is
   // left then goes to a tick that follows at once, after the events that
-  // waited meanwhile, so a flood never holds up the window.
+  // waited meanwhile, so a flood never holds up the window. A tick that took
+  // a whole buffer's worth is followed at once as well, even if it emptied
+  // the queue: in a flood more is on its way, and it should not wait 50 ms
+  // in a full queue.
   const DWORD start = GetTickCount();
   DWORD received = 0;
+  bool leftOver = false;
   while (FPort != nullptr && FReceiveBuffer != nullptr) {
     const DWORD n = FPort->InQueue();
     if (n == 0) break;
     if (received > 0 && GetTickCount() - start >= kTickBudgetMs) {
-      NextTick.start();
+      leftOver = true;
       break;
     }
     const DWORD block = std::min<DWORD>(n, kReceiveBufferSize);
@@ -43,6 +47,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     CaptureStep(block);
     received += block;
   }
+  if (leftOver || received >= static_cast<DWORD>(kReceiveBufferSize)) NextTick.start();
   if (received > 0) PaintScreen();
 
   SendStep();

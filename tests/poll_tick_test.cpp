@@ -190,6 +190,22 @@ TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
             std::string::npos);
 }
 
+// A tick that emptied the queue is followed at once when it took a whole
+// receive buffer's worth (a flood: more is on its way), else the next comes
+// with Timer1.
+TEST_F(PollTickTest, TickThatTookAWholeBufferIsFollowedAtOnce) {
+  testing_seams::SteppingClock stopped;
+  TMainForm& f = CreateShown();
+  for (const int size : {kReceiveBufferSize - 1, kReceiveBufferSize, kReceiveBufferSize + 1}) {
+    SCOPED_TRACE(size);
+    f.NextTick.stop();
+    com2->Deliver(std::string(static_cast<size_t>(size), 'x'));
+    f.Timer1Timer(&f);
+    EXPECT_TRUE(com2->input.empty());
+    EXPECT_EQ(f.NextTick.isActive(), size >= kReceiveBufferSize);
+  }
+}
+
 // A change of the input lines repaints the status bar once; the following
 // tick finds the drawn state current and repaints nothing.
 TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {

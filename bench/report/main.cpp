@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
       readByte.Counter(QStringLiteral("BM_ReadByte"), QStringLiteral("items_per_second"));
   table.Info("ReadByte from the input queue",
              perByte > 0 ? Format("%.1f ns/byte", 1e9 / perByte) : "missing");
-  table.Info("received bytes per read call of the terminal", Format("%.0f", Median(perRead)),
+  table.Info("bytes per read call of the port's reader thread", Format("%.0f", Median(perRead)),
              Spread("%.0f", perRead));
   const double drain = tick.Counter(QStringLiteral("BM_TickDrainingQueue/32000"),
                                     QStringLiteral("bytes_per_second"));

@@ -1,10 +1,13 @@
 #include "process_stats.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
+
+#include <dirent.h>
 
 double CpuSeconds(pid_t pid) {
   clockid_t clock = 0;
@@ -33,6 +36,16 @@ long StatusKiB(pid_t pid, const char* field) {
   return ProcField("/proc/" + std::to_string(pid) + "/status", field);
 }
 
-long ReadCalls(pid_t pid) {
-  return ProcField("/proc/" + std::to_string(pid) + "/io", "syscr");
+std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid) {
+  std::map<pid_t, ThreadReads> threads;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return threads;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string io = tasks + "/" + entry->d_name + "/io";
+    threads[std::atoi(entry->d_name)] = {ProcField(io, "syscr"), ProcField(io, "rchar")};
+  }
+  closedir(dir);
+  return threads;
 }

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <map>
+
 // CPU seconds the process used so far (its CPU-time clock); -1 when it cannot
 // be read.
 double CpuSeconds(pid_t pid);
@@ -11,6 +13,10 @@ double CpuSeconds(pid_t pid);
 // A kB field of /proc/<pid>/status ("VmRSS", "VmHWM"); -1 when missing.
 long StatusKiB(pid_t pid, const char* field);
 
-// The read calls (read, readv, ...) the process made so far, from
-// /proc/<pid>/io; -1 when unreadable.
-long ReadCalls(pid_t pid);
+// Per thread of the process: the read calls (read, readv, ...) it made so far
+// and the bytes they read, from /proc/<pid>/task/<tid>/io.
+struct ThreadReads {
+  long calls = 0;
+  long long bytes = 0;
+};
+std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid);

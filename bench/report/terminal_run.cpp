@@ -261,7 +261,7 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
     FeedHooks hooks;
     hooks.done = [&] { return FileSize(captureFd) >= feedSize; };
     const double cpu0 = CpuSeconds(child.pid);
-    const long reads0 = ReadCalls(child.pid);
+    const std::map<pid_t, ThreadReads> reads0 = ReadsByThread(child.pid);
     Clock::time_point started, finished;
     if (!Feed(device.master, feed, feed.size(), {}, hooks, std::chrono::seconds(120), &started,
               &finished)) {
@@ -272,8 +272,16 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
     }
     figures.cpuSeconds = CpuSeconds(child.pid) - cpu0;
     figures.wallSeconds = Seconds(finished - started);
-    const long reads = ReadCalls(child.pid) - reads0;
-    figures.bytesPerReadCall = reads > 0 ? static_cast<double>(feed.size()) / reads : 0;
+    // The reader thread is the one that read the feed.
+    ThreadReads reader;
+    for (const auto& [tid, now] : ReadsByThread(child.pid)) {
+      const auto before = reads0.find(tid);
+      if (before == reads0.end()) continue;
+      const ThreadReads delta{now.calls - before->second.calls, now.bytes - before->second.bytes};
+      if (delta.bytes > reader.bytes) reader = delta;
+    }
+    figures.bytesPerReadCall =
+        reader.calls > 0 ? static_cast<double>(reader.bytes) / reader.calls : 0;
     figures.identical = HoldsFeed(capture, feed, feed.size());
     AskLongest(child, &figures.longestTickMs, &figures.longestEventMs);
 

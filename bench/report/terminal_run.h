@@ -22,7 +22,7 @@ struct TerminalFigures {
   // Receiving the feed with capture on.
   double cpuSeconds = 0, wallSeconds = 0;
   bool identical = false;
-  double bytesPerReadCall = 0;  // received bytes per read call of the whole process
+  double bytesPerReadCall = 0;  // bytes per read call of the port's reader thread
   // The flood that follows, with keys typed meanwhile.
   std::vector<double> keyLatencyMs;
   double longestTickMs = 0, longestEventMs = 0;  // over feed and flood

@@ -119,6 +119,21 @@ TEST_F(KeyPreviewTest, FormSeesKeysFirstAndTakesCharacters) {
   EXPECT_TRUE(edit->text().isEmpty()) << "consumed before the control saw it";
 }
 
+// A key OnKeyDown takes makes no character and goes no further.
+TEST_F(KeyPreviewTest, AKeyTakenOnKeyDownMakesNoCharacter) {
+  preview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {
+    strokes.push_back({'D', key, shift});
+    if (key == 'V') key = 0;
+  };
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(edit, Qt::Key_W);
+  std::vector<int> bytes;
+  for (const Stroke& s : strokes)
+    if (s.kind == 'P') bytes.push_back(s.value);
+  EXPECT_EQ(bytes, (std::vector<int>{'w'}));
+  EXPECT_TRUE(edit->text().isEmpty());
+}
+
 TEST_F(KeyPreviewTest, TabSpaceAndEnterStayWithTheForm) {
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), edit) << "Tab did not move the focus";

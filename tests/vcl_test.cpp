@@ -243,8 +243,8 @@ TEST(Canvas, TextOutFillsTheBoxWithTheBrushAndDrawsInTheFontColour) {
 }
 
 // One-character calls packed so that ink falls on ink, the same calls again
-// after the font and then the brush changed, longer texts; in a batch when
-// asked.
+// after the font and then the brush changed, a filled rectangle, longer
+// texts; in a batch when asked.
 void DrawOverlappingCalls(TCanvas& canvas, bool batch) {
   canvas.SetFontName("COURIER");
   canvas.SetFontSize(10);
@@ -264,6 +264,14 @@ void DrawOverlappingCalls(TCanvas& canvas, bool batch) {
   drawRow(24);
   canvas.SetBrushColor(clBlue);
   drawRow(40);
+  // A filled rectangle with calls in the inverse colours on it and across
+  // its edge.
+  canvas.SetBrushColor(clRed);
+  canvas.FillRect(QRect(50, 30, 30, 20));
+  canvas.SetFontColor(clBlack);
+  canvas.TextOut(52, 32, "x", 1);
+  canvas.TextOut(76, 36, "W", 1);
+  canvas.SetBrushColor(clBlue);
   canvas.TextOut(4, 56, "Wj", 2);
   canvas.TextOut(36, 58, QStringLiteral("ok"));
   canvas.EndBatch();

@@ -67,6 +67,15 @@ void TCanvas::TextOut(int x, int y, const char* cp1252, int length) {
   TextOut(x, y, Cp1252ToString(cp1252, length));
 }
 
+void TCanvas::FillRect(const QRect& rect) {
+  if (!FPainter) return;
+  if (Batching()) {
+    FBatch->Fill(rect, FBrushColor);
+  } else {
+    FPainter->fillRect(rect, ToQColor(FBrushColor));
+  }
+}
+
 void TCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
   const QFontMetrics fm(FDc.font);
   const QRect box(x, y, fm.horizontalAdvance(text), fm.height());

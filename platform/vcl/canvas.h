@@ -1,18 +1,19 @@
 // A drawing surface the way the system's code uses one: a font (name, size,
-// colour), a brush colour and TextOut of opaque text at a pixel position. It is
-// only usable while its owner paints (Painter() non-null); outside a paint
-// event its calls draw nothing. Handle() is the HDC with the selected font for
-// GetTextMetrics.
+// colour), a brush colour, TextOut of opaque text at a pixel position and
+// FillRect with the brush. It is only usable while its owner paints
+// (Painter() non-null); outside a paint event its calls draw nothing.
+// Handle() is the HDC with the selected font for GetTextMetrics.
 //
-// A batch (BeginBatch ... EndBatch) gathers the text calls of a full redraw
-// into one picture that is drawn at the end: the same pixels as drawing each
-// call at once, at the cost of a copy per one-character call (text_batch.h).
+// A batch (BeginBatch ... EndBatch) gathers the calls of a full redraw into
+// one picture that is drawn at the end: the same pixels as drawing each call
+// at once, at the cost of a copy per one-character call (text_batch.h).
 #pragma once
 
 #include "vcl/colors.h"
 #include "win32/device_context.h"
 
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -43,6 +44,8 @@ class TCanvas {
   // bytes are Windows-1252 characters.
   void TextOut(int x, int y, const QString& text);
   void TextOut(int x, int y, const char* cp1252, int length);
+  // The rectangle filled with the brush colour.
+  void FillRect(const QRect& rect);
 
   HDC Handle() { return win32::ToHdc(&FDc); }
 

@@ -1,6 +1,7 @@
 // Key preview as an application event filter. Keys that make a character or
-// that a handler took (key set to 0) are consumed; keys with Alt, and the menu
-// keys, go on so the menu bar and mnemonics keep working.
+// that a handler took (key set to 0) are consumed, the latter without making
+// their character; keys with Alt, and the menu keys, go on so the menu bar
+// and mnemonics keep working.
 #include "vcl/key_preview.h"
 
 #include "vcl/cp1252.h"
@@ -10,15 +11,15 @@
 #include <QMenuBar>
 #include <QWidget>
 
-namespace {
-
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers) {
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers) {
   TShiftState shift = 0;
   if (modifiers & Qt::ShiftModifier) shift |= ssShift;
   if (modifiers & Qt::AltModifier) shift |= ssAlt;
   if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
   return shift;
 }
+
+namespace {
 
 // Keys that belong to the menu bar: Alt on its own, Alt with anything, F10.
 bool IsMenuKey(const QKeyEvent& event) {
@@ -166,9 +167,11 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
       event->accept();
       return true;
     case QEvent::KeyPress: {
-      unsigned short vk = VirtualKey(*key);
-      if (OnKeyDown) OnKeyDown(vk, ShiftOf(key->modifiers()));
-      const int ch = CharOf(*key);
+      const unsigned short pressed = VirtualKey(*key);
+      unsigned short vk = pressed;
+      if (OnKeyDown) OnKeyDown(vk, ShiftStateOf(key->modifiers()));
+      // A key OnKeyDown took (its code set to 0) makes no character.
+      const int ch = pressed != 0 && vk == 0 ? -1 : CharOf(*key);
       if (ch >= 0) {
         char c = static_cast<char>(ch);
         if (OnKeyPress) OnKeyPress(c);
@@ -178,7 +181,7 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyRelease: {
       unsigned short vk = VirtualKey(*key);
-      if (OnKeyUp) OnKeyUp(vk, ShiftOf(key->modifiers()));
+      if (OnKeyUp) OnKeyUp(vk, ShiftStateOf(key->modifiers()));
       return vk == 0 || !IsMenuKey(*key);
     }
     default:

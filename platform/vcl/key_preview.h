@@ -2,7 +2,8 @@
 // does, as the toolkit's KeyPreview does. Installed as an application event
 // filter; a key event whose target widget lies in the form's window is turned
 // into OnKeyDown (virtual-key code and shift state), then, when the stroke
-// makes a character, OnKeyPress with its Windows-1252 byte (Enter 0x0D,
+// makes a character and OnKeyDown did not take the key (by setting its code
+// to 0), OnKeyPress with its Windows-1252 byte (Enter 0x0D,
 // Backspace 0x08, Escape 0x1B, Tab 0x09, Ctrl+letter its control code; a
 // character without a Windows-1252 byte makes none), and OnKeyUp on release.
 // The event is then consumed, so a focused button never acts on a key. Keys
@@ -20,6 +21,9 @@ class QWidget;
 
 enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
+
+// The shift state of the toolkit's modifiers, for key and mouse events.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
 
 // Virtual-key codes. Letters and digits are their ASCII upper-case codes.
 constexpr unsigned short VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D,

@@ -2,8 +2,31 @@
 
 #include "win32/window_handle.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QWheelEvent>
+
+namespace {
+
+// The buttons the form tells apart; others are not reported.
+bool ButtonOf(Qt::MouseButton qt, TMouseButton* button) {
+  switch (qt) {
+    case Qt::LeftButton:
+      *button = mbLeft;
+      return true;
+    case Qt::RightButton:
+      *button = mbRight;
+      return true;
+    case Qt::MiddleButton:
+      *button = mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 TPaintArea::TPaintArea(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
@@ -44,4 +67,48 @@ void TPaintArea::paintEvent(QPaintEvent*) {
     OnPaint();
   }
   Canvas.EndPaint();
+}
+
+void TPaintArea::mousePressEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (OnMouseDown && ButtonOf(event->button(), &button)) {
+    const QPoint at = event->position().toPoint();
+    OnMouseDown(button, ShiftStateOf(event->modifiers()), at.x(), at.y());
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TPaintArea::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseMove) {
+    const QPoint at = event->position().toPoint();
+    OnMouseMove(ShiftStateOf(event->modifiers()), at.x(), at.y());
+  }
+}
+
+void TPaintArea::mouseReleaseEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (OnMouseUp && ButtonOf(event->button(), &button)) {
+    const QPoint at = event->position().toPoint();
+    OnMouseUp(button, ShiftStateOf(event->modifiers()), at.x(), at.y());
+  }
+}
+
+void TPaintArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && OnDblClick) {
+    OnDblClick(at.x(), at.y());
+  } else {
+    // Another button's second press is an ordinary press.
+    mousePressEvent(event);
+  }
+}
+
+void TPaintArea::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (!OnMouseWheel || delta == 0) {
+    event->ignore();
+    return;
+  }
+  OnMouseWheel(ShiftStateOf(event->modifiers()), delta);
+  event->accept();
 }

@@ -3,13 +3,22 @@
 // runs its drawing at once when called inside one and otherwise asks Qt for one
 // synchronous repaint that runs exactly that drawing (and not OnPaint). It
 // takes the keyboard focus, as a form without controls does.
+//
+// The mouse reaches the form through the toolkit's mouse events, in client
+// coordinates: OnMouseDown and OnMouseUp with the button, OnMouseMove while a
+// button is held, OnDblClick in place of the second press of a double click
+// (with where it was), and OnMouseWheel with the turn in the toolkit's units
+// (120 a notch, positive away from the user).
 #pragma once
 
 #include "vcl/canvas.h"
+#include "vcl/key_preview.h"
 
 #include <QWidget>
 
 #include <functional>
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 class TPaintArea : public QWidget {
  public:
@@ -17,6 +26,11 @@ class TPaintArea : public QWidget {
 
   TCanvas Canvas;
   std::function<void()> OnPaint;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
+  std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
+  std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
+  std::function<void(int x, int y)> OnDblClick;
+  std::function<void(TShiftState shift, int wheelDelta)> OnMouseWheel;
 
   // Runs draw with Canvas ready to paint. Returns false when the widget cannot
   // paint now (hidden); draw has then not run.
@@ -26,6 +40,11 @@ class TPaintArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   const std::function<void()>* FPendingDraw = nullptr;

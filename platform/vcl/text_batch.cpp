@@ -6,6 +6,8 @@
 #include <QPaintEngine>
 #include <QTransform>
 
+#include <algorithm>
+
 TTextBatch::TTextBatch() = default;
 TTextBatch::~TTextBatch() = default;
 
@@ -63,6 +65,16 @@ QPainter& TTextBatch::Painter() {
   FReached = FPicture.rect();
   if (!FPainter) FPainter = std::make_unique<QPainter>(&FPicture);
   return *FPainter;
+}
+
+void TTextBatch::Fill(const QRect& rect, TColor colour) {
+  const QRect area = rect & FPicture.rect();
+  if (area.isEmpty()) return;
+  // An opaque colour has the same pixel in both formats a batch takes.
+  const QRgb pixel = ToQColor(colour).rgb();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::fill_n(FBits + std::size_t(y) * FStride + area.left(), area.width(), pixel);
+  FReached |= area;
 }
 
 void TTextBatch::End() {

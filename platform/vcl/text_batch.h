@@ -3,9 +3,9 @@
 // copy of pixels per call instead of a text layout and a glyph blit each.
 //
 // The picture starts as the background the device holds and takes every call
-// in order, so what it ends with is what the calls would have drawn on the
-// device. A one-byte call is put as the stamp learnt from the first such call
-// in the same font, font colour and brush (see text_stamp.h); the others, and
+// in order (text, and rectangles filled with one colour), so what it ends with
+// is what the calls would have drawn on the device. A one-byte call is put as the stamp learnt from
+// the first such call in the same font, font colour and brush (see text_stamp.h); the others, and
 // a stamp whose blended ink would fall on earlier ink, are drawn for real into
 // the picture by the caller. Only the part of the picture that calls reached
 // is drawn onto the device.
@@ -64,6 +64,9 @@ class TTextBatch {
     FReached |= stamp.Bounds().translated(x, y);
     return true;
   }
+
+  // Fills a rectangle of the picture with an opaque colour.
+  void Fill(const QRect& rect, TColor colour);
 
   // The painter of the picture, for calls drawn for real.
   QPainter& Painter();

@@ -59,6 +59,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::snprintf(FBaudName, sizeof FBaudName, "%s", baud);
+  FScrollback.SetCapacity(FScrollbackRows);
 
   // The port names the settings map to devices must be known before the
   // first open.
@@ -135,6 +136,9 @@ void TMainForm::CreateComponents() {
   ClientArea->Canvas.SetFontPixelHeight(11);
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
+  ClientArea->OnMouseWheel = [this](TShiftState shift, int delta) {
+    ClientAreaMouseWheel(shift, delta);
+  };
   layout->addWidget(ClientArea, 1);
   // The form's keyboard focus is its client area: the menu bar hands the keys
   // back there when a menu is done with them.

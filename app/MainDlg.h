@@ -9,6 +9,7 @@
 
 #include "port/ComPort.h"
 #include "screen/Screen.h"
+#include "screen/Scrollback.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
@@ -141,6 +142,15 @@ class TMainForm : public QMainWindow {
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
 
+  // The rows scrolled off the top (screen/Scrollback.h), sized once at
+  // construction from FScrollbackRows, which the settings may set.
+  TScrollback FScrollback;
+  std::int32_t FScrollbackRows = kDefaultScrollbackRows;
+  // How many rows the view stands above the live screen: 0 shows the live
+  // screen, more shows that many kept rows above its top rows.
+  std::int32_t FViewOffset = 0;
+  int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
+
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -210,6 +220,14 @@ class TMainForm : public QMainWindow {
   void EraseScreen();
   void PlaceCaret();
 
+  // ---------------------------------------------------------------- view (screen/)
+  // The cells shown in row r of the view: a kept row or a live row.
+  const std::uint16_t* ViewRow(int row) const;
+  // Moves the view by rows (positive: back, towards older rows) or to an
+  // offset, within 0 and the kept rows; the live screen is offset 0.
+  void ScrollView(int rows);
+  void ScrollViewTo(int offset);
+
   // ---------------------------------------------------------------- escape sequences, output
   // (screen/)
   int EscFeed(BYTE byte);
@@ -222,6 +240,11 @@ class TMainForm : public QMainWindow {
   void ApplyFontMetrics();
   void CaretOff();
   void CaretOn();
+
+  // ---------------------------------------------------------------- wheel and shortcuts (app/)
+  void ClientAreaMouseWheel(TShiftState Shift, int WheelDelta);
+  // The keys of the view; true when Key was one of them.
+  bool TerminalShortcut(unsigned short Key, TShiftState Shift);
 
   // ---------------------------------------------------------------- transfers (transfer/)
   void SendaFileClick(TObject* Sender);
@@ -278,6 +301,7 @@ class TMainForm : public QMainWindow {
   void DropCaret();
   void CreateCaretAtCursor();
   void DrawCells();
+  void DrawRowCells(const std::uint16_t* cells, int from, int to, int y);
   // The window's size and place on the desktop (screen/FontMetrics.cpp).
   void FitFontToWorkArea();
   void KeepOnWorkArea(bool centre);

@@ -62,9 +62,15 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   FInTick = 0;
 }
 
-// The down-arrow key moves the cursor to the first column of the next row
-// (scrolling on the last row); every other key is left to FormKeyPress.
+// The keys of the view and the clipboard are taken here and make no
+// character. The down-arrow key moves the cursor to the first column of the
+// next row (scrolling on the last row); every other key is left to
+// FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+  if (TerminalShortcut(Key, Shift)) {
+    Key = 0;
+    return;
+  }
   if (Key != VK_DOWN) return;
   CursorDown();
   CursorToColumn(0);
@@ -74,8 +80,9 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
 // A typed character goes to the port as one byte, untranslated, and is shown
 // in the local colour when echo is on, whether or not the port is open. A key
 // the open port does not take (its device gone, the line full) beeps rather
-// than vanish unnoticed.
+// than vanish unnoticed. Typing brings the view back to the live screen.
 void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
+  ScrollViewTo(0);
   if (FPort != nullptr && FPort->IsOpen() && FPort->WriteByte(static_cast<BYTE>(Key)) == 0)
     MessageBeep(kDefaultBeep);
   if (FEcho != 0) {

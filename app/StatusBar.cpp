@@ -1,9 +1,23 @@
 // The status bar: the status text and the five modem-line lamps.
 #include "app/MainDlg.h"
 
+#include <QFontMetrics>
 #include <QLatin1String>
 
+#include <algorithm>
+
 namespace {
+
+// While the view is back, panel 0 says so at its right end, after the status
+// text, which stays as it is.
+void DrawScrolledBack(TCanvas& canvas, const QRect& rect, const QString& status) {
+  const QString text = QStringLiteral("Scrolled back");
+  const QFontMetrics fm(canvas.Font());
+  const int afterStatus = rect.left() + 10 + fm.horizontalAdvance(status + QStringLiteral("  "));
+  canvas.SetFontColor(clBlue);
+  canvas.TextOut(std::max(afterStatus, rect.right() - 4 - fm.horizontalAdvance(text)),
+                 rect.top() + 2, text);
+}
 
 // A lamp: red while its line is on, green (the colour set before) otherwise.
 void DrawLamp(TCanvas& canvas, const QRect& rect, bool on, const char* label) {
@@ -46,6 +60,7 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
     case spStatusText:
       canvas.SetFontColor(clBlack);
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, FStatusText);
+      if (FViewOffset > 0) DrawScrolledBack(canvas, Rect, FStatusText);
       break;
     case spDTR:
       DrawLamp(canvas, Rect, linesSet && FPort->DTR() != 0, "DTR");

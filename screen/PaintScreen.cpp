@@ -1,5 +1,5 @@
-// TMainForm: drawing the screen cells into the client area, with the caret
-// hidden meanwhile.
+// TMainForm: drawing the view (the live screen, or kept rows above it) into
+// the client area, with the caret hidden meanwhile.
 //
 // Every cell is drawn as the canvas's opaque TextOut of one character, in
 // order. The calls go into one batch of the canvas, which turns each into a
@@ -30,15 +30,22 @@ void TMainForm::DrawCells() {
   if (ClientArea->autoFillBackground() &&
       ClientArea->palette().color(ClientArea->backgroundRole()) == ToQColor(canvas.BrushColor()))
     canvas.BeginBatch(canvas.BrushColor());
-  const int cells = std::clamp<int>(FLines, 0, kCellCount / kColumns) * kColumns;
-  for (int i = 0; i < cells; ++i) {
-    const std::uint16_t cell = FCells[i];
-    canvas.SetFontColor(CellColor(cell));
-    const char ch = static_cast<char>(cell & 0xFF);
-    canvas.TextOut(FCellWidth + (i % kColumns) * FCellWidth,
-                   FCellHeight + (i / kColumns) * FCellHeight, &ch, 1);
+  const int rows = std::clamp<int>(FLines, 0, kCellCount / kColumns);
+  for (int row = 0; row < rows; ++row) {
+    const std::uint16_t* cells = ViewRow(row);
+    DrawRowCells(cells, 0, kColumns, FCellHeight + row * FCellHeight);
   }
   canvas.EndBatch();
+}
+
+// Cells [from, to) of a row, each its character in the colour of its mark.
+void TMainForm::DrawRowCells(const std::uint16_t* cells, int from, int to, int y) {
+  TCanvas& canvas = ClientArea->Canvas;
+  for (int k = from; k < to; ++k) {
+    canvas.SetFontColor(CellColor(cells[k]));
+    const char ch = static_cast<char>(cells[k] & 0xFF);
+    canvas.TextOut(FCellWidth + k * FCellWidth, y, &ch, 1);
+  }
 }
 
 void TMainForm::PaintScreen() {

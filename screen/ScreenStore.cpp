@@ -23,6 +23,10 @@ void TMainForm::ScrollUp(int startOfLine) {
 }
 
 void TMainForm::ScrollUpOnly() {
+  // The top row is kept before it is overwritten. A view that is back moves
+  // with the rows, so it goes on showing the same ones.
+  FScrollback.Push(FCells);
+  if (FViewOffset > 0) FViewOffset = std::min(FViewOffset + 1, FScrollback.Count());
   const int lastRow = (FLines - 1) * kColumns;
   // Rows 1 .. FLines - 1 move up one row as one block.
   std::copy(FCells + kColumns, FCells + lastRow + kColumns, FCells);

@@ -52,8 +52,14 @@ void TMainForm::LoadSettings(char* baud, char* port) {
     FLines =
         static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "LINES", kDefaultLines, path));
     Panel1->setVisible(GetPrivateProfileIntA(kSection, "PANEL", 0, path) == 1);
+    FScrollbackRows = static_cast<std::int32_t>(
+        GetPrivateProfileIntA(kSection, "SCROLLBACK", kDefaultScrollbackRows, path));
   }
   if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
+  // A negative count of kept rows reads as the default; a count beyond what
+  // memory should hold is cut to the most a ring keeps.
+  if (FScrollbackRows < 0) FScrollbackRows = kDefaultScrollbackRows;
+  if (FScrollbackRows > kMaxScrollbackRows) FScrollbackRows = kMaxScrollbackRows;
 }
 
 // A change that cannot be saved is said once, so the user knows why the next

@@ -1,0 +1,25 @@
+// The keys of the view. None of them reaches the port:
+// Shift+PageUp and Shift+PageDown move the view by a page, Shift+Home to the
+// oldest kept row and Shift+End back to the live screen.
+#include "app/MainDlg.h"
+
+bool TMainForm::TerminalShortcut(unsigned short Key, TShiftState Shift) {
+  const TShiftState modifiers = Shift & (ssShift | ssCtrl | ssAlt);
+  if (modifiers != ssShift) return false;
+  switch (Key) {
+    case VK_PRIOR:
+      ScrollView(FLines);
+      return true;
+    case VK_NEXT:
+      ScrollView(-FLines);
+      return true;
+    case VK_HOME:
+      ScrollViewTo(FScrollback.Count());
+      return true;
+    case VK_END:
+      ScrollViewTo(0);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,46 @@
+// The rows that scrolled off the top of the screen, newest last, in a ring of
+// a fixed number of rows allocated once: keeping a row is a copy of its cells
+// into the slot of the oldest, never an allocation.
+//
+// Rows are counted two ways. By age: 1 is the row that left the screen last,
+// Count() the oldest kept. By line: every row that ever left the top has a
+// line number, 0 for the first; the screen's top row is line Pushed(), its
+// row r line Pushed() + r. A row keeps its line number while it scrolls, so a
+// position held by line (a selection) stays on its text as rows go by.
+#pragma once
+
+#include "screen/Screen.h"
+
+#include <cstdint>
+#include <memory>
+
+// The most rows a ring keeps, whatever the settings ask: 16 MB of cells.
+constexpr int kMaxScrollbackRows = 100000;
+constexpr int kDefaultScrollbackRows = 10000;
+
+class TScrollback {
+ public:
+  // Room for rows rows (0 keeps none), given once; the cells are reserved,
+  // and the memory is touched only as rows arrive.
+  void SetCapacity(int rows);
+  int Capacity() const { return FCapacity; }
+  int Count() const { return FCount; }
+  std::int64_t Pushed() const { return FPushed; }
+
+  // Keeps a copy of the kColumns cells of row, dropping the oldest row when
+  // the ring is full. Does nothing without room.
+  void Push(const std::uint16_t* row);
+
+  // The row of that age, 1 to Count(); nullptr outside that range.
+  const std::uint16_t* Row(int age) const;
+  // The kept row with that line number; nullptr for a line not (or no
+  // longer) kept.
+  const std::uint16_t* Line(std::int64_t line) const;
+
+ private:
+  std::unique_ptr<std::uint16_t[]> FCells;
+  int FCapacity = 0;
+  int FNext = 0;  // the slot the next row goes into: the oldest once full
+  int FCount = 0;
+  std::int64_t FPushed = 0;
+};

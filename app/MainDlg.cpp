@@ -136,6 +136,16 @@ void TMainForm::CreateComponents() {
   ClientArea->Canvas.SetFontPixelHeight(11);
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
+  ClientArea->OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
+    ClientAreaMouseDown(button, shift, x, y);
+  };
+  ClientArea->OnMouseMove = [this](TShiftState shift, int x, int y) {
+    ClientAreaMouseMove(shift, x, y);
+  };
+  ClientArea->OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
+    ClientAreaMouseUp(button, shift, x, y);
+  };
+  ClientArea->OnDblClick = [this](int x, int y) { ClientAreaDblClick(x, y); };
   ClientArea->OnMouseWheel = [this](TShiftState shift, int delta) {
     ClientAreaMouseWheel(shift, delta);
   };

@@ -10,6 +10,7 @@
 #include "port/ComPort.h"
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
+#include "screen/Selection.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
@@ -149,6 +150,13 @@ class TMainForm : public QMainWindow {
   // How many rows the view stands above the live screen: 0 shows the live
   // screen, more shows that many kept rows above its top rows.
   std::int32_t FViewOffset = 0;
+  // The mouse selection: where it began and where it ends (either may come
+  // first), shown while FSelection is set; FSelecting while the left button
+  // that makes it is held.
+  TCellPos FSelAnchor;
+  TCellPos FSelExtent;
+  bool FSelection = false;
+  bool FSelecting = false;
   int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
 
   // ---------------------------------------------------------------- lifecycle (app/)
@@ -220,13 +228,23 @@ class TMainForm : public QMainWindow {
   void EraseScreen();
   void PlaceCaret();
 
-  // ---------------------------------------------------------------- view (screen/)
+  // ---------------------------------------------------------------- view and selection (screen/)
   // The cells shown in row r of the view: a kept row or a live row.
   const std::uint16_t* ViewRow(int row) const;
   // Moves the view by rows (positive: back, towards older rows) or to an
   // offset, within 0 and the kept rows; the live screen is offset 0.
   void ScrollView(int rows);
   void ScrollViewTo(int offset);
+  // The cell under a point of the client area, clamped to the view.
+  TCellPos CellAt(int x, int y) const;
+  // The cells of a line (live or kept), nullptr when it is neither.
+  const std::uint16_t* LineCells(std::int64_t line) const;
+  // The columns of a line that the selection covers; false when none.
+  bool SelectedColumns(std::int64_t line, int* first, int* last) const;
+  // The selection as text: rows joined by line breaks, trailing blanks dropped.
+  QString SelectedText() const;
+  void SelectWord(TCellPos at);
+  void ClearSelection();
 
   // ---------------------------------------------------------------- escape sequences, output
   // (screen/)
@@ -241,10 +259,15 @@ class TMainForm : public QMainWindow {
   void CaretOff();
   void CaretOn();
 
-  // ---------------------------------------------------------------- wheel and shortcuts (app/)
+  // ---------------------------------------------------------------- mouse and shortcuts (app/)
+  void ClientAreaMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ClientAreaMouseMove(TShiftState Shift, int X, int Y);
+  void ClientAreaMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ClientAreaDblClick(int X, int Y);
   void ClientAreaMouseWheel(TShiftState Shift, int WheelDelta);
-  // The keys of the view; true when Key was one of them.
+  // The keys of the view and the clipboard; true when Key was one of them.
   bool TerminalShortcut(unsigned short Key, TShiftState Shift);
+  void CopyClick();
 
   // ---------------------------------------------------------------- transfers (transfer/)
   void SendaFileClick(TObject* Sender);
@@ -302,6 +325,7 @@ class TMainForm : public QMainWindow {
   void CreateCaretAtCursor();
   void DrawCells();
   void DrawRowCells(const std::uint16_t* cells, int from, int to, int y);
+  void DrawSelectedCells(const std::uint16_t* cells, int from, int to, int y);
   // The window's size and place on the desktop (screen/FontMetrics.cpp).
   void FitFontToWorkArea();
   void KeepOnWorkArea(bool centre);

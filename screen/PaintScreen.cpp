@@ -1,5 +1,5 @@
 // TMainForm: drawing the view (the live screen, or kept rows above it) into
-// the client area, with the caret hidden meanwhile.
+// the client area, with the caret hidden meanwhile and the selection inverted.
 //
 // Every cell is drawn as the canvas's opaque TextOut of one character, in
 // order. The calls go into one batch of the canvas, which turns each into a
@@ -31,9 +31,15 @@ void TMainForm::DrawCells() {
       ClientArea->palette().color(ClientArea->backgroundRole()) == ToQColor(canvas.BrushColor()))
     canvas.BeginBatch(canvas.BrushColor());
   const int rows = std::clamp<int>(FLines, 0, kCellCount / kColumns);
+  const std::int64_t topLine = FScrollback.Pushed() - FViewOffset;
   for (int row = 0; row < rows; ++row) {
     const std::uint16_t* cells = ViewRow(row);
-    DrawRowCells(cells, 0, kColumns, FCellHeight + row * FCellHeight);
+    const int y = FCellHeight + row * FCellHeight;
+    int first = kColumns, last = kColumns - 1;
+    if (!SelectedColumns(topLine + row, &first, &last)) first = kColumns;
+    DrawRowCells(cells, 0, first, y);
+    DrawSelectedCells(cells, first, last + 1, y);
+    DrawRowCells(cells, last + 1, kColumns, y);
   }
   canvas.EndBatch();
 }
@@ -46,6 +52,21 @@ void TMainForm::DrawRowCells(const std::uint16_t* cells, int from, int to, int y
     const char ch = static_cast<char>(cells[k] & 0xFF);
     canvas.TextOut(FCellWidth + k * FCellWidth, y, &ch, 1);
   }
+}
+
+// Selected cells, inverted: the whole cell in the colour of its mark, the
+// character black on it.
+void TMainForm::DrawSelectedCells(const std::uint16_t* cells, int from, int to, int y) {
+  TCanvas& canvas = ClientArea->Canvas;
+  canvas.SetFontColor(clBlack);
+  for (int k = from; k < to; ++k) {
+    const int x = FCellWidth + k * FCellWidth;
+    canvas.SetBrushColor(CellColor(cells[k]));
+    canvas.FillRect(QRect(x, y, FCellWidth, FCellHeight));
+    const char ch = static_cast<char>(cells[k] & 0xFF);
+    canvas.TextOut(x, y, &ch, 1);
+  }
+  canvas.SetBrushColor(clBlack);
 }
 
 void TMainForm::PaintScreen() {

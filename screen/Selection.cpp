@@ -1,0 +1,74 @@
+// TMainForm: the mouse selection over the view, its text and word selection.
+#include "app/MainDlg.h"
+#include "vcl/cp1252.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool IsWordCell(std::uint16_t cell) {
+  const auto byte = static_cast<std::uint8_t>(cell & 0xFF);
+  if (byte != 0 && std::strchr("_-.:/\\~@#%&+=?", byte) != nullptr) return true;
+  return Cp1252ToUnicode(byte).isLetterOrNumber();
+}
+
+TCellPos TMainForm::CellAt(int x, int y) const {
+  // Points in the margins and beyond the last row or column count as the
+  // nearest cell. Integer division rounds towards 0, so the clamp comes after
+  // a floor of the offsets from the grid's corner.
+  const auto floorDiv = [](int value, int size) {
+    return size > 0 ? (value >= 0 ? value / size : -((-value + size - 1) / size)) : 0;
+  };
+  const int column = std::clamp(floorDiv(x - FCellWidth, FCellWidth), 0, kColumns - 1);
+  const int row = std::clamp(floorDiv(y - FCellHeight, FCellHeight), 0, std::max(FLines - 1, 0));
+  return {FScrollback.Pushed() - FViewOffset + row, column};
+}
+
+const std::uint16_t* TMainForm::LineCells(std::int64_t line) const {
+  const std::int64_t row = line - FScrollback.Pushed();
+  if (row >= 0) return row < FLines ? FCells + row * kColumns : nullptr;
+  return FScrollback.Line(line);
+}
+
+bool TMainForm::SelectedColumns(std::int64_t line, int* first, int* last) const {
+  if (!FSelection) return false;
+  const TCellPos& start = std::min(FSelAnchor, FSelExtent);
+  const TCellPos& end = std::max(FSelAnchor, FSelExtent);
+  if (line < start.line || line > end.line) return false;
+  *first = line == start.line ? start.column : 0;
+  *last = line == end.line ? end.column : kColumns - 1;
+  return true;
+}
+
+QString TMainForm::SelectedText() const {
+  QString text;
+  if (!FSelection) return text;
+  const std::int64_t first = std::min(FSelAnchor, FSelExtent).line;
+  const std::int64_t last = std::max(FSelAnchor, FSelExtent).line;
+  for (std::int64_t line = first; line <= last; ++line) {
+    if (line > first) text += QLatin1Char('\n');
+    const std::uint16_t* cells = LineCells(line);
+    int from = 0, to = 0;
+    // A line no longer kept (dropped from a full ring) reads as empty.
+    if (cells == nullptr || !SelectedColumns(line, &from, &to)) continue;
+    while (to >= from && (cells[to] & 0xFF) == ' ') --to;
+    for (int k = from; k <= to; ++k) text += Cp1252ToUnicode(static_cast<std::uint8_t>(cells[k]));
+  }
+  return text;
+}
+
+void TMainForm::SelectWord(TCellPos at) {
+  const std::uint16_t* cells = LineCells(at.line);
+  if (cells == nullptr) return;
+  int first = at.column, last = at.column;
+  if (IsWordCell(cells[at.column])) {
+    while (first > 0 && IsWordCell(cells[first - 1])) --first;
+    while (last < kColumns - 1 && IsWordCell(cells[last + 1])) ++last;
+  }
+  FSelAnchor = {at.line, first};
+  FSelExtent = {at.line, last};
+  FSelection = true;
+}
+
+void TMainForm::ClearSelection() {
+  FSelection = false;
+}

@@ -102,6 +102,7 @@ void TMainForm::Release(TRelease how) {
   NextTick.stop();
   // The transfer files close before the port they run on.
   StopSending();
+  StopPaste();
   StopCapture();
   if (how == TRelease::Close) SaveSettings();
   FPort.reset();  // drops DTR and RTS and closes the device

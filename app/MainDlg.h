@@ -26,6 +26,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -158,6 +159,12 @@ class TMainForm : public QMainWindow {
   bool FSelection = false;
   bool FSelecting = false;
   int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
+  // A paste on its way to the port: its bytes and how many the port took.
+  std::string FPasteBytes;
+  std::size_t FPasteSent = 0;
+  // The send controls read "Stop paste"; Send1's caption before that.
+  bool FPasteShown = false;
+  QString FSendCaption;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -279,6 +286,12 @@ class TMainForm : public QMainWindow {
   void OpenCaptureFile(const char* path);
   void StopCapture();
   void CaptureStep(DWORD n);
+  // Pasting: text goes to the port as typed characters, through the output
+  // queue over as many ticks as it needs (transfer/Paste.cpp).
+  void PasteText(const QString& text);
+  void PasteStep();
+  void StopPaste();
+  bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
@@ -318,6 +331,11 @@ class TMainForm : public QMainWindow {
   // A send that ends: the file is closed, the transfer panel gets text, and
   // the default beep sounds.
   void FinishSending(const QString& text);
+  // A paste that outlasts its first step: the send controls read "Stop paste"
+  // and the transfer panel its progress; at its end they are as before and
+  // the panel reads result.
+  void ShowPasteProgress();
+  void EndPaste(const QString& result);
   // The caret around a modal file dialog (screen/Caret.cpp): dropped while run
   // runs, then created again at the cursor and shown.
   void WithoutCaret(const std::function<void()>& run);
@@ -349,6 +367,10 @@ inline std::int32_t TMainForm::NextCell() {
 }
 
 extern TMainForm* MainForm;
+
+// The bytes a paste of text sends: each character's Windows-1252 byte (none
+// for a character without one), CR for each line break (LF, CR LF or CR).
+std::string PasteBytes(const QString& text);
 
 // The base name of a path: the last non-empty piece between separators.
 QString BaseName(const char* path);

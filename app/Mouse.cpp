@@ -1,6 +1,6 @@
 // The mouse on the screen: the left button selects cells (a drag) or a word
 // (a double click) and puts the selection on the desktop's selection, the
-// wheel moves the view.
+// middle button pastes that selection, the wheel moves the view.
 #include "app/MainDlg.h"
 #include "vcl/clipboard.h"
 
@@ -23,6 +23,9 @@ void TMainForm::ClientAreaMouseDown(TMouseButton Button, TShiftState Shift, int 
       if (shown) PaintScreen();
       break;
     }
+    case mbMiddle:
+      PasteText(Clipboard().SelectionText());
+      break;
     default:
       break;
   }

@@ -51,6 +51,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   if (received > 0) PaintScreen();
 
   SendStep();
+  PasteStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
   // InQueue above found whether the device is there; the text is rebuilt

@@ -1,7 +1,7 @@
 // The keys of the view and the clipboard. None of them reaches the port:
 // Shift+PageUp and Shift+PageDown move the view by a page, Shift+Home to the
 // oldest kept row and Shift+End back to the live screen; Ctrl+Shift+C copies
-// the selection.
+// the selection, Ctrl+Shift+V and Shift+Insert paste the clipboard.
 #include "app/MainDlg.h"
 #include "vcl/clipboard.h"
 
@@ -21,6 +21,9 @@ bool TMainForm::TerminalShortcut(unsigned short Key, TShiftState Shift) {
       case VK_END:
         ScrollViewTo(0);
         return true;
+      case VK_INSERT:
+        PasteText(Clipboard().AsText());
+        return true;
       default:
         return false;
     }
@@ -29,6 +32,9 @@ bool TMainForm::TerminalShortcut(unsigned short Key, TShiftState Shift) {
     switch (Key) {
       case 'C':
         CopyClick();
+        return true;
+      case 'V':
+        PasteText(Clipboard().AsText());
         return true;
       default:
         return false;

@@ -66,6 +66,11 @@ bool MoveBack(HANDLE file, DWORD count) {
 }  // namespace
 
 void TMainForm::SendaFileClick(TObject* Sender) {
+  // While a paste runs the command reads "Stop paste".
+  if (Pasting()) {
+    StopPaste();
+    return;
+  }
   if (FSendFile != INVALID_HANDLE_VALUE) {
     StopSending();
     return;

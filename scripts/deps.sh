@@ -10,9 +10,11 @@ if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev picocom)
 fi
 if [ "${1:-}" = "--test" ]; then
-  # xvfb, xdotool and imagemagick (import) serve the tests on a real X server.
+  # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X
+  # server.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat
-             desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick)
+             desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick
+             xclip)
 fi
 missing=()
 for p in "${packages[@]}"; do

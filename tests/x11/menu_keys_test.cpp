@@ -10,34 +10,6 @@
 namespace x11 {
 namespace {
 
-// The caret inverts the black screen to white (the status bar has white
-// edges of its own).
-constexpr QRgb kCaret = qRgb(255, 255, 255);
-
-// The screen: the rows that are black at the window's right edge, which no
-// cell reaches, between the menu bar and the status bar.
-QRect ScreenArea(const QImage& window) {
-  const int x = window.width() - 2;
-  int top = 0;
-  while (top < window.height() && window.pixel(x, top) != qRgb(0, 0, 0)) ++top;
-  int bottom = top;
-  while (bottom + 1 < window.height() && window.pixel(x, bottom + 1) == qRgb(0, 0, 0)) ++bottom;
-  return QRect(0, top, window.width(), bottom - top + 1);
-}
-
-// Where the caret stands, waiting through its blink; empty when it does not
-// show before the deadline.
-QRect ShownCaret(const TerminalUnderX& terminal) {
-  QRect caret;
-  WaitUntil([&] {
-    const QImage window = terminal.Grab();
-    if (window.isNull()) return false;
-    caret = ColourBox(window, kCaret, ScreenArea(window));
-    return caret.width() == 2 && caret.height() > 2;
-  });
-  return caret;
-}
-
 struct MenuCase {
   const char* name;
   // xdotool key chords, or: "click menu" (the first title of the menu bar),

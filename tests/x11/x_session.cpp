@@ -23,6 +23,7 @@ namespace {
 constexpr milliseconds kPollInterval{20};
 const QString kXdotool = QStringLiteral("xdotool");
 const QString kImport = QStringLiteral("import");
+const QString kXclip = QStringLiteral("xclip");
 
 QString Number(int n) {
   return QString::number(n);
@@ -56,7 +57,7 @@ bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
 }
 
 bool XSessionAvailable(QString* why) {
-  for (const QString& tool : {kXdotool, kImport}) {
+  for (const QString& tool : {kXdotool, kImport, kXclip}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
       *why = tool + QStringLiteral(" is not installed (scripts/deps.sh installs it)");
       return false;
@@ -86,6 +87,41 @@ QRect ColourBox(const QImage& image, QRgb colour, const QRect& within) {
   return box;
 }
 
+QRect ScreenArea(const QImage& window) {
+  const int x = window.width() - 2;
+  int top = 0;
+  while (top < window.height() && window.pixel(x, top) != qRgb(0, 0, 0)) ++top;
+  int bottom = top;
+  while (bottom + 1 < window.height() && window.pixel(x, bottom + 1) == qRgb(0, 0, 0)) ++bottom;
+  return QRect(0, top, window.width(), bottom - top + 1);
+}
+
+QRect ShownCaret(const TerminalUnderX& terminal) {
+  // The caret inverts the black screen to white (the status bar has white
+  // edges of its own).
+  QRect caret;
+  WaitUntil([&] {
+    const QImage window = terminal.Grab();
+    if (window.isNull()) return false;
+    caret = ColourBox(window, qRgb(255, 255, 255), ScreenArea(window));
+    return caret.width() == 2 && caret.height() > 2;
+  });
+  return caret;
+}
+
+CellGrid MeasureCells(const TerminalUnderX& terminal) {
+  // The caret stands at the top left of the cursor cell, one cell from the
+  // screen's left and top edges.
+  CellGrid grid;
+  const QRect caret = ShownCaret(terminal);
+  const QImage window = terminal.Grab();
+  if (caret.isEmpty() || window.isNull()) return grid;
+  grid.area = ScreenArea(window);
+  grid.width = caret.x();
+  grid.height = caret.y() - grid.area.top();
+  return grid;
+}
+
 // ------------------------------------------------------------------ TerminalUnderX
 
 TerminalUnderX::TerminalUnderX(const std::string& settingsLines) {
@@ -96,6 +132,11 @@ TerminalUnderX::TerminalUnderX(const std::string& settingsLines) {
 }
 
 TerminalUnderX::~TerminalUnderX() {
+  for (auto& owner : FSelectionOwners) {
+    if (!owner.second) continue;
+    owner.second->kill();
+    owner.second->waitForFinished();
+  }
   if (FProgram.state() == QProcess::NotRunning) return;
   FProgram.terminate();
   if (!FProgram.waitForFinished(5000)) {
@@ -196,6 +237,39 @@ bool TerminalUnderX::Wheel(QPoint at, int steps) {
       {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), FWindow,
        Number(at.x()), Number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
        Number(std::abs(steps)), steps < 0 ? QStringLiteral("4") : QStringLiteral("5")});
+}
+
+bool TerminalUnderX::DoubleClick(QPoint at) {
+  return RunTool(
+      kXdotool,
+      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), FWindow,
+       Number(at.x()), Number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+}
+
+QByteArray TerminalUnderX::ReadSelection(const QString& selection) const {
+  QByteArray text;
+  if (!RunTool(kXclip, {QStringLiteral("-o"), QStringLiteral("-selection"), selection}, &text))
+    return QByteArray();
+  return text;
+}
+
+bool TerminalUnderX::SetSelection(const QString& selection, const QByteArray& text) {
+  auto& owner = FSelectionOwners[selection];
+  if (owner) {
+    owner->kill();
+    owner->waitForFinished();
+  }
+  // -quiet keeps xclip in the foreground, so it ends with this object.
+  owner = std::make_unique<QProcess>();
+  owner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  owner->setStandardOutputFile(QProcess::nullDevice());
+  owner->start(kXclip, {QStringLiteral("-quiet"), QStringLiteral("-i"),
+                        QStringLiteral("-selection"), selection});
+  if (!owner->waitForStarted(static_cast<int>(kDeadline.count()))) return false;
+  owner->write(text);
+  owner->closeWriteChannel();
+  return WaitUntil([&] { return ReadSelection(selection) == text; });
 }
 
 bool TerminalUnderX::WriteDevice(const std::string& bytes) {

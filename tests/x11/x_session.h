@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,29 @@ bool XSessionAvailable(QString* why);
 // The bounding box of the pixels of exactly this colour; empty when none.
 QRect ColourBox(const QImage& image, QRgb colour, const QRect& within = QRect());
 
+// The screen in a picture of the main window: the rows that are black at the
+// window's right edge, which no cell reaches, between the menu bar and the
+// status bar.
+QRect ScreenArea(const QImage& window);
+
+class TerminalUnderX;
+
+// Where the caret stands, waiting through its blink; empty when it does not
+// show before the deadline.
+QRect ShownCaret(const TerminalUnderX& terminal);
+
+// The screen's cells in the main window's coordinates, measured from the
+// caret while it stands at the first cell.
+struct CellGrid {
+  QRect area;
+  int width = 0, height = 0;
+  bool Valid() const { return width > 0 && height > 0; }
+  QPoint Centre(int row, int column) const {
+    return {width * (column + 1) + width / 2, area.top() + height * (row + 1) + height / 2};
+  }
+};
+CellGrid MeasureCells(const TerminalUnderX& terminal);
+
 class TerminalUnderX {
  public:
   // settingsLines: extra lines for the [SETTINGS] section, e.g. "ECHO=1\n".
@@ -75,11 +99,20 @@ class TerminalUnderX {
   bool Drag(QPoint from, QPoint to, int button = 1);
   // Turns the wheel: negative steps up, positive down.
   bool Wheel(QPoint at, int steps);
+  bool DoubleClick(QPoint at);
 
   // ---- the device end of COM2
   // Reads until count bytes came or the deadline passed.
   std::string ReadDevice(size_t count) { return FPty.Read(count); }
   bool WriteDevice(const std::string& bytes);
+
+  // ---- the X selections through xclip: "primary" or "clipboard"
+  // The selection's text as UTF-8; empty when nobody holds it.
+  QByteArray ReadSelection(const QString& selection) const;
+  // Holds the selection with this text (an xclip that serves it until
+  // another program takes it or this object goes) and waits until it reads
+  // back.
+  bool SetSelection(const QString& selection, const QByteArray& text);
 
   // ---- what the program shows
   QImage Grab() const;  // the main window's pixels, null when it cannot be taken
@@ -110,6 +143,7 @@ class TerminalUnderX {
   PtyPair FPty;
   QTemporaryDir FDir;
   QProcess FProgram;
+  std::map<QString, std::unique_ptr<QProcess>> FSelectionOwners;
   QString FWindow;  // the main window's X id
 };
 

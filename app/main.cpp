@@ -19,7 +19,7 @@ constexpr char kHelp[] =
     "Settings are read from vellix.ini in the folder the terminal starts in; the\n"
     "desktop launcher starts it in $XDG_CONFIG_HOME/brakmo-terminal, by default\n"
     "~/.config/brakmo-terminal. Section [SETTINGS]: COM, BAUD, ECHO, HEX, TRDELAYED,\n"
-    "ANSI, FONTSIZE, CTSCTRL, LINES, PANEL.\n"
+    "ANSI, FONTSIZE, CTSCTRL, LINES, PANEL, SCROLLBACK.\n"
     "COM1 ... COM9 are /dev/ttyS0 ... /dev/ttyS8 unless section [PORTS] maps them:\n"
     "  [PORTS]\n"
     "  COM3=/dev/ttyUSB0\n"

@@ -12,11 +12,11 @@ void TScrollback::SetCapacity(int rows) {
 }
 
 void TScrollback::Push(const std::uint16_t* row) {
+  ++FPushed;
   if (FCapacity == 0) return;
   std::copy(row, row + kColumns, FCells.get() + std::size_t(FNext) * kColumns);
   FNext = FNext + 1 == FCapacity ? 0 : FNext + 1;
   if (FCount < FCapacity) ++FCount;
-  ++FPushed;
 }
 
 const std::uint16_t* TScrollback::Row(int age) const {

@@ -28,7 +28,8 @@ class TScrollback {
   std::int64_t Pushed() const { return FPushed; }
 
   // Keeps a copy of the kColumns cells of row, dropping the oldest row when
-  // the ring is full. Does nothing without room.
+  // the ring is full. A ring without room only counts the row, so line
+  // numbers go on following the rows.
   void Push(const std::uint16_t* row);
 
   // The row of that age, 1 to Count(); nullptr outside that range.

@@ -42,7 +42,7 @@ TEST(ScrollbackRing, KeepsTheNewestRowsOfItsSizeInOrder) {
     const int kept = std::min(capacity, c.pushes);
     EXPECT_EQ(ring.Capacity(), capacity);
     EXPECT_EQ(ring.Count(), kept);
-    EXPECT_EQ(ring.Pushed(), capacity > 0 ? c.pushes : 0);
+    EXPECT_EQ(ring.Pushed(), c.pushes);
     for (int age = 1; age <= kept; ++age) {
       const std::string expected(kColumns, static_cast<char>('a' + c.pushes - age));
       EXPECT_EQ(Text(ring.Row(age)), expected) << "age " << age;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,8 +24,8 @@ class SelectionTest : public FormFixture {
   //   live  "alpha beta   "    line 2
   //   live  "  /dev/ttyUSB0: ok, 0x1F."   line 3
   //   live  "" (the cursor's row)         line 4
-  TMainForm& CreateFilled() {
-    WriteSettings("[SETTINGS]\nLINES=3\nSCROLLBACK=5\n");
+  TMainForm& CreateFilled(int kept = 5) {
+    WriteSettings("[SETTINGS]\nLINES=3\nSCROLLBACK=" + std::to_string(kept) + "\n");
     TMainForm& f = Create();
     f.Timer1.stop();
     com2->Deliver("kept one   \r\n\r\nalpha beta   \r\n  /dev/ttyUSB0: ok, 0x1F.\r\n");
@@ -71,6 +72,24 @@ TEST_F(SelectionTest, TextJoinsRowsWithLineBreaksWithoutTrailingBlanks) {
   }
   f.ClearSelection();
   EXPECT_EQ(f.SelectedText(), QString());
+}
+
+// A selection holds its rows, not places on the screen: rows scrolling up
+// take it with them, into the kept rows or, when none are kept, away.
+TEST_F(SelectionTest, ASelectionStaysOnItsTextWhileRowsScroll) {
+  for (const int kept : {5, 0}) {
+    SCOPED_TRACE(kept);
+    TMainForm& f = CreateFilled(kept);
+    Select(f, {2, 6}, {3, 4});
+    ASSERT_EQ(f.SelectedText().toStdString(), "beta\n  /de");
+    com2->Deliver("more\r\n");
+    f.Timer1Timer(&f);
+    EXPECT_EQ(f.SelectedText().toStdString(), kept ? "beta\n  /de" : "\n  /de");
+    int first = 0, last = 0;
+    ASSERT_TRUE(f.SelectedColumns(f.FScrollback.Pushed(), &first, &last)) << "the screen's top row";
+    EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 4));
+    Discard();
+  }
 }
 
 TEST_F(SelectionTest, DoubleClickSelectsAWord) {

@@ -36,7 +36,12 @@ void TMainForm::DrawCells() {
     const std::uint16_t* cells = ViewRow(row);
     const int y = FCellHeight + row * FCellHeight;
     int first = kColumns, last = kColumns - 1;
-    if (!SelectedColumns(topLine + row, &first, &last)) first = kColumns;
+    if (SelectedColumns(topLine + row, &first, &last)) {
+      // Only what a copy takes shows selected: not the row's trailing blanks.
+      while (last >= first && (cells[last] & 0xFF) == ' ') --last;
+    } else {
+      first = kColumns;
+    }
     DrawRowCells(cells, 0, first, y);
     DrawSelectedCells(cells, first, last + 1, y);
     DrawRowCells(cells, last + 1, kColumns, y);

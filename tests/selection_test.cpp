@@ -176,6 +176,14 @@ TEST_F(SelectionTest, SelectedCellsAreDrawnInverted) {
   EXPECT_GT(received[2], 0) << "black ink";
   EXPECT_GT(plain[2], cell * 6 / 10) << "black background";
   EXPECT_GT(plain[0], 0) << "red ink";
+
+  // Past the row's text the selection takes nothing, and shows nothing.
+  Select(f, {2, 8}, {2, 30});
+  f.PaintScreen();
+  image = f.ClientArea->grab().toImage();
+  EXPECT_GT(cellColours(9)[0], cell * 6 / 10) << "the a of beta";
+  for (const int column : {10, 12, 20, 30})
+    EXPECT_EQ(cellColours(column)[2], cell) << "blank column " << column;
 }
 
 }  // namespace

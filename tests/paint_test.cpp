@@ -193,6 +193,66 @@ TEST_F(PaintTest, AFullRepaintGivesTheSamePixelsAsCellByCellDrawing) {
   }
 }
 
+// A repaint of part of the area (a caret's blink, an exposed corner) leaves
+// out the cells that cannot reach it; inside it, the pixels are those of a
+// full repaint, also where ink of a cell outside reaches in.
+TEST_F(PaintTest, ARepaintOfPartOfTheAreaGivesTheFullRepaintsPixelsThere) {
+  const WorkAreaOverride desktop(QRect(0, 0, 4096, 4096));
+  TMainForm& f = Shown();
+  DestroyCaret();
+  const auto render = [&f](const QRegion& region) {
+    QImage image(f.ClientArea->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QPoint at = region.isEmpty() ? QPoint() : region.boundingRect().topLeft();
+    f.ClientArea->render(&image, at, region, QWidget::DrawWindowBackground);
+    return image;
+  };
+  for (int size : {8, 12, 20}) {
+    f.FFontSize = size;
+    f.FLines = 24;
+    f.ApplyFontMetrics();
+    ProcessEvents(10);
+    std::mt19937 random(size);
+    for (int i = 0; i < kCellCount; ++i) f.FCells[i] = InkAcrossCells(i, random);
+    const int w = f.FCellWidth, h = f.FCellHeight;
+    const QRect caret(w * 31, h * 6, 2, h - 3);
+    // The last pixel column and row of every cell, which no box of a cell
+    // covers: what is drawn there is ink that left a cell.
+    QRegion gaps;
+    for (int k = 1; k <= kColumns; ++k) gaps += QRect(k * w + w - 1, h, 1, f.FLines * h);
+    for (int row = 1; row <= f.FLines; ++row) gaps += QRect(w, row * h + h - 1, kColumns * w, 1);
+    const struct {
+      const char* what;
+      QRegion region;
+    } parts[] = {
+        {"the caret's bar", QRegion(caret)},
+        {"across four cells", QRegion(w * 11 + w / 2, h * 3 + h / 2, w, h)},
+        {"one pixel at a cell's corner", QRegion(w * 40, h * 10, 1, 1)},
+        {"two bars", QRegion(caret) + QRegion(caret.translated(w * 9, h * 4))},
+        {"the left edge", QRegion(0, 0, w + 1, f.ClientArea->height())},
+        {"between the cells", gaps},
+    };
+    const QImage full = render(QRegion());
+    int inked = 0;
+    for (const auto& part : parts) {
+      SCOPED_TRACE(std::string(part.what) + ", font size " + std::to_string(size));
+      const QImage partly = render(part.region);
+      int differing = 0;
+      for (const QRect& rect : part.region) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+          for (int x = rect.left(); x <= rect.right(); ++x) {
+            inked += full.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+            if (partly.pixel(x, y) != full.pixel(x, y) && ++differing <= 5)
+              ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+          }
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+    EXPECT_GT(inked, 0) << "nothing to compare, font size " << size;
+  }
+}
+
 TEST_F(PaintTest, TheCaretStandsAtTheCursorCellAfterAPaint) {
   TMainForm& f = Shown();
   const struct {

@@ -62,6 +62,11 @@ void TCanvas::TextOut(int x, int y, const char* cp1252, int length) {
         DrawText(painter, x, y, QString(Cp1252ToUnicode(byte)));
       });
     }
+    // A learnt stamp knows exactly which pixels the call changes; one that
+    // changes none of this paint's is left out.
+    if (stamp->Learnt() && !FRegion.isEmpty() &&
+        !FRegion.intersects(stamp->Bounds().translated(x, y)))
+      return;
     if (FBatch->Put(*stamp, x, y)) return;
   }
   TextOut(x, y, Cp1252ToString(cp1252, length));
@@ -85,6 +90,11 @@ void TCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) con
   painter.drawText(x, y + fm.ascent(), text);
 }
 
+void TCanvas::BeginPaint(QPainter* painter, const QRegion& region) {
+  FPainter = painter;
+  FRegion = region;
+}
+
 void TCanvas::BeginBatch(TColor background) {
   if (!FPainter) return;
   if (!FBatch) FBatch = std::make_unique<TTextBatch>();
@@ -98,6 +108,7 @@ void TCanvas::EndBatch() {
 void TCanvas::EndPaint() {
   EndBatch();
   FPainter = nullptr;
+  FRegion = QRegion();
 }
 
 void TCanvas::FontChanged() {

@@ -7,6 +7,13 @@
 // A batch (BeginBatch ... EndBatch) gathers the calls of a full redraw into
 // one picture that is drawn at the end: the same pixels as drawing each call
 // at once, at the cost of a copy per one-character call (text_batch.h).
+//
+// A paint may be told the region it repaints (a paint event's region, in the
+// painter's units): the one-character calls of a batch whose pixels all lie
+// outside it are then left out. Every call changes each pixel by what that
+// pixel held before, so the pixels inside the region come out the same as
+// with every call drawn; a caret's blink repaints the cells under the caret
+// instead of the screen.
 #pragma once
 
 #include "vcl/colors.h"
@@ -14,6 +21,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <memory>
@@ -56,8 +64,9 @@ class TCanvas {
   void BeginBatch(TColor background);
   void EndBatch();
 
-  // Set by the widget that owns the canvas around its painting.
-  void BeginPaint(QPainter* painter) { FPainter = painter; }
+  // Set by the widget that owns the canvas around its painting; an empty
+  // region repaints everything the painter reaches.
+  void BeginPaint(QPainter* painter, const QRegion& region = QRegion());
   void EndPaint();
   QPainter* Painter() const { return FPainter; }
 
@@ -71,5 +80,6 @@ class TCanvas {
   TColor FFontColor = clBlack;
   TColor FBrushColor = clWhite;
   QPainter* FPainter = nullptr;
+  QRegion FRegion;                     // of this paint; empty for everything
   std::unique_ptr<TTextBatch> FBatch;  // made at the first batch, kept for its stamps
 };

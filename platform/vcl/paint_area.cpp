@@ -3,6 +3,7 @@
 #include "win32/window_handle.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QWheelEvent>
@@ -57,9 +58,11 @@ bool TPaintArea::Draw(const std::function<void()>& draw) {
   return FPendingRan;
 }
 
-void TPaintArea::paintEvent(QPaintEvent*) {
+void TPaintArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  Canvas.BeginPaint(&painter);
+  // A paint of the whole area needs no look at each call.
+  const QRegion& region = event->region();
+  Canvas.BeginPaint(&painter, (QRegion(rect()) - region).isEmpty() ? QRegion() : region);
   if (FPendingDraw) {
     FPendingRan = true;
     (*FPendingDraw)();

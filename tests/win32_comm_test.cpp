@@ -388,9 +388,14 @@ TEST_F(CommPty, ModemLineCallsAreRefusedGracefully) {
     EXPECT_FALSE(EscapeCommFunction(port, function)) << function;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
   }
-  DWORD status = 0xFFFF;
-  EXPECT_FALSE(GetCommModemStatus(port, &status));
-  EXPECT_EQ(status, 0u);
+  // Asked again and again (every poll does), the answer stays the same.
+  for (int ask = 0; ask < 3; ++ask) {
+    DWORD status = 0xFFFF;
+    SetLastError(0);
+    EXPECT_FALSE(GetCommModemStatus(port, &status)) << ask;
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION)) << ask;
+  }
   SetLastError(0);
   EXPECT_FALSE(EscapeCommFunction(port, 77));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -432,6 +437,8 @@ TEST_F(CommPty, AVanishedDeviceIsReportedAndKeepsWhatWasQueued) {
   pty.Send({'a', 'b', 'c'});
   ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 3; }));
   EXPECT_EQ(CommErrors(port), 0u);
+  DWORD lines = 0;
+  EXPECT_FALSE(GetCommModemStatus(port, &lines)) << "a pseudo-terminal has no modem lines";
 
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return CommErrors(port) == CE_IOE; })) << CommErrors(port);

@@ -169,6 +169,7 @@ class TermiosDevice final : public CommDevice {
       const ssize_t rc = RetryOnEintr([&] { return ::write(fd_, bytes + done, n - done); });
       if (rc > 0) {
         done += static_cast<DWORD>(rc);
+        outQueueEmpty_ = false;
         continue;
       }
       if (rc < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -208,9 +209,16 @@ class TermiosDevice final : public CommDevice {
     WakeReaderIfRoom();
     std::lock_guard<std::mutex> guard(fdLock_);
     *commErrors = fd_ < 0 ? CE_IOE : 0;
+    // Only this handle's writes fill the output queue (the port is held
+    // exclusively): once it was found empty, it stays so until the next
+    // write, without asking the kernel at every poll.
     int pending = 0;
-    if (fd_ >= 0 && IoctlRetrying(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
-      stat->cbOutQue = static_cast<DWORD>(pending);
+    if (fd_ >= 0 && !outQueueEmpty_ && IoctlRetrying(fd_, TIOCOUTQ, &pending) == 0) {
+      if (pending > 0) {
+        stat->cbOutQue = static_cast<DWORD>(pending);
+      } else {
+        outQueueEmpty_ = true;
+      }
     }
     return true;
   }
@@ -222,9 +230,16 @@ class TermiosDevice final : public CommDevice {
       *error = kDeviceGone;
       return false;
     }
+    // A device without modem lines (a pseudo-terminal) said so once; it is
+    // not asked again at every poll.
+    if (noModemLines_ != ERROR_SUCCESS) {
+      *error = noModemLines_;
+      return false;
+    }
     int lines = 0;
     if (int err = IoctlRetrying(fd_, TIOCMGET, &lines)) {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
+      if (err == ENOTTY || err == EINVAL) noModemLines_ = *error;
       return false;
     }
     if (lines & TIOCM_CTS) *status |= MS_CTS_ON;
@@ -418,6 +433,9 @@ class TermiosDevice final : public CommDevice {
     if (fd < 0) return;
     std::lock_guard<std::mutex> guard(fdLock_);
     fd_ = fd;
+    // What was learnt of the vanished device is asked of this one afresh.
+    outQueueEmpty_ = false;
+    noModemLines_ = ERROR_SUCCESS;
   }
 
   const std::string path_;
@@ -430,6 +448,11 @@ class TermiosDevice final : public CommDevice {
   std::mutex fdLock_;
   int fd_ = -1;
   std::optional<LineSettings> lastSettings_;  // under fdLock_
+  // Under fdLock_ as well: the output queue was found empty and nothing was
+  // written since; the code TIOCMGET was refused with by a device without
+  // modem lines (ERROR_SUCCESS until then).
+  bool outQueueEmpty_ = false;
+  DWORD noModemLines_ = ERROR_SUCCESS;
 
   // The ring: bytes [head, tail) of the counts below are queued, at count
   // & (capacity_ - 1). The counts only grow. ring_ and capacity_ change only

@@ -342,15 +342,17 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
 // *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
-// with ERROR_INVALID_FUNCTION. A detached port: FALSE with
-// ERROR_DEVICE_NOT_CONNECTED.
+// with ERROR_INVALID_FUNCTION; a device that refused TIOCMGET so is not asked
+// again (until another device takes a vanished one's place). A detached port:
+// FALSE with ERROR_DEVICE_NOT_CONNECTED.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while
-// detached). *errors (when given) is CE_IOE while the port is detached (its
-// device went away and nothing has taken its place), else 0: line errors are
-// not tracked. The call succeeds while detached, so what was queued before the
-// device went away stays readable with ReadFile.
+// detached; once TIOCOUTQ gave 0, 0 without asking until the next write).
+// *errors (when given) is CE_IOE while the port is detached (its device went
+// away and nothing has taken its place), else 0: line errors are not tracked.
+// The call succeeds while detached, so what was queued before the device went
+// away stays readable with ReadFile.
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
 
 // ---------------------------------------------------------------- profiles

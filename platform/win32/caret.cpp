@@ -151,7 +151,9 @@ BOOL UiHost::CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
   QObject::connect(caret.blinkTimer, &QTimer::timeout, bar, [] {
     Caret& c = TheCaret();
     c.blinkOn = !c.blinkOn;
-    c.ScheduleSync();
+    // A blink is no hide-and-show pair to wait out: the bar is drawn at once
+    // in this wake-up, unless a comparison is queued anyway.
+    if (!c.syncPending && c.bar && c.bar->painted != c.ShouldDraw()) c.bar->repaint();
   });
   caret.RestartBlink();
   return TRUE;

@@ -27,7 +27,8 @@ DCB DefaultDcb() {
 
 class CommObject final : public KernelObject {
  public:
-  explicit CommObject(std::unique_ptr<CommDevice> device) : device_(std::move(device)) {}
+  explicit CommObject(std::unique_ptr<CommDevice> device)
+      : KernelObject(device->Input()), device_(std::move(device)) {}
 
   bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override {
     return device_->Read(buffer, n, read, error);

@@ -16,6 +16,7 @@
 namespace win32 {
 
 class KernelObject;
+struct InputRing;
 
 class CommDevice {
  public:
@@ -34,6 +35,10 @@ class CommDevice {
   virtual bool Escape(DWORD function, DWORD* error) = 0;
   // Releases the device; on false the device stays usable and the handle open.
   virtual bool Close(DWORD* error) = 0;
+  // The input queue that ReadFile may take single bytes from in line, ahead
+  // of Read; nullptr when the device has none (Read takes every byte). It
+  // lives as long as the device.
+  virtual InputRing* Input() { return nullptr; }
 };
 
 // Opens a device for a resolved path. Returns nullptr with *error set on failure.

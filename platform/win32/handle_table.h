@@ -20,6 +20,7 @@
 namespace win32 {
 
 class CommDevice;
+struct InputRing;
 
 class KernelObject {
  public:
@@ -31,6 +32,17 @@ class KernelObject {
   virtual bool Close(DWORD* error) = 0;
   // The device behind a serial handle; nullptr for other kinds.
   virtual CommDevice* Comm() { return nullptr; }
+
+  // The device's input queue that ReadFile takes one byte from in line,
+  // without a call through the object; nullptr when it has none.
+  InputRing* Input() const { return input_; }
+
+ protected:
+  KernelObject() = default;
+  explicit KernelObject(InputRing* input) : input_(input) {}
+
+ private:
+  InputRing* const input_ = nullptr;
 };
 
 // How many handles may be open at once.

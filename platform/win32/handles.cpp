@@ -1,5 +1,6 @@
 // The handle table and the calls that work on any handle.
 #include "win32/handle_table.h"
+#include "win32/input_ring.h"
 
 #include <array>
 #include <atomic>
@@ -12,12 +13,14 @@ namespace {
 constexpr std::intptr_t kFirstHandle = 0x100;
 constexpr std::intptr_t kHandleStep = 4;  // like the system's: multiples of four
 
-// A slot holds one open handle: its value (0 when free) and its object. The
-// value is published after the object, so a lookup that finds the value also
-// finds the object.
+// A slot holds one open handle: its value (0 when free), its object and the
+// object's input queue (a copy, one step nearer to ReadFile). The value is
+// published after the others, so a lookup that finds the value also finds
+// them.
 struct Slot {
   std::atomic<std::intptr_t> key{0};
   std::atomic<KernelObject*> object{nullptr};
+  std::atomic<InputRing*> input{nullptr};
 };
 
 std::array<Slot, kHandleSlots> slots;
@@ -35,13 +38,18 @@ Slot* SlotOf(std::intptr_t key) {
   return &slots[static_cast<std::size_t>((key - kFirstHandle) / kHandleStep) % kHandleSlots];
 }
 
-// The object of a handle, or nullptr; here for ReadFile and WriteFile to
+// The slot of an open handle, or nullptr; here for ReadFile and WriteFile to
 // take in line, once per received byte.
-inline KernelObject* Find(HANDLE handle) {
+inline const Slot* Find(HANDLE handle) {
   const std::intptr_t key = Key(handle);
   const Slot* slot = SlotOf(key);
   if (slot == nullptr || slot->key.load(std::memory_order_acquire) != key) return nullptr;
-  return slot->object.load(std::memory_order_relaxed);
+  return slot;
+}
+
+KernelObject* ObjectOf(HANDLE handle) {
+  const Slot* slot = Find(handle);
+  return slot != nullptr ? slot->object.load(std::memory_order_relaxed) : nullptr;
 }
 
 }  // namespace
@@ -53,6 +61,7 @@ HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
     nextKey += kHandleStep;
     Slot* slot = SlotOf(key);
     if (slot->key.load(std::memory_order_relaxed) != 0) continue;
+    slot->input.store(object->Input(), std::memory_order_relaxed);
     slot->object.store(object.release(), std::memory_order_relaxed);
     slot->key.store(key, std::memory_order_release);
     return reinterpret_cast<HANDLE>(key);
@@ -61,7 +70,7 @@ HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
 }
 
 KernelObject* LookupHandle(HANDLE handle) {
-  return Find(handle);
+  return ObjectOf(handle);
 }
 
 void RemoveHandle(HANDLE handle) {
@@ -72,6 +81,7 @@ void RemoveHandle(HANDLE handle) {
     Slot* slot = SlotOf(key);
     if (slot == nullptr || slot->key.load(std::memory_order_relaxed) != key) return;
     slot->key.store(0, std::memory_order_relaxed);
+    slot->input.store(nullptr, std::memory_order_relaxed);
     doomed.reset(slot->object.exchange(nullptr, std::memory_order_relaxed));
   }
 }
@@ -125,7 +135,7 @@ BOOL MoveBytes(HANDLE handle, LPDWORD done, Move move) {
   DWORD unreported = 0;
   DWORD* count = done != nullptr ? done : &unreported;
   *count = 0;
-  KernelObject* object = win32::Find(handle);
+  KernelObject* object = win32::ObjectOf(handle);
   if (object == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -141,6 +151,18 @@ BOOL MoveBytes(HANDLE handle, LPDWORD done, Move move) {
 }  // namespace
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD n, LPDWORD read, LPOVERLAPPED) {
+  // The poll tick reads every received byte with a call of its own: one byte
+  // of a serial device's queue is taken here, without a call through the
+  // object, and the device is asked only when that cannot be done.
+  if (n == 1) {
+    const win32::Slot* slot = win32::Find(handle);
+    win32::InputRing* input =
+        slot != nullptr ? slot->input.load(std::memory_order_relaxed) : nullptr;
+    if (input != nullptr && input->TakeOne(static_cast<std::uint8_t*>(buffer))) {
+      if (read != nullptr) *read = 1;
+      return TRUE;
+    }
+  }
   return MoveBytes(handle, read, [&](KernelObject& object, DWORD* count, DWORD* error) {
     return object.Read(buffer, n, count, error);
   });

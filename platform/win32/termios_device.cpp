@@ -2,6 +2,7 @@
 // the caller's calls on the descriptor. See termios_device.h.
 #include "win32/termios_device.h"
 #include "win32/errors.h"
+#include "win32/input_ring.h"
 #include "win32/posix_io.h"
 
 #include <algorithm>
@@ -80,8 +81,9 @@ class TermiosDevice final : public CommDevice {
         kind_(DeviceKindOf(fd)),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
-        ring_(std::make_unique<std::uint8_t[]>(kQueueCapacity)),
         wakeFd_(wakeFd) {
+    queue_.bytes = std::make_unique<std::uint8_t[]>(kQueueCapacity);
+    queue_.capacity = kQueueCapacity;
     reader_ = std::thread([this] { ReaderLoop(); });
   }
 
@@ -92,7 +94,7 @@ class TermiosDevice final : public CommDevice {
 
   bool Setup(DWORD inQueue, DWORD outQueue, DWORD* error) override {
     const std::size_t size = RingSize(inQueue);
-    if (size <= capacity_) return true;
+    if (size <= queue_.capacity) return true;
     std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[size]);
     if (!larger) {
       *error = ERROR_NOT_ENOUGH_MEMORY;
@@ -102,15 +104,15 @@ class TermiosDevice final : public CommDevice {
     // larger ring; the caller's thread is the only other user of the ring.
     std::lock_guard<std::mutex> guard(ringLock_);
     const std::size_t queued =
-        static_cast<std::size_t>(tail_.load(std::memory_order_relaxed) - head_);
+        static_cast<std::size_t>(queue_.tail.load(std::memory_order_relaxed) - queue_.head);
     CopyOut(larger.get(), queued);
-    ring_ = std::move(larger);
-    capacity_ = size;
-    head_ = 0;
-    knownTail_ = queued;
-    headShared_.store(0, std::memory_order_release);
-    tail_.store(queued, std::memory_order_release);
-    if (readerWaitsForRoom_.exchange(false)) Signal(wakeFd_);
+    queue_.bytes = std::move(larger);
+    queue_.capacity = size;
+    queue_.head = 0;
+    queue_.knownTail = queued;
+    queue_.headShared.store(0, std::memory_order_release);
+    queue_.tail.store(queued, std::memory_order_release);
+    if (queue_.readerWaitsForRoom.exchange(false)) Signal(wakeFd_);
     return true;
   }
 
@@ -139,16 +141,10 @@ class TermiosDevice final : public CommDevice {
   }
 
   bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override {
-    // The poll tick's one byte at a time, while the tail last seen covers it.
-    if (n == 1 && knownTail_ != head_) {
-      *static_cast<std::uint8_t*>(buffer) = ring_[head_ & (capacity_ - 1)];
-      headShared_.store(++head_, std::memory_order_release);
-      *read = 1;
-      if (readerWaitsForRoom_.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
-      return true;
-    }
     return Take(static_cast<std::uint8_t*>(buffer), n, read);
   }
+
+  InputRing* Input() override { return &queue_; }
 
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
     *written = 0;
@@ -205,7 +201,7 @@ class TermiosDevice final : public CommDevice {
 
   bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     *stat = COMSTAT{};
-    stat->cbInQue = static_cast<DWORD>(tail_.load(std::memory_order_acquire) - head_);
+    stat->cbInQue = static_cast<DWORD>(queue_.tail.load(std::memory_order_acquire) - queue_.head);
     WakeReaderIfRoom();
     std::lock_guard<std::mutex> guard(fdLock_);
     *commErrors = fd_ < 0 ? CE_IOE : 0;
@@ -306,19 +302,19 @@ class TermiosDevice final : public CommDevice {
  private:
   // ---- the ring, caller's side
 
-  // Takes up to n queued bytes into out and counts them in *read. Out of
-  // line, so that the one-byte path of Read needs no stack frame.
-  [[gnu::noinline]] bool Take(std::uint8_t* out, std::size_t n, DWORD* read) {
+  // Takes up to n queued bytes into out and counts them in *read.
+  bool Take(std::uint8_t* out, std::size_t n, DWORD* read) {
     // The tail last seen may be behind the reader's; it is looked at again
     // only when it does not cover the call.
-    if (knownTail_ - head_ < n) knownTail_ = tail_.load(std::memory_order_acquire);
-    const std::size_t count = std::min<std::size_t>(n, knownTail_ - head_);
+    if (queue_.knownTail - queue_.head < n)
+      queue_.knownTail = queue_.tail.load(std::memory_order_acquire);
+    const std::size_t count = std::min<std::size_t>(n, queue_.knownTail - queue_.head);
     CopyOut(out, count);
-    head_ += count;
-    headShared_.store(head_, std::memory_order_release);
+    queue_.head += count;
+    queue_.headShared.store(queue_.head, std::memory_order_release);
     if (count == 0) {
       WakeReaderIfRoom();
-    } else if (readerWaitsForRoom_.load(std::memory_order_relaxed)) {
+    } else if (queue_.readerWaitsForRoom.load(std::memory_order_relaxed)) {
       WakeReaderWhenRoom();
     }
     *read = static_cast<DWORD>(count);
@@ -327,23 +323,24 @@ class TermiosDevice final : public CommDevice {
 
   // Copies the first count queued bytes to out (across the ring's end).
   void CopyOut(std::uint8_t* out, std::size_t count) const {
-    const std::size_t at = static_cast<std::size_t>(head_ & (capacity_ - 1));
-    const std::size_t first = std::min(count, capacity_ - at);
-    std::memcpy(out, ring_.get() + at, first);
-    std::memcpy(out + first, ring_.get(), count - first);
+    const std::size_t at = static_cast<std::size_t>(queue_.head & (queue_.capacity - 1));
+    const std::size_t first = std::min(count, queue_.capacity - at);
+    std::memcpy(out, queue_.bytes.get() + at, first);
+    std::memcpy(out + first, queue_.bytes.get(), count - first);
   }
 
   // The reader waits for room and 64 KiB are free: wake it, once.
   [[gnu::noinline]] void WakeReaderWhenRoom() {
-    const std::uint64_t used = tail_.load(std::memory_order_acquire) - head_;
-    if (capacity_ - used >= kResumeRoom && readerWaitsForRoom_.exchange(false)) Signal(wakeFd_);
+    const std::uint64_t used = queue_.tail.load(std::memory_order_acquire) - queue_.head;
+    if (queue_.capacity - used >= kResumeRoom && queue_.readerWaitsForRoom.exchange(false))
+      Signal(wakeFd_);
   }
 
   // The same, with a fence that pairs with the reader's own: either the
   // reader sees the room made so far, or this sees that it waits.
   void WakeReaderIfRoom() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (readerWaitsForRoom_.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
+    if (queue_.readerWaitsForRoom.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
   }
 
   // ---- reader thread
@@ -373,13 +370,13 @@ class TermiosDevice final : public CommDevice {
   // room, unless the caller made 64 KiB of it meanwhile.
   bool RoomOrWait() {
     std::lock_guard<std::mutex> guard(ringLock_);
-    const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - headShared_.load(std::memory_order_acquire) < capacity_) return true;
-    readerWaitsForRoom_.store(true);
+    const std::uint64_t tail = queue_.tail.load(std::memory_order_relaxed);
+    if (tail - queue_.headShared.load(std::memory_order_acquire) < queue_.capacity) return true;
+    queue_.readerWaitsForRoom.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (capacity_ - (tail - headShared_.load(std::memory_order_relaxed)) < kResumeRoom)
+    if (queue_.capacity - (tail - queue_.headShared.load(std::memory_order_relaxed)) < kResumeRoom)
       return false;
-    readerWaitsForRoom_.store(false);
+    queue_.readerWaitsForRoom.store(false);
     return true;
   }
 
@@ -391,16 +388,16 @@ class TermiosDevice final : public CommDevice {
   bool ReadAvailable() {
     std::lock_guard<std::mutex> guard(ringLock_);
     for (bool first = true;; first = false) {
-      const std::uint64_t tail = tail_.load(std::memory_order_relaxed);
+      const std::uint64_t tail = queue_.tail.load(std::memory_order_relaxed);
       const std::size_t room = static_cast<std::size_t>(
-          capacity_ - (tail - headShared_.load(std::memory_order_acquire)));
+          queue_.capacity - (tail - queue_.headShared.load(std::memory_order_acquire)));
       if (room == 0) return true;
-      const std::size_t at = static_cast<std::size_t>(tail & (capacity_ - 1));
-      const std::size_t before = std::min(room, capacity_ - at);
-      iovec parts[2] = {{ring_.get() + at, before}, {ring_.get(), room - before}};
+      const std::size_t at = static_cast<std::size_t>(tail & (queue_.capacity - 1));
+      const std::size_t before = std::min(room, queue_.capacity - at);
+      iovec parts[2] = {{queue_.bytes.get() + at, before}, {queue_.bytes.get(), room - before}};
       const ssize_t n = RetryOnEintr([&] { return ::readv(fd_, parts, room > before ? 2 : 1); });
       if (n > 0) {
-        tail_.store(tail + static_cast<std::uint64_t>(n), std::memory_order_release);
+        queue_.tail.store(tail + static_cast<std::uint64_t>(n), std::memory_order_release);
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return true;
       } else {
@@ -454,20 +451,10 @@ class TermiosDevice final : public CommDevice {
   bool outQueueEmpty_ = false;
   DWORD noModemLines_ = ERROR_SUCCESS;
 
-  // The ring: bytes [head, tail) of the counts below are queued, at count
-  // & (capacity_ - 1). The counts only grow. ring_ and capacity_ change only
-  // in Setup, under ringLock_, which the reader holds while it uses them.
-  // What the reader writes and what the caller writes lie on cache lines of
-  // their own.
+  // The ring. Its bytes and capacity change only in Setup, under ringLock_,
+  // which the reader holds while it uses them.
   std::mutex ringLock_;
-  std::unique_ptr<std::uint8_t[]> ring_;
-  std::size_t capacity_ = kQueueCapacity;
-  alignas(64) std::atomic<std::uint64_t> tail_{0};  // written by the reader
-  std::atomic<bool> readerWaitsForRoom_{false};
-  alignas(64) std::atomic<std::uint64_t> headShared_{0};  // head_, as the reader sees it
-  // The caller's thread only: where it takes from, and the tail it last saw.
-  std::uint64_t head_ = 0;
-  std::uint64_t knownTail_ = 0;
+  InputRing queue_;
 
   const int wakeFd_;
   std::atomic<bool> stopping_{false};

@@ -92,9 +92,10 @@ class TMainForm : public QMainWindow {
   TSpeedButton* ReceFileBtn = nullptr;
   TStatusBar* StatusBar = nullptr;
   QTimer Timer1;
-  // Single-shot, no delay: started by a tick that left received bytes over,
-  // it brings the next tick, while Timer1 runs, as soon as the events that
-  // waited are handled.
+  // Single-shot: started by a tick that left received bytes over, it brings
+  // the next tick, while Timer1 runs, as soon as the events that waited are
+  // handled; started by a tick that emptied the queue in a flood, a few
+  // milliseconds later.
   QTimer NextTick;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
@@ -257,6 +258,7 @@ class TMainForm : public QMainWindow {
   // (screen/)
   int EscFeed(BYTE byte);
   int OutputChar(BYTE byte, int received);
+  int OutputCharInFull(BYTE byte, int received);
 
   // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
@@ -364,6 +366,16 @@ class TMainForm : public QMainWindow {
 inline std::int32_t TMainForm::NextCell() {
   if (FCursor >= FLines * kColumns) ScrollUp(1);
   return FCursor++;
+}
+
+// One byte onto the screen (screen/OutputChar.cpp). Defined here for its
+// common case, the character cell of a byte above CR without escape
+// interpretation or hex mode, as the poll tick gives it every received byte;
+// OutputCharInFull takes every case.
+inline int TMainForm::OutputChar(BYTE byte, int received) {
+  if (FAnsi != 0 || FHex != 0 || byte <= 0x0D) return OutputCharInFull(byte, received);
+  FCells[NextCell()] = static_cast<std::uint16_t>(byte | (received != 0 ? cfReceived : 0));
+  return 0;
 }
 
 extern TMainForm* MainForm;

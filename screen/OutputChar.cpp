@@ -16,7 +16,7 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 
 }  // namespace
 
-int TMainForm::OutputChar(BYTE byte, int received) {
+int TMainForm::OutputCharInFull(BYTE byte, int received) {
   if (FAnsi != 0 && EscFeed(byte) == 1) return 1;
 
   const std::uint16_t mark = received != 0 ? cfReceived : 0;

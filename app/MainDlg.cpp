@@ -165,7 +165,7 @@ void TMainForm::CreateComponents() {
   Timer1.stop();
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
   NextTick.setSingleShot(true);
-  NextTick.setInterval(0);
+  NextTick.setTimerType(Qt::PreciseTimer);
   // The ticks that follow at once belong to Timer1: none once it stopped. Each
   // starts Timer1's 50 ms afresh, so that Timer1 does not fall due during it
   // and run a second tick straight after, ahead of the keys that waited.

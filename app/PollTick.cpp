@@ -2,6 +2,7 @@
 #include "app/MainDlg.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -9,6 +10,12 @@ namespace {
 // lets the window's other events in (keys, menus, paints); a flood is taken
 // in ticks of this size that follow each other at once.
 constexpr DWORD kTickBudgetMs = 30;
+
+// How soon a tick follows one that took a whole receive buffer's worth and
+// emptied the queue: the flood's next bytes are on their way. Long enough for
+// the port's reader to bring a good block (a tick at once would mostly find
+// the queue still empty and leave the rest to Timer1), short beside its 50 ms.
+constexpr std::chrono::milliseconds kFloodRefill{2};
 
 }  // namespace
 
@@ -26,9 +33,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // bytes and the tick has time left (the first block always comes); what is
   // left then goes to a tick that follows at once, after the events that
   // waited meanwhile, so a flood never holds up the window. A tick that took
-  // a whole buffer's worth is followed at once as well, even if it emptied
-  // the queue: in a flood more is on its way, and it should not wait 50 ms
-  // in a full queue.
+  // a whole buffer's worth and emptied the queue is followed soon as well: in
+  // a flood more is on its way, and it should not wait 50 ms in a full queue.
   const DWORD start = GetTickCount();
   DWORD received = 0;
   bool leftOver = false;
@@ -40,14 +46,22 @@ void TMainForm::Timer1Timer(TObject* Sender) {
       break;
     }
     const DWORD block = std::min<DWORD>(n, kReceiveBufferSize);
+    // The same port and buffer for the whole block, at hand in the loop.
+    TComPort& port = *FPort;
+    BYTE* const buffer = FReceiveBuffer.get();
     for (DWORD i = 0; i < block; ++i) {
-      FReceiveBuffer[i] = FPort->ReadByte();
-      OutputChar(FReceiveBuffer[i], 1);
+      const BYTE byte = port.ReadByte();
+      buffer[i] = byte;
+      OutputChar(byte, 1);
     }
     CaptureStep(block);
     received += block;
   }
-  if (leftOver || received >= static_cast<DWORD>(kReceiveBufferSize)) NextTick.start();
+  if (leftOver) {
+    NextTick.start(std::chrono::milliseconds(0));
+  } else if (received >= static_cast<DWORD>(kReceiveBufferSize)) {
+    NextTick.start(kFloodRefill);
+  }
   if (received > 0) PaintScreen();
 
   SendStep();

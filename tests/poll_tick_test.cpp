@@ -178,6 +178,7 @@ TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "firmware");
   EXPECT_GT(com2->modemStatusCalls, modemBefore);
   EXPECT_TRUE(f.NextTick.isActive());
+  EXPECT_EQ(f.NextTick.interval(), 0) << "bytes are left over: the next tick comes at once";
 
   // Timer1 runs (too slowly to matter here); the ticks that follow at once
   // take the rest.
@@ -190,10 +191,10 @@ TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
             std::string::npos);
 }
 
-// A tick that emptied the queue is followed at once when it took a whole
-// receive buffer's worth (a flood: more is on its way), else the next comes
-// with Timer1.
-TEST_F(PollTickTest, TickThatTookAWholeBufferIsFollowedAtOnce) {
+// A tick that emptied the queue is followed within a few milliseconds when
+// it took a whole receive buffer's worth (a flood: more is on its way, and a
+// tick at once would find little of it), else the next comes with Timer1.
+TEST_F(PollTickTest, TickThatTookAWholeBufferIsFollowedSoon) {
   testing_seams::SteppingClock stopped;
   TMainForm& f = CreateShown();
   for (const int size : {kReceiveBufferSize - 1, kReceiveBufferSize, kReceiveBufferSize + 1}) {
@@ -202,7 +203,10 @@ TEST_F(PollTickTest, TickThatTookAWholeBufferIsFollowedAtOnce) {
     com2->Deliver(std::string(static_cast<size_t>(size), 'x'));
     f.Timer1Timer(&f);
     EXPECT_TRUE(com2->input.empty());
-    EXPECT_EQ(f.NextTick.isActive(), size >= kReceiveBufferSize);
+    ASSERT_EQ(f.NextTick.isActive(), size >= kReceiveBufferSize);
+    if (!f.NextTick.isActive()) continue;
+    EXPECT_GT(f.NextTick.interval(), 0);
+    EXPECT_LE(f.NextTick.interval(), 5);
   }
 }
 

@@ -30,6 +30,11 @@ TTextStamp TTextStamp::Learn(const QImage& onBackground, QRgb background, const 
   for (int y = 0; y < height; ++y) {
     const auto* a = reinterpret_cast<const QRgb*>(onBackground.constScanLine(y));
     const auto* b = reinterpret_cast<const QRgb*>(onInverse.constScanLine(y));
+    // Most rows of the pictures are margin the call did not touch: one pass
+    // without a branch per pixel tells them.
+    QRgb touched = 0;
+    for (int x = 0; x < width; ++x) touched |= (a[x] ^ background) | (b[x] ^ inverse);
+    if (touched == 0) continue;
     Span span;
     TPixelKind spanKind = TPixelKind::kUntouched;
     for (int x = 0; x <= width; ++x) {

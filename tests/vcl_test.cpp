@@ -240,6 +240,25 @@ TEST(Canvas, TextOutFillsTheBoxWithTheBrushAndDrawsInTheFontColour) {
   EXPECT_GT(black, red);
   // The top of the box is above the glyphs: brush only.
   EXPECT_EQ(image.pixelColor(10, 8), QColor(Qt::black));
+
+  // One byte's box follows the font as it changes, also for a byte the
+  // canvas drew before in another size.
+  for (int size : {10, 20, 10}) {
+    SCOPED_TRACE(size);
+    canvas.SetFontSize(size);
+    image.fill(Qt::white);
+    QPainter again(&image);
+    canvas.BeginPaint(&again);
+    canvas.TextOut(0, 0, "H", 1);
+    canvas.EndPaint();
+    again.end();
+    const QFontMetrics metrics(canvas.Font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("H"));
+    EXPECT_EQ(image.pixelColor(width - 1, 0), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(width, 0), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(0, metrics.height() - 1), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(0, metrics.height()), QColor(Qt::white));
+  }
 }
 
 // One-character calls packed so that ink falls on ink, the same calls again

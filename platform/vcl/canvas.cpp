@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-TCanvas::TCanvas() = default;
+TCanvas::TCanvas() {
+  FAdvances.fill(-1);
+}
 TCanvas::~TCanvas() = default;
 
 void TCanvas::SetFontName(const QString& name) {
@@ -54,13 +56,17 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
 
 void TCanvas::TextOut(int x, int y, const char* cp1252, int length) {
   if (!FPainter) return;
-  if (length == 1 && Batching()) {
-    const auto byte = static_cast<std::uint8_t>(cp1252[0]);
+  if (length != 1) {
+    TextOut(x, y, Cp1252ToString(cp1252, length));
+    return;
+  }
+  const auto byte = static_cast<std::uint8_t>(cp1252[0]);
+  if (Batching()) {
     const TTextStamp* stamp = FBatch->Find(byte, FFontColor, FBrushColor);
     if (!stamp) {
-      stamp = &FBatch->Learn(byte, FFontColor, FBrushColor, [&](QPainter& painter, int x, int y) {
-        DrawText(painter, x, y, QString(Cp1252ToUnicode(byte)));
-      });
+      stamp =
+          &FBatch->Learn(byte, FFontColor, FBrushColor, Metrics(), Advance(byte),
+                         [&](QPainter& painter, int x, int y) { DrawByte(painter, x, y, byte); });
     }
     // A learnt stamp knows exactly which pixels the call changes; one that
     // changes none of this paint's is left out.
@@ -69,7 +75,7 @@ void TCanvas::TextOut(int x, int y, const char* cp1252, int length) {
       return;
     if (FBatch->Put(*stamp, x, y)) return;
   }
-  TextOut(x, y, Cp1252ToString(cp1252, length));
+  DrawByte(Batching() ? FBatch->Painter() : *FPainter, x, y, byte);
 }
 
 void TCanvas::FillRect(const QRect& rect) {
@@ -82,12 +88,30 @@ void TCanvas::FillRect(const QRect& rect) {
 }
 
 void TCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
-  const QFontMetrics fm(FDc.font);
-  const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-  painter.fillRect(box, ToQColor(FBrushColor));
+  DrawBox(painter, x, y, text, Metrics().horizontalAdvance(text));
+}
+
+void TCanvas::DrawByte(QPainter& painter, int x, int y, std::uint8_t byte) const {
+  DrawBox(painter, x, y, QString(Cp1252ToUnicode(byte)), Advance(byte));
+}
+
+void TCanvas::DrawBox(QPainter& painter, int x, int y, const QString& text, int advance) const {
+  const QFontMetrics& fm = Metrics();
+  painter.fillRect(QRect(x, y, advance, fm.height()), ToQColor(FBrushColor));
   painter.setFont(FDc.font);
   painter.setPen(ToQColor(FFontColor));
   painter.drawText(x, y + fm.ascent(), text);
+}
+
+const QFontMetrics& TCanvas::Metrics() const {
+  if (!FMetrics) FMetrics.emplace(FDc.font);
+  return *FMetrics;
+}
+
+int TCanvas::Advance(std::uint8_t byte) const {
+  int& advance = FAdvances[byte];
+  if (advance < 0) advance = Metrics().horizontalAdvance(QString(Cp1252ToUnicode(byte)));
+  return advance;
 }
 
 void TCanvas::BeginPaint(QPainter* painter, const QRegion& region) {
@@ -112,6 +136,8 @@ void TCanvas::EndPaint() {
 }
 
 void TCanvas::FontChanged() {
+  FMetrics.reset();
+  FAdvances.fill(-1);
   if (Batching()) FBatch->SetFont(FDc.font);
 }
 

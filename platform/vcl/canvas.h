@@ -20,11 +20,15 @@
 #include "win32/device_context.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QRegion>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class TTextBatch;
@@ -71,8 +75,16 @@ class TCanvas {
   QPainter* Painter() const { return FPainter; }
 
  private:
-  // TextOut on painter, with the box of the text filled in the brush colour.
+  // TextOut on painter, with the box of the text filled in the brush colour;
+  // DrawByte for a one-byte text, DrawBox with the box's width given.
   void DrawText(QPainter& painter, int x, int y, const QString& text) const;
+  void DrawByte(QPainter& painter, int x, int y, std::uint8_t byte) const;
+  void DrawBox(QPainter& painter, int x, int y, const QString& text, int advance) const;
+  // The font's metrics, and the advance of the text of one byte, measured
+  // once after the font changed: a screen of new characters measures each
+  // character once instead of at every call.
+  const QFontMetrics& Metrics() const;
+  int Advance(std::uint8_t byte) const;
   bool Batching() const;
   void FontChanged();
 
@@ -80,6 +92,8 @@ class TCanvas {
   TColor FFontColor = clBlack;
   TColor FBrushColor = clWhite;
   QPainter* FPainter = nullptr;
-  QRegion FRegion;                     // of this paint; empty for everything
-  std::unique_ptr<TTextBatch> FBatch;  // made at the first batch, kept for its stamps
+  QRegion FRegion;  // of this paint; empty for everything
+  mutable std::optional<QFontMetrics> FMetrics;
+  mutable std::array<int, 256> FAdvances;  // -1 until measured
+  std::unique_ptr<TTextBatch> FBatch;      // made at the first batch, kept for its stamps
 };

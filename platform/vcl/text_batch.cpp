@@ -1,6 +1,5 @@
 #include "vcl/text_batch.h"
 
-#include "vcl/cp1252.h"
 
 #include <QFontMetrics>
 #include <QPaintEngine>
@@ -98,14 +97,13 @@ TTextBatch::Stamps& TTextBatch::FindStamps(TColor fontColor, TColor brush) {
 }
 
 const TTextStamp& TTextBatch::Learn(std::uint8_t byte, TColor fontColor, TColor brush,
+                                    const QFontMetrics& metrics, int advance,
                                     const DrawCall& draw) {
   // Room around the call's box for ink that leaves it; ink that reaches the
   // border leaves the stamp unlearnt, and the call is always drawn for real.
-  const QFontMetrics fm(FFont);
-  const int margin = fm.height() + fm.maxWidth();
+  const int margin = metrics.height() + metrics.maxWidth();
   const QPoint point(margin, margin);
-  const QSize size(2 * margin + fm.horizontalAdvance(QString(Cp1252ToUnicode(byte))),
-                   2 * margin + fm.height());
+  const QSize size(2 * margin + advance, 2 * margin + metrics.height());
   const QColor fills[2] = {ToQColor(FBackground), ToQColor(~FBackground & 0xFFFFFF)};
   QImage pictures[2];
   QRgb filled[2];

@@ -15,6 +15,7 @@
 #include "vcl/text_stamp.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -53,7 +54,9 @@ class TTextBatch {
     const std::optional<TTextStamp>& stamp = StampsFor(fontColor, brush).byByte[byte];
     return stamp ? &*stamp : nullptr;
   }
-  const TTextStamp& Learn(std::uint8_t byte, TColor fontColor, TColor brush, const DrawCall& draw);
+  // metrics are the font's, advance the width of the call's box.
+  const TTextStamp& Learn(std::uint8_t byte, TColor fontColor, TColor brush,
+                          const QFontMetrics& metrics, int advance, const DrawCall& draw);
 
   // Puts the call as its stamp, with its point at (x, y). False when the
   // caller has to draw it for real on Painter().

@@ -32,6 +32,8 @@ constexpr std::size_t kQueueCapacity = 1u << 20;
 // that it then reads in large pieces rather than a byte at a time.
 constexpr std::size_t kResumeRoom = 64 * 1024;
 static_assert(kResumeRoom <= kQueueCapacity);
+// The most bytes ReadFile takes in line before the reader learns of them.
+constexpr std::size_t kSpan = kResumeRoom;
 constexpr std::chrono::milliseconds kReattachInterval{250};
 constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
 constexpr DWORD kMarkParity = 3;
@@ -103,6 +105,7 @@ class TermiosDevice final : public CommDevice {
     // The reader is kept out while what is queued moves to the front of the
     // larger ring; the caller's thread is the only other user of the ring.
     std::lock_guard<std::mutex> guard(ringLock_);
+    queue_.Settle();
     const std::size_t queued =
         static_cast<std::size_t>(queue_.tail.load(std::memory_order_relaxed) - queue_.head);
     CopyOut(larger.get(), queued);
@@ -110,6 +113,7 @@ class TermiosDevice final : public CommDevice {
     queue_.capacity = size;
     queue_.head = 0;
     queue_.knownTail = queued;
+    queue_.NewSpan(kSpan);
     queue_.headShared.store(0, std::memory_order_release);
     queue_.tail.store(queued, std::memory_order_release);
     if (queue_.readerWaitsForRoom.exchange(false)) Signal(wakeFd_);
@@ -201,7 +205,9 @@ class TermiosDevice final : public CommDevice {
 
   bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     *stat = COMSTAT{};
-    stat->cbInQue = static_cast<DWORD>(queue_.tail.load(std::memory_order_acquire) - queue_.head);
+    queue_.knownTail = queue_.tail.load(std::memory_order_acquire);
+    Publish();
+    stat->cbInQue = static_cast<DWORD>(queue_.knownTail - queue_.head);
     WakeReaderIfRoom();
     std::lock_guard<std::mutex> guard(fdLock_);
     *commErrors = fd_ < 0 ? CE_IOE : 0;
@@ -304,6 +310,7 @@ class TermiosDevice final : public CommDevice {
 
   // Takes up to n queued bytes into out and counts them in *read.
   bool Take(std::uint8_t* out, std::size_t n, DWORD* read) {
+    queue_.Settle();
     // The tail last seen may be behind the reader's; it is looked at again
     // only when it does not cover the call.
     if (queue_.knownTail - queue_.head < n)
@@ -311,7 +318,7 @@ class TermiosDevice final : public CommDevice {
     const std::size_t count = std::min<std::size_t>(n, queue_.knownTail - queue_.head);
     CopyOut(out, count);
     queue_.head += count;
-    queue_.headShared.store(queue_.head, std::memory_order_release);
+    Publish();
     if (count == 0) {
       WakeReaderIfRoom();
     } else if (queue_.readerWaitsForRoom.load(std::memory_order_relaxed)) {
@@ -319,6 +326,14 @@ class TermiosDevice final : public CommDevice {
     }
     *read = static_cast<DWORD>(count);
     return true;
+  }
+
+  // Counts what ReadFile took in line, tells the reader, and starts the next
+  // span of bytes for ReadFile to take.
+  void Publish() {
+    queue_.Settle();
+    queue_.headShared.store(queue_.head, std::memory_order_release);
+    queue_.NewSpan(kSpan);
   }
 
   // Copies the first count queued bytes to out (across the ring's end).

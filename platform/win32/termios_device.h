@@ -18,13 +18,15 @@
 // Threads. The caller's calls come from one thread at a time (the window's).
 // The queue is a single-producer, single-consumer ring (input_ring.h): the
 // reader thread publishes what it read, the caller's Read takes it, and
-// neither waits for the other; a ReadFile of one byte takes it in line, a copy
-// and two atomic operations, with no lock and no system call. Only Setup, which may move the queue
-// into a larger ring, shares a mutex with the reader's reads. A reader that stopped on a full queue
-// is woken by the caller's Read or Status that leaves 64 KiB free; should a Read miss its wait (it
-// looks without a fence), the next Read that finds the queue empty or the next Status wakes it. The
-// descriptor is replaced only by the reader thread, under a second mutex that the caller's device
-// calls hold while they use it.
+// neither waits for the other. A ReadFile of one byte takes it in line from a
+// span of bytes known to be queued, a copy and a comparison, with no lock, no
+// atomic operation and no system call; the reader learns what was taken at
+// the end of the span (64 KiB at most) and at every Status. Only Setup, which
+// may move the queue into a larger ring, shares a mutex with the reader's
+// reads. A reader that stopped on a full queue is woken by the caller's Read
+// or Status once 64 KiB are free. The descriptor is replaced only by the
+// reader thread, under a second mutex that the caller's device calls hold
+// while they use it.
 #pragma once
 
 #include "win32/comm_device.h"

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/comm_device.h"
+
 #include "support/vanished_calls.h"
 #include "support/without_dac_override.h"
 
 #include <asm/termbits.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -423,6 +426,37 @@ TEST_F(CommPty, WriteIntoAFullLineReturnsAShortCount) {
   COMSTAT stat{};
   ASSERT_TRUE(ClearCommError(port, nullptr, &stat));
   EXPECT_EQ(pty.Receive(written).size(), written);
+}
+
+// The arrival hook runs once for bytes that come into the empty queue (on the
+// reader thread), at once for bytes already queued, and never after it was
+// taken back.
+TEST_F(CommPty, ArrivalHookRunsOnceForBytesInTheEmptyQueue) {
+  OpenConfigured();
+  std::atomic<int> calls{0};
+  const auto hook = [&] { ++calls; };
+
+  ASSERT_TRUE(win32::NotifyCommArrival(port, hook));
+  EXPECT_EQ(calls, 0) << "nothing queued yet";
+  pty.Send({'a', 'b'});
+  ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+  pty.Send({'c'});
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 3; }));
+  EXPECT_EQ(calls, 1) << "once per hook";
+
+  ASSERT_TRUE(win32::NotifyCommArrival(port, hook));
+  EXPECT_EQ(calls, 2) << "bytes were queued already";
+
+  char got[8];
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(port, got, sizeof got, &read, nullptr));
+  ASSERT_TRUE(win32::NotifyCommArrival(port, hook));
+  ASSERT_TRUE(win32::NotifyCommArrival(port, nullptr));
+  pty.Send({'d'});
+  ASSERT_TRUE(WaitFor([&] { return InQueue(port) == 1; }));
+  EXPECT_EQ(calls, 2) << "taken back";
+
+  EXPECT_FALSE(win32::NotifyCommArrival(nullptr, hook));
 }
 
 // The CE_ flags ClearCommError reports, or ~0 when the call fails.

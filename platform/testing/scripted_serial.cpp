@@ -54,6 +54,11 @@ class ScriptedDevice : public win32::CommDevice {
     return true;
   }
 
+  void NotifyArrival(std::function<void()> hook) override {
+    s_->arrival = std::move(hook);
+    s_->Deliver(std::string());  // bytes queued already: at once
+  }
+
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
     s_->writeSizes.push_back(n);
     *written = 0;
@@ -155,11 +160,15 @@ void ScriptedSerial::DetachAll() {
 }
 
 void ScriptedSerial::Deliver(const std::string& bytes) {
-  input.insert(input.end(), bytes.begin(), bytes.end());
+  Deliver(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void ScriptedSerial::Deliver(const std::vector<std::uint8_t>& bytes) {
   input.insert(input.end(), bytes.begin(), bytes.end());
+  if (input.empty() || !arrival) return;
+  const std::function<void()> hook = std::move(arrival);
+  arrival = nullptr;
+  hook();
 }
 
 }  // namespace testing_seams

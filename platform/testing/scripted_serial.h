@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ class ScriptedSerial {
   bool isOpen = false;
 
   std::deque<std::uint8_t> input;  // bytes not yet read
+  // The hook of the device's NotifyArrival: Deliver calls it (at once, on the
+  // caller's thread) once bytes are queued, and forgets it.
+  std::function<void()> arrival;
 };
 
 }  // namespace testing_seams

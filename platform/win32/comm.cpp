@@ -78,6 +78,13 @@ std::unique_ptr<KernelObject> MakeCommObject(std::unique_ptr<CommDevice> device)
   return std::make_unique<CommObject>(std::move(device));
 }
 
+bool NotifyCommArrival(HANDLE handle, std::function<void()> hook) {
+  CommObject* comm = LookupComm(handle);
+  if (comm == nullptr) return false;
+  comm->Comm()->NotifyArrival(std::move(hook));
+  return true;
+}
+
 }  // namespace win32
 
 using win32::CommObject;

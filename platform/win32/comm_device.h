@@ -39,7 +39,17 @@ class CommDevice {
   // of Read; nullptr when the device has none (Read takes every byte). It
   // lives as long as the device.
   virtual InputRing* Input() { return nullptr; }
+  // Calls hook once, the next time bytes come into the empty input queue, or
+  // at once when bytes are queued already; then forgets it. It may be called
+  // on another thread than the caller's (the reader's), and it is never
+  // called after the device was given another hook (a null one forgets it)
+  // or was destroyed. A device that cannot tell never calls it.
+  virtual void NotifyArrival(std::function<void()> hook) {}
 };
+
+// NotifyArrival of the device behind a serial handle. False when the handle
+// names no serial device.
+bool NotifyCommArrival(HANDLE handle, std::function<void()> hook);
 
 // Opens a device for a resolved path. Returns nullptr with *error set on failure.
 using CommDeviceOpener = std::function<std::unique_ptr<CommDevice>(DWORD* error)>;

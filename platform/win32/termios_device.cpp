@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -149,6 +150,17 @@ class TermiosDevice final : public CommDevice {
   }
 
   InputRing* Input() override { return &queue_; }
+
+  void NotifyArrival(std::function<void()> hook) override {
+    std::lock_guard<std::mutex> guard(arrivalLock_);
+    arrival_ = std::move(hook);
+    arrivalWanted_.store(arrival_ != nullptr, std::memory_order_relaxed);
+    // Pairs with the reader's fence: either it sees the hook wanted, or this
+    // sees the bytes it brought (and calls the hook for them).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    queue_.Settle();
+    if (queue_.tail.load(std::memory_order_acquire) != queue_.head) CallArrival();
+  }
 
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
     *written = 0;
@@ -412,13 +424,31 @@ class TermiosDevice final : public CommDevice {
       iovec parts[2] = {{queue_.bytes.get() + at, before}, {queue_.bytes.get(), room - before}};
       const ssize_t n = RetryOnEintr([&] { return ::readv(fd_, parts, room > before ? 2 : 1); });
       if (n > 0) {
+        const bool wasEmpty = tail == queue_.headShared.load(std::memory_order_acquire);
         queue_.tail.store(tail + static_cast<std::uint64_t>(n), std::memory_order_release);
+        if (wasEmpty) {
+          std::atomic_thread_fence(std::memory_order_seq_cst);
+          if (arrivalWanted_.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> guard(arrivalLock_);
+            CallArrival();
+          }
+        }
       } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return true;
       } else {
         return !first && n == 0;
       }
     }
+  }
+
+  // Under arrivalLock_: calls the hook, once. Held while it runs, so that a
+  // caller that replaces the hook knows it is not running any more.
+  void CallArrival() {
+    if (!arrival_) return;
+    const std::function<void()> hook = std::move(arrival_);
+    arrival_ = nullptr;
+    arrivalWanted_.store(false, std::memory_order_relaxed);
+    hook();
   }
 
   void WaitForWake(std::chrono::milliseconds timeout) {
@@ -469,6 +499,13 @@ class TermiosDevice final : public CommDevice {
   // The ring. Its bytes and capacity change only in Setup, under ringLock_,
   // which the reader holds while it uses them.
   std::mutex ringLock_;
+
+  // The hook of NotifyArrival, under arrivalLock_, and whether there is one,
+  // for the reader to look at without the lock after it put bytes into an
+  // empty queue.
+  std::mutex arrivalLock_;
+  std::function<void()> arrival_;
+  std::atomic<bool> arrivalWanted_{false};
   InputRing queue_;
 
   const int wakeFd_;

@@ -26,7 +26,9 @@
 // reads. A reader that stopped on a full queue is woken by the caller's Read
 // or Status once 64 KiB are free. The descriptor is replaced only by the
 // reader thread, under a second mutex that the caller's device calls hold
-// while they use it.
+// while they use it. The hook of NotifyArrival runs on the reader thread when
+// it puts bytes into the empty queue, under a third mutex that NotifyArrival
+// holds too, so a hook replaced is never running.
 #pragma once
 
 #include "win32/comm_device.h"

@@ -174,6 +174,7 @@ void TMainForm::CreateComponents() {
     Timer1.start();
     Timer1Timer(this);
   });
+  RxNotify.OnRxChar = [this] { RxNotifyRxChar(); };
 
   KeyPreview = new TKeyPreview(this);  // owned by the form
   KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {

@@ -11,6 +11,7 @@
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
 #include "screen/Selection.h"
+#include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
@@ -97,6 +98,9 @@ class TMainForm : public QMainWindow {
   // handled; started by a tick that emptied the queue in a flood, a few
   // milliseconds later.
   QTimer NextTick;
+  // Armed by a tick that found no bytes, it tells the window when bytes
+  // arrive, so that the next tick need not wait for Timer1.
+  TCommNotifier RxNotify;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
   TDeviceDialog DeviceDialog1;
@@ -175,6 +179,7 @@ class TMainForm : public QMainWindow {
 
   // ---------------------------------------------------------------- poll tick and keys (app/)
   void Timer1Timer(TObject* Sender);
+  void RxNotifyRxChar();
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);

@@ -11,11 +11,12 @@ namespace {
 // in ticks of this size that follow each other at once.
 constexpr DWORD kTickBudgetMs = 30;
 
-// How soon a tick follows one that took a whole receive buffer's worth and
-// emptied the queue: the flood's next bytes are on their way. Long enough for
-// the port's reader to bring a good block (a tick at once would mostly find
-// the queue still empty and leave the rest to Timer1), short beside its 50 ms.
-constexpr std::chrono::milliseconds kFloodRefill{2};
+// How soon a tick follows when bytes are on their way: after one that took a
+// whole receive buffer's worth and emptied the queue (a flood), and after the
+// first bytes on a quiet line. Long enough for the port's reader to bring a
+// good block (a tick at once would mostly find only a little and leave the
+// rest to Timer1), short beside its 50 ms.
+constexpr std::chrono::milliseconds kRefillPause{2};
 
 }  // namespace
 
@@ -60,9 +61,11 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   if (leftOver) {
     NextTick.start(std::chrono::milliseconds(0));
   } else if (received >= static_cast<DWORD>(kReceiveBufferSize)) {
-    NextTick.start(kFloodRefill);
+    NextTick.start(kRefillPause);
   }
   if (received > 0) PaintScreen();
+  // A quiet line: the first bytes to come bring the next tick.
+  if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
   SendStep();
   PasteStep();
@@ -75,6 +78,13 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     StatusBar->Invalidate();
   }
   FInTick = 0;
+}
+
+// Bytes reached the port after a tick that found none: the next tick comes a
+// moment later rather than with Timer1, so that what a quiet line brings is
+// drawn at once. Only while Timer1 runs, as the ticks that follow at once.
+void TMainForm::RxNotifyRxChar() {
+  if (Timer1.isActive() && !NextTick.isActive()) NextTick.start(kRefillPause);
 }
 
 // The keys of the view and the clipboard are taken here and make no

@@ -210,6 +210,40 @@ TEST_F(PollTickTest, TickThatTookAWholeBufferIsFollowedSoon) {
   }
 }
 
+// Bytes that reach a quiet port bring the next tick a moment later instead of
+// with Timer1; after a tick that received bytes, they wait for Timer1 as
+// before, so a steady trickle adds no ticks.
+TEST_F(PollTickTest, BytesOnAQuietLineBringTheNextTick) {
+  TMainForm& f = CreateShown();
+  const struct {
+    const char* what;
+    std::string before;  // what the tick before the bytes found
+    bool followed;
+  } cases[] = {{"after a tick that found nothing", "", true},
+               {"after a tick that received bytes", "abc", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.Timer1.start(std::chrono::hours(1));  // runs, but never falls due here
+    f.NextTick.stop();
+    com2->Deliver(c.before);
+    f.Timer1Timer(&f);
+    ASSERT_TRUE(com2->input.empty());
+
+    com2->Deliver("quiet line");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.NextTick.isActive(), c.followed);
+    if (c.followed) {
+      EXPECT_GT(f.NextTick.interval(), 0);
+      EXPECT_LE(f.NextTick.interval(), 5);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return com2->input.empty(); }, 10000));
+      EXPECT_NE(RowText(f, f.FCursor / kColumns).find("quiet line"), std::string::npos);
+    }
+    f.Timer1.stop();
+    f.NextTick.stop();
+    com2->input.clear();
+  }
+}
+
 // A change of the input lines repaints the status bar once; the following
 // tick finds the drawn state current and repaints nothing.
 TEST_F(PollTickTest, InputLineChangeRepaintsTheBarOnce) {

@@ -282,6 +282,12 @@ class TermiosDevice final : public CommDevice {
       case SETXOFF:
       case SETXON:
         break;
+      case SETBREAK:
+        request = TIOCSBRK;
+        break;
+      case CLRBREAK:
+        request = TIOCCBRK;
+        break;
       default:
         *error = ERROR_INVALID_PARAMETER;
         return false;
@@ -291,10 +297,17 @@ class TermiosDevice final : public CommDevice {
       *error = kDeviceGone;
       return false;
     }
-    int err =
-        request != 0 ? IoctlRetrying(fd_, request, &line) : SuspendOutput(fd_, function == SETXOFF);
+    int err = 0;
+    if (request == TIOCSBRK || request == TIOCCBRK) {
+      // The break requests take no argument.
+      err = RetryOnEintr([&] { return ::ioctl(fd_, request); }) < 0 ? errno : 0;
+    } else if (request != 0) {
+      err = IoctlRetrying(fd_, request, &line);
+    } else {
+      err = SuspendOutput(fd_, function == SETXOFF);
+    }
     // A pseudo-terminal answers the line requests with EINVAL: it has no lines.
-    if (err == EINVAL && request != 0) err = ENOTTY;
+    if (err == EINVAL && line != 0) err = ENOTTY;
     if (err != 0) {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;

@@ -209,6 +209,8 @@ DWORD GetFileAttributesA(LPCSTR path);
 #define CLRRTS 4
 #define SETDTR 5
 #define CLRDTR 6
+#define SETBREAK 8
+#define CLRBREAK 9
 
 #define MS_CTS_ON 0x0010u
 #define MS_DSR_ON 0x0020u
@@ -336,8 +338,10 @@ BOOL SetCommState(HANDLE handle, LPDCB dcb);
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
 
 // SETDTR/CLRDTR/SETRTS/CLRRTS via TIOCMBIS/TIOCMBIC. A device without modem
-// lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION. A
-// detached port fails with ERROR_DEVICE_NOT_CONNECTED.
+// lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION.
+// SETBREAK holds the line in break (TIOCSBRK) until CLRBREAK (TIOCCBRK); the
+// call returns at once, so whoever sets a break times its end. A detached port
+// fails with ERROR_DEVICE_NOT_CONNECTED.
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.

@@ -264,6 +264,8 @@ class TMainForm : public QMainWindow {
   int EscFeed(BYTE byte);
   int OutputChar(BYTE byte, int received);
   int OutputCharInFull(BYTE byte, int received);
+  // Moves the cursor to the next tab stop of its row (screen/OutputChar.cpp).
+  void TabForward();
 
   // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
@@ -374,11 +376,11 @@ inline std::int32_t TMainForm::NextCell() {
 }
 
 // One byte onto the screen (screen/OutputChar.cpp). Defined here for its
-// common case, the character cell of any byte but NUL, BS, LF and CR without
-// escape interpretation or hex mode, as the poll tick gives it every received
+// common case, the character cell of any byte but NUL, BS, TAB, LF and CR
+// without escape interpretation or hex mode, as the poll tick gives it every received
 // byte; OutputCharInFull takes every case.
 inline int TMainForm::OutputChar(BYTE byte, int received) {
-  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0D;
   if (FAnsi != 0 || FHex != 0 || (byte <= 0x0D && ((kOwnMeaning >> byte) & 1u) != 0))
     return OutputCharInFull(byte, received);
   FCells[NextCell()] = static_cast<std::uint16_t>(byte | (received != 0 ? cfReceived : 0));

@@ -183,6 +183,9 @@ class TMainForm : public QMainWindow {
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);
+  void TypeEnter();
+  // Typed bytes to the open port; a byte it does not take beeps.
+  void SendTyped(const char* bytes, std::size_t count);
 
   // ---------------------------------------------------------------- commands (app/)
   void ChangePort(const char* name);
@@ -230,6 +233,8 @@ class TMainForm : public QMainWindow {
   void ScrollDown();
   void CursorToColumn(std::int32_t n);
   void CursorDown();
+  // Column 0 of the next row, scrolling on the last row: a new line.
+  void CursorToNextLine();
   void CursorUp();
   void CursorForward(std::int32_t n);
   void CursorTo(std::int32_t column, std::int32_t row);
@@ -300,6 +305,8 @@ class TMainForm : public QMainWindow {
   void PasteText(const QString& text);
   void PasteStep();
   void StopPaste();
+  // The echo of the paste's byte i: a line break shows as a new line.
+  void EchoPasted(std::size_t i);
   bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
 
   // ---------------------------------------------------------------- settings (settings/)

@@ -148,7 +148,9 @@ DWORD GetTickCount();
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// Closes any handle. Ports: the reader thread stops, the exclusive flag and the
+// Closes any handle. Ports: the reader thread stops, the device gets back the
+// termios it had before CreateFileA opened it (or, for a device that took a
+// vanished one's place, before it was attached), the exclusive flag and the
 // lock are dropped and the descriptor closed; this always succeeds unless a
 // test device scripted a failure, which keeps the handle open and usable.
 // Files: when close() reports an error (data may not have reached the file)

@@ -14,7 +14,7 @@
 //               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
 //               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
-//               WriteFile, GetFileAttributesA.
+//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               GetCurrentDirectoryA.
@@ -79,6 +79,7 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_NEGATIVE_SEEK 131
+#define ERROR_ALREADY_EXISTS 183
 #define ERROR_DEVICE_NOT_CONNECTED 1167
 
 DWORD GetLastError();
@@ -189,6 +190,25 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 
 // INVALID_FILE_ATTRIBUTES when nothing exists at the path.
 DWORD GetFileAttributesA(LPCSTR path);
+
+// Gives a file (or a directory) a new name, in the same file system; never
+// replaces what is there: a new name already taken, by anything (a file, a
+// directory, a symbolic link, a dangling one too), fails with
+// ERROR_ALREADY_EXISTS and both names stay as they were. renameat2 with
+// RENAME_NOREPLACE; on a file system without it, link() then unlink() of the
+// old name, which refuses a taken name the same way (a directory cannot be
+// renamed there: ERROR_ACCESS_DENIED). Other failures: the mapped errno (a
+// missing old name ERROR_FILE_NOT_FOUND, a missing folder
+// ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND, another file system
+// ERROR_GEN_FAILURE).
+BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
+#define MoveFile MoveFileA
+
+// Removes a file's name (unlink). A directory is refused with
+// ERROR_ACCESS_DENIED, nothing at the path is ERROR_FILE_NOT_FOUND; a symbolic
+// link is removed itself, never what it leads to.
+BOOL DeleteFileA(LPCSTR name);
+#define DeleteFile DeleteFileA
 
 // ---------------------------------------------------------------- communications
 #define NOPARITY 0

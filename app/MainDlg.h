@@ -65,6 +65,17 @@ enum TStatusPanelIndex : int {
   spTransfer = 6,
 };
 
+// Who owns the port's output: bytes go out for at most one of them at a time
+// (typed keys always go out at once, between them).
+enum TOutputOwner : int {
+  ooNobody = 0,
+  ooSendFile = 1,  // a file being sent (FSendFile)
+  ooPaste = 2,     // a paste (FPasteBytes)
+  ooTransfer = 3,  // a transfer protocol's session
+};
+
+struct TPaceResult;
+
 class TMainForm : public QMainWindow {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -164,6 +175,11 @@ class TMainForm : public QMainWindow {
   bool FSelection = false;
   bool FSelecting = false;
   int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
+  TOutputOwner FOutputOwner = ooNobody;
+  // Since when the owner's bytes have been held back (no room, CTS low):
+  // FOutputHeld while they are.
+  bool FOutputHeld = false;
+  DWORD FOutputHeldSince = 0;
   // A paste on its way to the port: its bytes and how many the port took.
   std::string FPasteBytes;
   std::size_t FPasteSent = 0;
@@ -296,6 +312,13 @@ class TMainForm : public QMainWindow {
   void StopSending();
   std::uint16_t SendChunkSize();
   void SendStep();
+  // The bytes of the file sent so far and its size, 64-bit.
+  void SendProgress(std::uint64_t* sent, std::uint64_t* size);
+  // The output owner's step of the poll tick.
+  void OutputStep();
+  // Follows a step that held its bytes back; after a second of CTS low the
+  // transfer panel says so.
+  void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
   void OpenCaptureFile(const char* path);
   void StopCapture();
@@ -307,7 +330,7 @@ class TMainForm : public QMainWindow {
   void StopPaste();
   // The echo of the paste's byte i: a line break shows as a new line.
   void EchoPasted(std::size_t i);
-  bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
+  bool Pasting() const { return FOutputOwner == ooPaste; }
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.

@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: take what the input queue holds onto the
-// screen, hand the same bytes to the capture file, move the next block of a
-// file being sent and refresh the modem lamps when an input line changed, and
-// the status text when the port's device went away or came back.
+// screen, hand the same bytes to the capture file, move the next bytes of
+// whoever owns the port's output (a file being sent, a paste) and refresh the modem lamps when an
+// input line changed, and the status text when the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -67,8 +67,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
-  SendStep();
-  PasteStep();
+  OutputStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
   // InQueue above found whether the device is there; the text is rebuilt

@@ -76,6 +76,12 @@ enum TOutputOwner : int {
 
 struct TPaceResult;
 
+// Why the port under a running transfer was lost.
+enum TPortLoss : int {
+  plDeviceGone = 0,  // its device went away
+  plClosed = 1,      // a command closes, reopens or changes it
+};
+
 class TMainForm : public QMainWindow {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -180,6 +186,12 @@ class TMainForm : public QMainWindow {
   // FOutputHeld while they are.
   bool FOutputHeld = false;
   DWORD FOutputHeldSince = 0;
+  // The capture's file name (its base name) and the bytes written to it.
+  QString FCaptureName;
+  std::uint64_t FCapturedBytes = 0;
+  // What the transfers a lost port ended got to, for the box ShowPortLoss
+  // shows; empty when nothing ended.
+  QString FPortLossText;
   // A paste on its way to the port: its bytes and how many the port took.
   std::string FPasteBytes;
   std::size_t FPasteSent = 0;
@@ -323,6 +335,11 @@ class TMainForm : public QMainWindow {
   void OpenCaptureFile(const char* path);
   void StopCapture();
   void CaptureStep(DWORD n);
+  // The port is lost under the transfers (transfer/PortLoss.cpp): a file
+  // send and a paste end at once, a capture too when capture is set; what
+  // they got to is kept for ShowPortLoss, which shows it in one box.
+  void EndTransfersOnPortLoss(TPortLoss why, bool capture);
+  void ShowPortLoss();
   // Pasting: text goes to the port as typed characters, through the output
   // queue over as many ticks as it needs (transfer/Paste.cpp).
   void PasteText(const QString& text);

@@ -67,6 +67,10 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
+  // A device gone ends what goes out at once, before a device that takes its
+  // place can get any of it; a capture once it holds every byte that came
+  // before.
+  if (FPort != nullptr && FPort->Detached() != 0) EndTransfersOnPortLoss(plDeviceGone, !leftOver);
   OutputStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
@@ -77,6 +81,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     StatusBar->Invalidate();
   }
   FInTick = 0;
+  // After the tick, so that ticks go on while the box is open.
+  ShowPortLoss();
 }
 
 // Bytes reached the port after a tick that found none: the next tick comes a

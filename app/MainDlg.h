@@ -65,6 +65,23 @@ enum TStatusPanelIndex : int {
   spTransfer = 6,
 };
 
+// Who owns the port's output: bytes go out for at most one of them at a time
+// (typed keys always go out at once, between them).
+enum TOutputOwner : int {
+  ooNobody = 0,
+  ooSendFile = 1,  // a file being sent (FSendFile)
+  ooPaste = 2,     // a paste (FPasteBytes)
+  ooTransfer = 3,  // a transfer protocol's session
+};
+
+struct TPaceResult;
+
+// Why the port under a running transfer was lost.
+enum TPortLoss : int {
+  plDeviceGone = 0,  // its device went away
+  plClosed = 1,      // a command closes, reopens or changes it
+};
+
 class TMainForm : public QMainWindow {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -164,6 +181,17 @@ class TMainForm : public QMainWindow {
   bool FSelection = false;
   bool FSelecting = false;
   int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
+  TOutputOwner FOutputOwner = ooNobody;
+  // Since when the owner's bytes have been held back (no room, CTS low):
+  // FOutputHeld while they are.
+  bool FOutputHeld = false;
+  DWORD FOutputHeldSince = 0;
+  // The capture's file name (its base name) and the bytes written to it.
+  QString FCaptureName;
+  std::uint64_t FCapturedBytes = 0;
+  // What the transfers a lost port ended got to, for the box ShowPortLoss
+  // shows; empty when nothing ended.
+  QString FPortLossText;
   // A paste on its way to the port: its bytes and how many the port took.
   std::string FPasteBytes;
   std::size_t FPasteSent = 0;
@@ -296,10 +324,22 @@ class TMainForm : public QMainWindow {
   void StopSending();
   std::uint16_t SendChunkSize();
   void SendStep();
+  // The bytes of the file sent so far and its size, 64-bit.
+  void SendProgress(std::uint64_t* sent, std::uint64_t* size);
+  // The output owner's step of the poll tick.
+  void OutputStep();
+  // Follows a step that held its bytes back; after a second of CTS low the
+  // transfer panel says so.
+  void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
   void OpenCaptureFile(const char* path);
   void StopCapture();
   void CaptureStep(DWORD n);
+  // The port is lost under the transfers (transfer/PortLoss.cpp): a file
+  // send and a paste end at once, a capture too when capture is set; what
+  // they got to is kept for ShowPortLoss, which shows it in one box.
+  void EndTransfersOnPortLoss(TPortLoss why, bool capture);
+  void ShowPortLoss();
   // Pasting: text goes to the port as typed characters, through the output
   // queue over as many ticks as it needs (transfer/Paste.cpp).
   void PasteText(const QString& text);
@@ -307,7 +347,7 @@ class TMainForm : public QMainWindow {
   void StopPaste();
   // The echo of the paste's byte i: a line break shows as a new line.
   void EchoPasted(std::size_t i);
-  bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
+  bool Pasting() const { return FOutputOwner == ooPaste; }
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.

@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: take what the input queue holds onto the
-// screen, hand the same bytes to the capture file, move the next block of a
-// file being sent and refresh the modem lamps when an input line changed, and
-// the status text when the port's device went away or came back.
+// screen, hand the same bytes to the capture file, move the next bytes of
+// whoever owns the port's output (a file being sent, a paste) and refresh the modem lamps when an
+// input line changed, and the status text when the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -67,8 +67,11 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
-  SendStep();
-  PasteStep();
+  // A device gone ends what goes out at once, before a device that takes its
+  // place can get any of it; a capture once it holds every byte that came
+  // before.
+  if (FPort != nullptr && FPort->Detached() != 0) EndTransfersOnPortLoss(plDeviceGone, !leftOver);
+  OutputStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
   // InQueue above found whether the device is there; the text is rebuilt
@@ -78,6 +81,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     StatusBar->Invalidate();
   }
   FInTick = 0;
+  // After the tick, so that ticks go on while the box is open.
+  ShowPortLoss();
 }
 
 // Bytes reached the port after a tick that found none: the next tick comes a

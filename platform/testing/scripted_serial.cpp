@@ -98,8 +98,9 @@ class ScriptedDevice : public win32::CommDevice {
 
   bool Escape(DWORD function, DWORD* error) override {
     s_->escapes.push_back(function);
-    if (!Present(error)) return false;
-    return Succeeds(s_->escapeError, error);
+    if (!Present(error) || !Succeeds(s_->escapeError, error)) return false;
+    if (function == SETBREAK || function == CLRBREAK) s_->breakOn = function == SETBREAK;
+    return true;
   }
 
   bool Close(DWORD* error) override {

@@ -50,6 +50,7 @@ class ScriptedSerial {
   std::vector<std::uint8_t> written;  // every byte accepted by WriteFile
   std::vector<DWORD> writeSizes;      // n of every WriteFile call
   std::vector<DWORD> escapes;         // every EscapeCommFunction function
+  bool breakOn = false;               // a SETBREAK took and no CLRBREAK since
   DCB lastDcb{};                      // the DCB of the last SetCommState
   int setStateCalls = 0;
   COMMTIMEOUTS timeouts{};

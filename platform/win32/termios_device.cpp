@@ -37,14 +37,12 @@ static_assert(kResumeRoom <= kQueueCapacity);
 constexpr std::size_t kSpan = kResumeRoom;
 constexpr std::chrono::milliseconds kReattachInterval{250};
 constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
-constexpr DWORD kMarkParity = 3;
-constexpr DWORD kSpaceParity = 4;
 
 // What writes, settings and line calls report while the device is gone.
 constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 
 bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
-  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > kSpaceParity ||
+  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
       dcb.StopBits > TWOSTOPBITS) {
     return false;
   }
@@ -56,7 +54,15 @@ bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
   settings->parity = dcb.Parity;
   settings->twoStopBits = dcb.StopBits != ONESTOPBIT;
   settings->ctsFlow = dcb.fOutxCtsFlow != 0;
+  settings->xonOutput = dcb.fOutX != 0;
+  settings->xonInput = dcb.fInX != 0;
   return true;
+}
+
+// The code for what ApplyLineSettings returned.
+DWORD LineError(int result) {
+  return result == kLineRefused ? ERROR_INVALID_PARAMETER
+                                : ErrorFromErrno(result, ErrnoSource::kPort);
 }
 
 void Signal(int eventFd) {
@@ -79,9 +85,10 @@ void Drain(int eventFd) {
 
 class TermiosDevice final : public CommDevice {
  public:
-  TermiosDevice(std::string path, int fd, const SavedLine& original, int wakeFd)
+  TermiosDevice(std::string path, int fd, const DeviceKind& kind, const SavedLine& original,
+                int wakeFd)
       : path_(std::move(path)),
-        kind_(DeviceKindOf(fd)),
+        kind_(kind),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
         original_(original),
@@ -138,8 +145,8 @@ class TermiosDevice final : public CommDevice {
       *error = kDeviceGone;
       return false;
     }
-    if (int err = ApplyLineSettings(fd_, settings)) {
-      *error = ErrorFromErrno(err, ErrnoSource::kPort);
+    if (int result = ApplyLineSettings(fd_, settings, kind_.pseudoTerminal)) {
+      *error = LineError(result);
       return false;
     }
     lastSettings_ = settings;
@@ -313,6 +320,7 @@ class TermiosDevice final : public CommDevice {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;
     }
+    if (request == TIOCSBRK || request == TIOCCBRK) breakOn_ = request == TIOCSBRK;
     return true;
   }
 
@@ -324,8 +332,10 @@ class TermiosDevice final : public CommDevice {
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ >= 0) {
-      // The device goes back to the settings it had before the port took
-      // it; one that refuses is released all the same.
+      // A break still held ends with the port, and the device goes back to
+      // the settings it had before the port took it; one that refuses is
+      // released all the same.
+      if (breakOn_) (void)RetryOnEintr([&] { return ::ioctl(fd_, TIOCCBRK); });
       (void)RestoreLine(fd_, original_);
       ClosePortDescriptor(fd_);
       fd_ = -1;
@@ -496,6 +506,7 @@ class TermiosDevice final : public CommDevice {
     original_ = original;
     // What was learnt of the vanished device is asked of this one afresh.
     outQueueEmpty_ = false;
+    breakOn_ = false;
     noModemLines_ = ERROR_SUCCESS;
   }
 
@@ -516,6 +527,7 @@ class TermiosDevice final : public CommDevice {
   // modem lines (ERROR_SUCCESS until then).
   bool outQueueEmpty_ = false;
   DWORD noModemLines_ = ERROR_SUCCESS;
+  bool breakOn_ = false;  // SETBREAK without CLRBREAK since
 
   // The ring. Its bytes and capacity change only in Setup, under ringLock_,
   // which the reader holds while it uses them.
@@ -543,13 +555,14 @@ class TermiosDevice final : public CommDevice {
 std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error) {
   const int fd = OpenPortDescriptor(path, error);
   if (fd < 0) return nullptr;
+  const DeviceKind kind = DeviceKindOf(fd);
   SavedLine original;
   // A terminal opens in cooked mode with echo; a serial port moves bytes
   // unchanged, so the line goes raw at once (rate kept until SetCommState).
-  int err = SaveLine(fd, &original);
-  if (err == 0) err = ApplyLineSettings(fd, LineSettings{});
-  if (err != 0) {
-    *error = ErrorFromErrno(err, ErrnoSource::kPort);
+  int result = SaveLine(fd, &original);
+  if (result == 0) result = ApplyLineSettings(fd, LineSettings{}, kind.pseudoTerminal);
+  if (result != 0) {
+    *error = LineError(result);
     ClosePortDescriptor(fd);
     return nullptr;
   }
@@ -560,7 +573,7 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
     ClosePortDescriptor(fd);
     return nullptr;
   }
-  return std::make_unique<TermiosDevice>(path, fd, original, wakeFd);
+  return std::make_unique<TermiosDevice>(path, fd, kind, original, wakeFd);
 }
 
 }  // namespace win32

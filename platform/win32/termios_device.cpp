@@ -3,6 +3,8 @@
 #include "win32/termios_device.h"
 #include "win32/errors.h"
 #include "win32/input_ring.h"
+#include "win32/modem_notice.h"
+#include "win32/modem_watch.h"
 #include "win32/posix_io.h"
 
 #include <algorithm>
@@ -59,6 +61,16 @@ bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
   return true;
 }
 
+// The MS_ flags of TIOCMGET's lines.
+DWORD ModemFlags(int lines) {
+  DWORD status = 0;
+  if (lines & TIOCM_CTS) status |= MS_CTS_ON;
+  if (lines & TIOCM_DSR) status |= MS_DSR_ON;
+  if (lines & TIOCM_RI) status |= MS_RING_ON;
+  if (lines & TIOCM_CD) status |= MS_RLSD_ON;
+  return status;
+}
+
 // The code for what ApplyLineSettings returned.
 DWORD LineError(int result) {
   return result == kLineRefused ? ERROR_INVALID_PARAMETER
@@ -95,6 +107,7 @@ class TermiosDevice final : public CommDevice {
         wakeFd_(wakeFd) {
     queue_.bytes = std::make_unique<std::uint8_t[]>(kQueueCapacity);
     queue_.capacity = kQueueCapacity;
+    StartModemWatch();
     reader_ = std::thread([this] { ReaderLoop(); });
   }
 
@@ -250,6 +263,7 @@ class TermiosDevice final : public CommDevice {
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ < 0) {
       *error = kDeviceGone;
+      modemNotice_.Reported(kLinesUnreadable);
       return false;
     }
     // A device without modem lines (a pseudo-terminal) said so once; it is
@@ -262,13 +276,16 @@ class TermiosDevice final : public CommDevice {
     if (int err = IoctlRetrying(fd_, TIOCMGET, &lines)) {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
       if (err == ENOTTY || err == EINVAL) noModemLines_ = *error;
+      modemNotice_.Reported(kLinesUnreadable);
       return false;
     }
-    if (lines & TIOCM_CTS) *status |= MS_CTS_ON;
-    if (lines & TIOCM_DSR) *status |= MS_DSR_ON;
-    if (lines & TIOCM_RI) *status |= MS_RING_ON;
-    if (lines & TIOCM_CD) *status |= MS_RLSD_ON;
+    *status = ModemFlags(lines);
+    modemNotice_.Reported(*status);
     return true;
+  }
+
+  bool NotifyModemChange(std::function<void()> hook) override {
+    return modemNotice_.Arm(std::move(hook));
   }
 
   bool Escape(DWORD function, DWORD* error) override {
@@ -331,6 +348,7 @@ class TermiosDevice final : public CommDevice {
     Signal(wakeFd_);
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> guard(fdLock_);
+    modemWatch_.reset();
     if (fd_ >= 0) {
       // A break still held ends with the port, and the device goes back to
       // the settings it had before the port took it; one that refuses is
@@ -487,8 +505,24 @@ class TermiosDevice final : public CommDevice {
   void Detach() {
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ < 0) return;
+    modemWatch_.reset();
     ClosePortDescriptor(fd_);
     fd_ = -1;
+    modemNotice_.Seen(kLinesUnreadable);
+  }
+
+  // Under fdLock_, or before the reader starts: watches the lines of the
+  // device now attached, when it has any.
+  void StartModemWatch() {
+    int lines = 0;
+    if (IoctlRetrying(fd_, TIOCMGET, &lines) != 0) {
+      modemNotice_.SetCanTell(false);
+      return;
+    }
+    modemNotice_.SetCanTell(true);
+    modemWatch_ = std::make_unique<ModemWatch>(
+        ModemWatch::OnDescriptor(fd_), [this](int now) { modemNotice_.Seen(ModemFlags(now)); },
+        [this](int err) { modemNotice_.SetCanTell(false); });
   }
 
   void Reattach() {
@@ -508,6 +542,7 @@ class TermiosDevice final : public CommDevice {
     outQueueEmpty_ = false;
     breakOn_ = false;
     noModemLines_ = ERROR_SUCCESS;
+    StartModemWatch();
   }
 
   const std::string path_;
@@ -528,6 +563,12 @@ class TermiosDevice final : public CommDevice {
   bool outQueueEmpty_ = false;
   DWORD noModemLines_ = ERROR_SUCCESS;
   bool breakOn_ = false;  // SETBREAK without CLRBREAK since
+
+  // The hook of NotifyModemChange and the lines it compares.
+  ModemNotice modemNotice_;
+  // Under fdLock_: waits for line changes of the device behind fd_ while it
+  // has modem lines; stopped before fd_ is closed.
+  std::unique_ptr<ModemWatch> modemWatch_;
 
   // The ring. Its bytes and capacity change only in Setup, under ringLock_,
   // which the reader holds while it uses them.

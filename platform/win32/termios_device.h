@@ -29,6 +29,14 @@
 // while they use it. The hook of NotifyArrival runs on the reader thread when
 // it puts bytes into the empty queue, under a third mutex that NotifyArrival
 // holds too, so a hook replaced is never running.
+//
+// Modem lines. A device with modem lines (TIOCMGET works) has a second
+// thread while it is attached, a ModemWatch (modem_watch.h) that waits in
+// TIOCMIWAIT and hands each reading to the ModemNotice (modem_notice.h) behind
+// NotifyModemChange; it is stopped before the descriptor is closed, at a
+// detach and at Close. A device without modem lines (a pseudo-terminal), or
+// whose driver refuses TIOCMIWAIT (some USB adapters), cannot tell of
+// changes: NotifyModemChange then returns false.
 #pragma once
 
 #include "win32/comm_device.h"

@@ -368,7 +368,11 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 // *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
 // with ERROR_INVALID_FUNCTION; a device that refused TIOCMGET so is not asked
 // again (until another device takes a vanished one's place). A detached port:
-// FALSE with ERROR_DEVICE_NOT_CONNECTED.
+// FALSE with ERROR_DEVICE_NOT_CONNECTED. Instead of calling this at every
+// poll, a caller can have the port tell it of changes of DSR, CTS and DCD
+// (NotifyCommModemChange, win32/comm_device.h): a device with modem lines waits
+// for them on a thread of its own (TIOCMIWAIT); one that cannot (a
+// pseudo-terminal, an adapter whose driver lacks the request) says so there.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while

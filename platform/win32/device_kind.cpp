@@ -57,7 +57,7 @@ int ReopenInPlaceOf(const std::string& path, const DeviceKind& vanished,
   const int fd = OpenPortDescriptor(path, &error);
   if (fd < 0) return -1;
   if (!MayReplace(vanished, DeviceKindOf(fd)) || SaveLine(fd, original) != 0 ||
-      ApplyLineSettings(fd, settings) != 0) {
+      ApplyLineSettings(fd, settings, /*fixedFraming=*/false) != 0) {
     ClosePortDescriptor(fd);
     return -1;
   }

@@ -29,6 +29,14 @@
 // while they use it. The hook of NotifyArrival runs on the reader thread when
 // it puts bytes into the empty queue, under a third mutex that NotifyArrival
 // holds too, so a hook replaced is never running.
+//
+// Modem lines. A device with modem lines (TIOCMGET works) has a second
+// thread while it is attached, a ModemWatch (modem_watch.h) that waits in
+// TIOCMIWAIT and hands each reading to the ModemNotice (modem_notice.h) behind
+// NotifyModemChange; it is stopped before the descriptor is closed, at a
+// detach and at Close. A device without modem lines (a pseudo-terminal), or
+// whose driver refuses TIOCMIWAIT (some USB adapters), cannot tell of
+// changes: NotifyModemChange then returns false.
 #pragma once
 
 #include "win32/comm_device.h"
@@ -50,16 +58,27 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
 struct LineSettings {
   DWORD baudRate = 0;     // 0 keeps the current rate
   int byteSize = 8;       // 5..8
-  int parity = NOPARITY;  // NOPARITY, ODDPARITY, EVENPARITY, 3 mark, 4 space
+  int parity = NOPARITY;  // NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY
   bool twoStopBits = false;
-  bool ctsFlow = false;  // CRTSCTS
+  bool ctsFlow = false;    // CRTSCTS
+  bool xonOutput = false;  // IXON: an XOFF received holds the output until XON
+  bool xonInput = false;   // IXOFF: the kernel sends XOFF and XON as its input fills and drains
 };
+
+// What ApplyLineSettings returns when the device did not take the settings.
+constexpr int kLineRefused = -1;
 
 // TCGETS2, then raw mode (no echo, no canonical input, no signals, no CR/LF
 // translation, no output processing, VMIN 0, VTIME 0), CREAD, CLOCAL, the data
-// bits, parity and stop bits, CRTSCTS as asked and the exact rate through
-// BOTHER in c_ispeed and c_ospeed; TCSETS2. Returns 0 or the errno.
-int ApplyLineSettings(int fd, const LineSettings& settings);
+// bits, parity (mark and space through CMSPAR) and stop bits, CRTSCTS, IXON and
+// IXOFF as asked with VSTART 0x11 and VSTOP 0x13, and the exact rate through
+// BOTHER in c_ispeed and c_ospeed; TCSETS2, and TCGETS2 again to see what the
+// device took (LineTaken, line_check.h). A device that refused the request
+// (EINVAL) or took other data bits, parity, stop bits or a rate more than 2 %
+// off is put back as it was: kLineRefused. fixedFraming: the device always runs
+// 8 data bits without parity whatever it is given (a pseudo-terminal), so those
+// are not compared. Returns 0, kLineRefused or the errno.
+int ApplyLineSettings(int fd, const LineSettings& settings, bool fixedFraming);
 
 // A line's termios, whole, as TCGETS2 read it (kept as bytes: the kernel's
 // struct termios2 cannot share a file with <termios.h>).

@@ -231,6 +231,8 @@ BOOL DeleteFileA(LPCSTR name);
 #define NOPARITY 0
 #define ODDPARITY 1
 #define EVENPARITY 2
+#define MARKPARITY 3
+#define SPACEPARITY 4
 #define ONESTOPBIT 0
 #define ONE5STOPBITS 1
 #define TWOSTOPBITS 2
@@ -365,29 +367,49 @@ BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb);
 #define BuildCommDCB BuildCommDCBA
 
-// Applies the DCB: raw mode, ByteSize data bits (5..8), parity and stop bits
-// as given, CREAD, CLOCAL, the exact BaudRate through termios2 (the classic
-// speed code for a standard rate, BOTHER for any other); fOutxCtsFlow 1 ->
-// CRTSCTS. The DCB is kept as given for GetCommState. BaudRate 0, ByteSize
-// outside 5..8, Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS
-// with other than 5 data bits fail with ERROR_INVALID_PARAMETER and leave the
-// line as it was. A detached port fails with ERROR_DEVICE_NOT_CONNECTED and
-// keeps the settings it had for the device that takes its place.
+// Applies the DCB: raw mode, ByteSize data bits (5..8), parity (MARKPARITY and
+// SPACEPARITY through CMSPAR) and stop bits as given, CREAD, CLOCAL, the exact
+// BaudRate through termios2 (the classic speed code for a standard rate,
+// BOTHER for any other); fOutxCtsFlow 1 -> CRTSCTS; fOutX 1 -> IXON (an XOFF
+// received holds the output until XON), fInX 1 -> IXOFF (XOFF and XON sent as
+// the input fills and drains), with the standard XON 0x11 and XOFF 0x13. The
+// DCB is kept as given for GetCommState. BaudRate 0, ByteSize outside 5..8,
+// Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS with other than
+// 5 data bits fail with ERROR_INVALID_PARAMETER and leave the line as it was.
+// So does a setting the device does not take, as read back from the kernel
+// after the change: other data bits, parity or stop bits (a USB adapter
+// without 5 data bits or mark parity), or a rate more than 2 % from BaudRate
+// (one the driver replaced by another); the line is then put back as it ran
+// before the call, and GetCommState still gives the DCB of the last success. A
+// pseudo-terminal takes every setting (it always runs 8 data bits without
+// parity, whatever its termios are given: those two are not compared there).
+// A detached port fails with ERROR_DEVICE_NOT_CONNECTED and keeps the settings
+// it had for the device that takes its place, XON/XOFF included.
 BOOL SetCommState(HANDLE handle, LPDCB dcb);
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
 
 // SETDTR/CLRDTR/SETRTS/CLRRTS via TIOCMBIS/TIOCMBIC. A device without modem
 // lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION.
-// SETBREAK holds the line in break (TIOCSBRK) until CLRBREAK (TIOCCBRK); the
-// call returns at once, so whoever sets a break times its end. A detached port
-// fails with ERROR_DEVICE_NOT_CONNECTED.
+// SETXOFF/SETXON hold and release the output as a received XOFF/XON would
+// (TCXONC). SETBREAK holds the line in break (TIOCSBRK) until CLRBREAK
+// (TIOCCBRK); the call returns at once, so whoever sets a break times its end,
+// and CloseHandle ends a break still held. A pseudo-terminal takes both and
+// nothing reaches its other end (it has no line to hold in break); a USB
+// adapter whose driver cannot send a break refuses (ENOTTY:
+// ERROR_INVALID_FUNCTION). An
+// unknown function fails with ERROR_INVALID_PARAMETER. A detached port fails
+// with ERROR_DEVICE_NOT_CONNECTED.
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
 // *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
 // with ERROR_INVALID_FUNCTION; a device that refused TIOCMGET so is not asked
 // again (until another device takes a vanished one's place). A detached port:
-// FALSE with ERROR_DEVICE_NOT_CONNECTED.
+// FALSE with ERROR_DEVICE_NOT_CONNECTED. Instead of calling this at every
+// poll, a caller can have the port tell it of changes of DSR, CTS and DCD
+// (NotifyCommModemChange, win32/comm_device.h): a device with modem lines waits
+// for them on a thread of its own (TIOCMIWAIT); one that cannot (a
+// pseudo-terminal, an adapter whose driver lacks the request) says so there.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while

@@ -50,11 +50,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     // The same port and buffer for the whole block, at hand in the loop.
     TComPort& port = *FPort;
     BYTE* const buffer = FReceiveBuffer.get();
-    for (DWORD i = 0; i < block; ++i) {
-      const BYTE byte = port.ReadByte();
-      buffer[i] = byte;
-      OutputChar(byte, 1);
-    }
+    for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
+    FeedScreen(buffer, block, 1);
     CaptureStep(block);
     received += block;
   }
@@ -97,8 +94,9 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
     return;
   }
   if (Key != VK_DOWN) return;
-  CursorDown();
-  CursorToColumn(0);
+  ApplyScreenModes();
+  FTextScreen.CursorDown();
+  FTextScreen.CursorToColumn(0);
   ClientArea->update();
 }
 
@@ -111,7 +109,8 @@ void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
   if (FPort != nullptr && FPort->IsOpen() && FPort->WriteByte(static_cast<BYTE>(Key)) == 0)
     MessageBeep(kDefaultBeep);
   if (FEcho != 0) {
-    OutputChar(static_cast<BYTE>(Key), 0);
+    const BYTE byte = static_cast<BYTE>(Key);
+    FeedScreen(&byte, 1, 0);
     PaintScreen();
   }
 }

@@ -2,7 +2,7 @@
 // on), then NUL, BS, LF and CR, then a character cell, and in hex mode a
 // received byte's two hexadecimal digits and a blank. Every cell is taken from
 // NextCell, so a group that does not fit on the last row is split by a scroll.
-#include "app/MainDlg.h"
+#include "screen/TextScreen.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 
 }  // namespace
 
-int TMainForm::OutputCharInFull(BYTE byte, int received) {
+int TTextScreen::OutputCharInFull(BYTE byte, int received) {
   if (FAnsi != 0 && EscFeed(byte) == 1) return 1;
 
   const std::uint16_t mark = received != 0 ? cfReceived : 0;

@@ -183,9 +183,9 @@ TEST_F(PasteTest, PasteKeysAndControlCodes) {
     f.ScrollViewTo(0);
   }
   // The last echoed paste: CR back to the row's start, "cd" over "ab".
-  const int row = f.FCursor / kColumns;
-  EXPECT_EQ(f.FCells[row * kColumns], 'c');
-  EXPECT_EQ(f.FCells[row * kColumns + 1], 'd');
+  const int row = f.FTextScreen.FCursor / kColumns;
+  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns], 'c');
+  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns + 1], 'd');
 }
 
 TEST_F(PasteTest, HundredKilobytesThroughAPseudoTerminalArriveByteForByte) {

@@ -76,8 +76,7 @@ void TMainForm::PasteStep() {
     if (accepted < piece) break;  // the rest waits for a later tick
   }
   if (FEcho != 0 && FPasteSent > start) {
-    for (std::size_t i = start; i < FPasteSent; ++i)
-      OutputChar(static_cast<BYTE>(FPasteBytes[i]), 0);
+    FeedScreen(reinterpret_cast<const BYTE*>(FPasteBytes.data()) + start, FPasteSent - start, 0);
     PaintScreen();
   }
 

@@ -184,6 +184,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);
+  void TypeEnter();
+  // Typed bytes to the open port; a byte it does not take beeps.
+  void SendTyped(const char* bytes, std::size_t count);
 
   // ---------------------------------------------------------------- commands (app/)
   void ChangePort(const char* name);
@@ -228,6 +231,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // Received (received != 0) or echoed bytes onto the screen shown, in the
   // modes the fields set now.
   void FeedScreen(const BYTE* bytes, std::size_t count, int received);
+  // The echo of a line break: a new line on the screen shown.
+  void EchoNewLine();
   // The caret to the shown screen's cursor.
   void PlaceCaret();
   // The screens take the modes of the fields (FLines, FHex, FAnsi).
@@ -286,6 +291,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void PasteText(const QString& text);
   void PasteStep();
   void StopPaste();
+  // The echo of the paste's byte i: a line break shows as a new line.
+  void EchoPasted(std::size_t i);
   bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
 
   // ---------------------------------------------------------------- settings (settings/)

@@ -17,6 +17,11 @@ void TMainForm::FeedScreen(const BYTE* bytes, std::size_t count, int received) {
   FScreen->Feed(bytes, count, received);
 }
 
+void TMainForm::EchoNewLine() {
+  ApplyScreenModes();
+  FTextScreen.CursorToNextLine();
+}
+
 void TMainForm::PlaceCaret() {
   const TCursor cursor = FScreen->Cursor();
   SetCaretPos(FCellWidth + cursor.column * FCellWidth, FCellHeight + cursor.row * FCellHeight);

@@ -82,6 +82,13 @@ void TTextScreen::CursorDown() {
   CursorMoved();
 }
 
+// Down first: from the resting state below the last row, the column would
+// otherwise clamp to the last cell.
+void TTextScreen::CursorToNextLine() {
+  CursorDown();
+  CursorToColumn(0);
+}
+
 void TTextScreen::CursorUp() {
   if (FCursor < kColumns) {
     ScrollDown();

@@ -41,6 +41,8 @@ class TTextScreen final : public TTerminalBackend {
   void ScrollDown();
   void CursorToColumn(std::int32_t n);
   void CursorDown();
+  // Column 0 of the next row, scrolling on the last row: a new line.
+  void CursorToNextLine();
   void CursorUp();
   void CursorForward(std::int32_t n);
   void CursorTo(std::int32_t column, std::int32_t row);
@@ -55,6 +57,8 @@ class TTextScreen final : public TTerminalBackend {
   int EscFeed(BYTE byte);
   int OutputChar(BYTE byte, int received);
   int OutputCharInFull(BYTE byte, int received);
+  // Moves the cursor to the next tab stop of its row (screen/OutputChar.cpp).
+  void TabForward();
 
  private:
   // The host hears of each cursor motion, as the caret follows it.
@@ -74,11 +78,11 @@ inline std::int32_t TTextScreen::NextCell() {
 }
 
 // One byte onto the screen (screen/OutputChar.cpp). Defined here for its
-// common case, the character cell of any byte but NUL, BS, LF and CR without
-// escape interpretation or hex mode, as Feed gives it every byte of a block;
-// OutputCharInFull takes every case.
+// common case, the character cell of any byte but NUL, BS, TAB, LF and CR
+// without escape interpretation or hex mode, as Feed gives it every byte of a
+// block; OutputCharInFull takes every case.
 inline int TTextScreen::OutputChar(BYTE byte, int received) {
-  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0D;
   if (FAnsi != 0 || FHex != 0 || (byte <= 0x0D && ((kOwnMeaning >> byte) & 1u) != 0))
     return OutputCharInFull(byte, received);
   FCells[NextCell()] = static_cast<std::uint16_t>(byte | (received != 0 ? cfReceived : 0));

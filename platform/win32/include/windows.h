@@ -7,17 +7,17 @@
 //   Errors      GetLastError, SetLastError: one thread-local code. errno becomes a
 //               code in exactly one place (ErrorFromErrno, win32/errors.h, with the
 //               table of which errno gives which code for files, ports and profiles).
-//   Time        GetTickCount.
+//   Time        GetTickCount, GetLocalTime.
 //   Handles     CloseHandle on every handle kind (serial device, file).
 //   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA or
 //               SetCommPortPathA), GetCommPortPathA, GetCommPermissionGroupA, SetupComm,
 //               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
 //               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
-//               WriteFile, GetFileAttributesA.
+//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
-//               GetCurrentDirectoryA.
+//               WritePrivateProfileSectionA, GetCurrentDirectoryA.
 //   User        CreateCaret, DestroyCaret, SetCaretPos, ShowCaret, HideCaret,
 //               MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
 //
@@ -79,6 +79,7 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_NEGATIVE_SEEK 131
+#define ERROR_ALREADY_EXISTS 183
 #define ERROR_DEVICE_NOT_CONNECTED 1167
 
 DWORD GetLastError();
@@ -88,6 +89,23 @@ void SetLastError(DWORD code);
 // wraps after 49.7 days, so only differences mean anything. Tests replace the
 // clock through win32/tick_count.h.
 DWORD GetTickCount();
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;      // 1..12
+  WORD wDayOfWeek;  // 0 Sunday .. 6 Saturday
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+
+// The local date and time, to the millisecond: the real-time clock in the
+// time zone of the process (localtime_r). It may jump when the clock is set;
+// GetTickCount measures spans. Tests replace it through win32/local_time.h.
+void GetLocalTime(LPSYSTEMTIME time);
 
 // ---------------------------------------------------------------- files and devices
 #define GENERIC_READ 0x80000000u
@@ -148,7 +166,9 @@ DWORD GetTickCount();
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// Closes any handle. Ports: the reader thread stops, the exclusive flag and the
+// Closes any handle. Ports: the reader thread stops, the device gets back the
+// termios it had before CreateFileA opened it (or, for a device that took a
+// vanished one's place, before it was attached), the exclusive flag and the
 // lock are dropped and the descriptor closed; this always succeeds unless a
 // test device scripted a failure, which keeps the handle open and usable.
 // Files: when close() reports an error (data may not have reached the file)
@@ -187,6 +207,25 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 
 // INVALID_FILE_ATTRIBUTES when nothing exists at the path.
 DWORD GetFileAttributesA(LPCSTR path);
+
+// Gives a file (or a directory) a new name, in the same file system; never
+// replaces what is there: a new name already taken, by anything (a file, a
+// directory, a symbolic link, a dangling one too), fails with
+// ERROR_ALREADY_EXISTS and both names stay as they were. renameat2 with
+// RENAME_NOREPLACE; on a file system without it, link() then unlink() of the
+// old name, which refuses a taken name the same way (a directory cannot be
+// renamed there: ERROR_ACCESS_DENIED). Other failures: the mapped errno (a
+// missing old name ERROR_FILE_NOT_FOUND, a missing folder
+// ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND, another file system
+// ERROR_GEN_FAILURE).
+BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
+#define MoveFile MoveFileA
+
+// Removes a file's name (unlink). A directory is refused with
+// ERROR_ACCESS_DENIED, nothing at the path is ERROR_FILE_NOT_FOUND; a symbolic
+// link is removed itself, never what it leads to.
+BOOL DeleteFileA(LPCSTR name);
+#define DeleteFile DeleteFileA
 
 // ---------------------------------------------------------------- communications
 #define NOPARITY 0
@@ -376,7 +415,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 
 // The section's lines "key=value" (blanks around key and value removed), each
-// ended by NUL, the list by a second NUL. Comment lines (;) are skipped.
+// ended by NUL, the list by a second NUL. Comment lines (;) are skipped. Unlike
+// GetPrivateProfileStringA it keeps quotes: each value reads exactly as written
+// after "=", so a value that is itself quoted text (F2="ver\r") stays whole.
+// A list cut to the buffer returns size - 2, as the key list does.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file);
 
 // Changes only its own line, or adds the key (after the last key of its
@@ -387,6 +429,16 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR fi
 // break, a section with ']' or a key with '=' is refused with
 // ERROR_INVALID_PARAMETER and nothing is written.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// Replaces the lines of a section (its entries and comments, not the blank
+// lines that end it) with entries: "key=value" strings, each NUL-ended, the
+// list ended by a second NUL ("" leaves the section empty). A missing section
+// is added at the end of the file, a missing file created. Every other line is
+// kept byte for byte, and the file is replaced as WritePrivateProfileStringA
+// does. A section with a line break or ']', or an entry that is blank, has a
+// line break or starts with '[' or ';', is refused with
+// ERROR_INVALID_PARAMETER and nothing is written.
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file);
 
 // getcwd; returns the length without the NUL, or the size needed (with the NUL)
 // when the buffer is too small, or 0 on failure.

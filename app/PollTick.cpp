@@ -50,11 +50,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     // The same port and buffer for the whole block, at hand in the loop.
     TComPort& port = *FPort;
     BYTE* const buffer = FReceiveBuffer.get();
-    for (DWORD i = 0; i < block; ++i) {
-      const BYTE byte = port.ReadByte();
-      buffer[i] = byte;
-      OutputChar(byte, 1);
-    }
+    for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
+    FeedScreen(buffer, block, 1);
     CaptureStep(block);
     received += block;
   }
@@ -107,7 +104,8 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
     return;
   }
   if (Key != VK_DOWN) return;
-  CursorToNextLine();
+  ApplyScreenModes();
+  FTextScreen.CursorToNextLine();
   ClientArea->update();
 }
 
@@ -118,7 +116,7 @@ void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
   const char byte = Key;
   SendTyped(&byte, 1);
   if (FEcho != 0) {
-    OutputChar(static_cast<BYTE>(Key), 0);
+    FeedScreen(reinterpret_cast<const BYTE*>(&byte), 1, 0);
     PaintScreen();
   }
 }
@@ -128,7 +126,7 @@ void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
 void TMainForm::TypeEnter() {
   SendTyped("\r", 1);
   if (FEcho != 0) {
-    CursorToNextLine();
+    EchoNewLine();
     PaintScreen();
   }
 }

@@ -2,7 +2,7 @@
 // on), then NUL, BS, TAB, LF and CR, then a character cell, and in hex mode a
 // received byte's two hexadecimal digits and a blank. Every cell is taken from
 // NextCell, so a group that does not fit on the last row is split by a scroll.
-#include "app/MainDlg.h"
+#include "screen/TextScreen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,14 +21,14 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 // farthest a TAB goes. At the resting state below the last row the scroll
 // that the next character would make comes first, so the cursor stays on the
 // screen.
-void TMainForm::TabForward() {
+void TTextScreen::TabForward() {
   if (FCursor >= FLines * kColumns) ScrollUp(1);
   const std::int32_t column = FCursor % kColumns;
   const std::int32_t stop = std::min((column / kTabWidth + 1) * kTabWidth, kColumns - 1);
   FCursor += stop - column;
 }
 
-int TMainForm::OutputCharInFull(BYTE byte, int received) {
+int TTextScreen::OutputCharInFull(BYTE byte, int received) {
   if (FAnsi != 0 && EscFeed(byte) == 1) return 1;
 
   const std::uint16_t mark = received != 0 ? cfReceived : 0;

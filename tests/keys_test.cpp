@@ -25,8 +25,8 @@ class KeysTest : public FormFixture {
   }
 
   static void ClearScreen(TMainForm& f) {
-    for (auto& cell : f.FCells) cell = kBlankCell;
-    f.FCursor = 0;
+    for (auto& cell : f.FTextScreen.FCells) cell = kBlankCell;
+    f.FTextScreen.FCursor = 0;
   }
 };
 
@@ -49,7 +49,7 @@ TEST_F(KeysTest, TypedBytesReachARealPseudoTerminalUnchanged) {
 
   const std::string expected = "a\r\b\x1b\x03\x80";
   EXPECT_EQ(pty.Read(expected.size()), expected);
-  EXPECT_TRUE(f.FCells[0] == kBlankCell) << "echo is off";
+  EXPECT_TRUE(f.FTextScreen.FCells[0] == kBlankCell) << "echo is off";
 }
 
 TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
@@ -85,8 +85,8 @@ TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
 
     EXPECT_EQ(key, 'a');
     EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), c.sent);
-    EXPECT_EQ(f.FCells[0], c.cell0);
-    EXPECT_EQ(f.FCells[1], kBlankCell);
+    EXPECT_EQ(f.FTextScreen.FCells[0], c.cell0);
+    EXPECT_EQ(f.FTextScreen.FCells[1], kBlankCell);
     EXPECT_EQ(paints.count > 0, c.repainted);
   }
 }
@@ -155,17 +155,17 @@ TEST_F(KeysTest, EchoOfEnterIsANewLine) {
     SCOPED_TRACE(c.name);
     ClearScreen(f);
     f.FHex = c.hex;
-    f.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
-    f.FCursor = c.startRow * kColumns + c.startCol;
+    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
     com2->written.clear();
 
     QTest::keyClick(&f, c.key, c.mods);
 
-    EXPECT_EQ(f.FCursor, c.endCursor);
-    EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCursor, c.endCursor);
+    EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
     EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "\r");
     for (int i = 2 * kColumns; i < f.FLines * kColumns; ++i)
-      ASSERT_EQ(f.FCells[i], kBlankCell) << "cell " << i << " was written";
+      ASSERT_EQ(f.FTextScreen.FCells[i], kBlankCell) << "cell " << i << " was written";
   }
 }
 
@@ -196,16 +196,16 @@ TEST_F(KeysTest, DownArrowMovesToNextRowStartAndOtherKeysDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearScreen(f);
-    f.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
-    f.FCursor = c.startRow * kColumns + c.startCol;
+    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
     com2->written.clear();
 
     QTest::keyClick(&f, c.key, c.mods);
 
     const int expected = c.endRow < 0 ? c.startRow * kColumns + c.startCol : c.endRow * kColumns;
-    EXPECT_EQ(f.FCursor, expected);
-    EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
-    EXPECT_EQ(f.FCells[kColumns] == 'X', !c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCursor, expected);
+    EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCells[kColumns] == 'X', !c.scrolls);
     EXPECT_TRUE(com2->written.empty());
   }
 }

@@ -79,12 +79,12 @@ void TMainForm::PasteStep() {
 // Every CR and LF of a paste stands for a line break, whose echo is a new
 // line, as the echo of Enter is; the LF of a CR LF pair adds none.
 void TMainForm::EchoPasted(std::size_t i) {
-  const char byte = FPasteBytes[i];
+  const BYTE byte = static_cast<BYTE>(FPasteBytes[i]);
   if (byte == '\n' && i > 0 && FPasteBytes[i - 1] == '\r') return;
   if (byte == '\r' || byte == '\n')
-    CursorToNextLine();
+    EchoNewLine();
   else
-    OutputChar(static_cast<BYTE>(byte), 0);
+    FeedScreen(&byte, 1, 0);
 }
 
 void TMainForm::StopPaste() {

@@ -98,6 +98,7 @@ void TZmodemSession::Start(const char* program, const QStringList& arguments,
                            const QString& folder) {
   const QString path = Program(program);
   if (path.isEmpty()) {
+    FStaging.reset();
     Fail(QStringLiteral("ZMODEM needs lrzsz"), true);
     return;
   }

@@ -11,8 +11,8 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X
-  # server.
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat
+  # server; lrzsz is the far end of the transfer tests.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat lrzsz
              desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick
              xclip)
 fi

@@ -183,6 +183,9 @@ class TMainForm : public QMainWindow {
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);
+  void TypeEnter();
+  // Typed bytes to the open port; a byte it does not take beeps.
+  void SendTyped(const char* bytes, std::size_t count);
 
   // ---------------------------------------------------------------- commands (app/)
   void ChangePort(const char* name);
@@ -230,6 +233,8 @@ class TMainForm : public QMainWindow {
   void ScrollDown();
   void CursorToColumn(std::int32_t n);
   void CursorDown();
+  // Column 0 of the next row, scrolling on the last row: a new line.
+  void CursorToNextLine();
   void CursorUp();
   void CursorForward(std::int32_t n);
   void CursorTo(std::int32_t column, std::int32_t row);
@@ -264,6 +269,8 @@ class TMainForm : public QMainWindow {
   int EscFeed(BYTE byte);
   int OutputChar(BYTE byte, int received);
   int OutputCharInFull(BYTE byte, int received);
+  // Moves the cursor to the next tab stop of its row (screen/OutputChar.cpp).
+  void TabForward();
 
   // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
@@ -298,6 +305,8 @@ class TMainForm : public QMainWindow {
   void PasteText(const QString& text);
   void PasteStep();
   void StopPaste();
+  // The echo of the paste's byte i: a line break shows as a new line.
+  void EchoPasted(std::size_t i);
   bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
 
   // ---------------------------------------------------------------- settings (settings/)
@@ -374,11 +383,11 @@ inline std::int32_t TMainForm::NextCell() {
 }
 
 // One byte onto the screen (screen/OutputChar.cpp). Defined here for its
-// common case, the character cell of any byte but NUL, BS, LF and CR without
-// escape interpretation or hex mode, as the poll tick gives it every received
+// common case, the character cell of any byte but NUL, BS, TAB, LF and CR
+// without escape interpretation or hex mode, as the poll tick gives it every received
 // byte; OutputCharInFull takes every case.
 inline int TMainForm::OutputChar(BYTE byte, int received) {
-  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x09 | 1u << 0x0A | 1u << 0x0D;
   if (FAnsi != 0 || FHex != 0 || (byte <= 0x0D && ((kOwnMeaning >> byte) & 1u) != 0))
     return OutputCharInFull(byte, received);
   FCells[NextCell()] = static_cast<std::uint16_t>(byte | (received != 0 ? cfReceived : 0));

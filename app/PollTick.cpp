@@ -88,31 +88,56 @@ void TMainForm::RxNotifyRxChar() {
 }
 
 // The keys of the view and the clipboard are taken here and make no
-// character. The down-arrow key moves the cursor to the first column of the
-// next row (scrolling on the last row); every other key is left to
-// FormKeyPress.
+// character. Enter sends the line end of the settings (TypeEnter); the
+// down-arrow key moves the cursor to the first column of the next row
+// (scrolling on the last row); every other key is left to FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
   if (TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;
   }
+  if (Key == VK_RETURN) {
+    Key = 0;
+    TypeEnter();
+    return;
+  }
   if (Key != VK_DOWN) return;
-  CursorDown();
-  CursorToColumn(0);
+  CursorToNextLine();
   ClientArea->update();
 }
 
 // A typed character goes to the port as one byte, untranslated, and is shown
-// in the local colour when echo is on, whether or not the port is open. A key
-// the open port does not take (its device gone, the line full) beeps rather
-// than vanish unnoticed. Typing brings the view back to the live screen.
+// in the local colour when echo is on, whether or not the port is open.
+// Typing brings the view back to the live screen.
 void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
-  ScrollViewTo(0);
-  if (FPort != nullptr && FPort->IsOpen() && FPort->WriteByte(static_cast<BYTE>(Key)) == 0)
-    MessageBeep(kDefaultBeep);
+  const char byte = Key;
+  SendTyped(&byte, 1);
   if (FEcho != 0) {
     OutputChar(static_cast<BYTE>(Key), 0);
     PaintScreen();
+  }
+}
+
+// Enter and the keypad's Enter. Its echo is a new line, whatever it sent: a
+// CR alone would bring the next typed line back over this one.
+void TMainForm::TypeEnter() {
+  SendTyped("\r", 1);
+  if (FEcho != 0) {
+    CursorToNextLine();
+    PaintScreen();
+  }
+}
+
+// Bytes typed go to the open port at once. A key the port does not take (its
+// device gone, the line full) beeps rather than vanish unnoticed.
+void TMainForm::SendTyped(const char* bytes, std::size_t count) {
+  ScrollViewTo(0);
+  if (FPort == nullptr || !FPort->IsOpen()) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (FPort->WriteByte(static_cast<BYTE>(bytes[i])) == 0) {
+      MessageBeep(kDefaultBeep);
+      return;
+    }
   }
 }
 

@@ -30,6 +30,7 @@ constexpr std::uint16_t cfHexDigit = 0x200;  // a hex digit of hex mode, drawn b
 constexpr std::uint16_t kBlankCell = 0x0020;
 
 constexpr int kColumns = 80;
+constexpr int kTabWidth = 8;  // a tab stop at every eighth column, from column 0
 constexpr int kDefaultLines = 24;
 constexpr int kMaxLines = 48;
 constexpr int kCellCount = 4000;

@@ -58,6 +58,13 @@ void TMainForm::CursorDown() {
   PlaceCaret();
 }
 
+// Down first: from the resting state below the last row, the column would
+// otherwise clamp to the last cell.
+void TMainForm::CursorToNextLine() {
+  CursorDown();
+  CursorToColumn(0);
+}
+
 void TMainForm::CursorUp() {
   if (FCursor < kColumns) {
     ScrollDown();

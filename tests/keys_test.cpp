@@ -125,6 +125,50 @@ TEST_F(KeysTest, AKeyThatCannotBeWrittenBeeps) {
   }
 }
 
+// The echo of Enter (and of the keypad's Enter) is a new line in every mode:
+// the next typed line starts below, never over the last. Ctrl+M is a control
+// code like the others and echoes as a CR.
+TEST_F(KeysTest, EchoOfEnterIsANewLine) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int hex;
+    int startRow, startCol;
+    int endCursor;
+    bool scrolls;
+  };
+  TMainForm& f = CreateShown();
+  f.Timer1.stop();
+  f.FEcho = 1;
+  const int last = f.FLines - 1;
+  const Case cases[] = {
+      {"Enter mid-screen", Qt::Key_Return, Qt::NoModifier, 0, 5, 10, 6 * kColumns, false},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, 5, 10, 6 * kColumns, false},
+      {"Enter in hex mode: no dots", Qt::Key_Return, Qt::NoModifier, 1, 5, 10, 6 * kColumns, false},
+      {"Enter on the last row", Qt::Key_Return, Qt::NoModifier, 0, last, 7, last * kColumns, true},
+      {"Enter below the last row", Qt::Key_Return, Qt::NoModifier, 0, last + 1, 0, last * kColumns,
+       true},
+      {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, 0, 5, 10, 5 * kColumns, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen(f);
+    f.FHex = c.hex;
+    f.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FCursor = c.startRow * kColumns + c.startCol;
+    com2->written.clear();
+
+    QTest::keyClick(&f, c.key, c.mods);
+
+    EXPECT_EQ(f.FCursor, c.endCursor);
+    EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "\r");
+    for (int i = 2 * kColumns; i < f.FLines * kColumns; ++i)
+      ASSERT_EQ(f.FCells[i], kBlankCell) << "cell " << i << " was written";
+  }
+}
+
 // The down arrow moves to the first column of the next row, scrolling on the
 // last row, whatever the shift state; other keys without a character do
 // nothing. None of them sends anything.

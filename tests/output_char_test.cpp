@@ -56,7 +56,15 @@ TEST_F(OutputCharTest, OneByteByDirectionAndHexMode) {
        kStart + 4,
        kStart,
        {0xAB | R, 'A' | X, 'B' | X, kBlank}},
-      {"TAB received", '\t', 1, 0, kStart, kStart + 1, kStart, {'\t' | R}},
+      {"TAB received hex",
+       '\t',
+       1,
+       1,
+       kStart,
+       kStart + 4,
+       kStart,
+       {'\t' | R, '0' | X, '9' | X, kBlank}},
+      {"TAB local hex", '\t', 0, 1, kStart, kStart + 1, kStart, {'\t'}},
       {"ESC received, interpretation off", 0x1B, 1, 0, kStart, kStart + 1, kStart, {0x1B | R}},
       {"NUL received", 0, 1, 0, kStart, kStart + 1, kStart, {'.' | R}},
       {"NUL received hex",
@@ -109,6 +117,40 @@ TEST_F(OutputCharTest, OneByteByDirectionAndHexMode) {
     EXPECT_TRUE(SameStore(f.FCells, expected));
     EXPECT_EQ(f.FCursor, c.cursor);
   }
+}
+
+// In the text modes TAB writes nothing and moves to the next multiple of 8,
+// never past the last column; at the resting state below the last row it
+// scrolls first, as the next character would.
+TEST_F(OutputCharTest, TabMovesToTheNextStopOfTheRow) {
+  struct Case {
+    int startColumn, column;
+  };
+  const Case cases[] = {{0, 8}, {5, 8}, {7, 8}, {8, 16}, {71, 72}, {72, 79}, {78, 79}, {79, 79}};
+  for (int received : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("received " + std::to_string(received) + ", column " +
+                   std::to_string(c.startColumn));
+      TMainForm& f = Reset(24, 3 * 80 + c.startColumn);
+      f.OutputChar('\t', received);
+      EXPECT_TRUE(SameStore(f.FCells, MarkedStore()));
+      EXPECT_EQ(f.FCursor, 3 * 80 + c.column);
+    }
+  }
+
+  TMainForm& f = Reset(24, 24 * 80);
+  Feed("\tx", 1);
+  Store expected = Shifted(24, -1);
+  expected[23 * 80 + 8] = 'x' | R;
+  EXPECT_TRUE(SameStore(f.FCells, expected));
+  EXPECT_EQ(f.FCursor, 23 * 80 + 9);
+
+  // Tab-aligned columns, as ps and /proc/cpuinfo print them.
+  Reset(24, 0);
+  Feed("ab\tc\r\nabcdefghi\tj", 1);
+  EXPECT_EQ(f.FCells[8], 'c' | R);
+  EXPECT_EQ(f.FCells[80 + 16], 'j' | R);
+  EXPECT_EQ(f.FCells[2], RowMark(0)) << "the TAB wrote a cell";
 }
 
 TEST_F(OutputCharTest, SequencesNeverReachTheScreenAlsoInHexMode) {

@@ -345,6 +345,38 @@ TEST_F(CommPty, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
 }
 
+// Closing the port, whatever it set meanwhile, gives the device back the
+// settings it had before the open: here a cooked line at 4800 with XON/XOFF
+// and two stop bits, as another program may have left it.
+TEST_F(CommPty, CloseGivesTheDeviceItsOwnSettingsBack) {
+  termios2 own = pty.Settings();
+  own.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+  own.c_cflag |= B4800 | (B4800 << IBSHIFT) | CSTOPB;
+  own.c_ispeed = own.c_ospeed = 4800;
+  own.c_iflag |= IXON | IXOFF | ICRNL;
+  own.c_lflag |= ICANON | ECHO;
+  own.c_cc[VMIN] = 1;
+  own.c_cc[VTIME] = 5;
+  ASSERT_EQ(::ioctl(pty.master, TCSETS2, &own), 0) << errno;
+  const termios2 before = pty.Settings();
+
+  for (int open = 0; open < 2; ++open) {  // the next open finds them as well
+    SCOPED_TRACE(open);
+    OpenConfigured(56001, true);
+    ASSERT_EQ(pty.Settings().c_ospeed, 56001u);
+    ASSERT_TRUE(CloseHandle(port));
+    port = INVALID_HANDLE_VALUE;
+    const termios2 after = pty.Settings();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ispeed, 4800u);
+    EXPECT_EQ(after.c_ospeed, 4800u);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+  }
+}
+
 // A held port and a device that refuses the user give the same code, as on
 // Windows; the thread can ask which it was, and which group may open it.
 TEST_F(CommPty, RefusedPermissionIsToldApartFromAPortHeldElsewhere) {

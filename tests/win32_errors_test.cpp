@@ -52,6 +52,9 @@ TEST(ErrnoTable, MapsEachErrnoToItsCodeForEachSource) {
     EXPECT_EQ(ErrorFromErrno(row.err, ErrnoSource::kFile), row.file);
     EXPECT_EQ(ErrorFromErrno(row.err, ErrnoSource::kPort), row.port);
     EXPECT_EQ(ErrorFromErrno(row.err, ErrnoSource::kProfile), row.profile);
+    // A rename is a file call, but for a name already taken.
+    EXPECT_EQ(ErrorFromErrno(row.err, ErrnoSource::kRename),
+              row.err == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : row.file);
   }
 }
 

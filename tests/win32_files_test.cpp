@@ -1,17 +1,20 @@
 // File handles: open dispositions, reading and writing, the file pointer, the
-// size, share locks, a full medium, attributes and the current directory.
+// size, share locks, a full medium, attributes, renaming and removing, and the
+// current directory.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -271,6 +274,44 @@ TEST_F(FilesTest, Attributes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(GetFileAttributesA(""), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA(nullptr), INVALID_FILE_ATTRIBUTES);
+}
+
+// A rename never replaces: whatever holds the new name (a file, a directory,
+// a dangling link) stays, and so does the old name.
+TEST_F(FilesTest, MoveFileNeverReplaces) {
+  Put("old.txt", "old");
+  Put("taken.txt", "taken");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("link").c_str()), 0);
+  for (const char* taken : {"taken.txt", "folder", "link"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_FALSE(MoveFileA(Path("old.txt").c_str(), Path(taken).c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(Get("old.txt"), "old");
+  }
+  EXPECT_EQ(Get("taken.txt"), "taken");
+  EXPECT_FALSE(QFileInfo::exists(Path("nowhere").c_str()));
+
+  ASSERT_TRUE(MoveFileA(Path("old.txt").c_str(), Path("new.txt").c_str()));
+  EXPECT_EQ(Get("new.txt"), "old");
+  EXPECT_EQ(Get("old.txt"), "<missing>");
+  EXPECT_FALSE(MoveFileA(Path("old.txt").c_str(), Path("other.txt").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FilesTest, DeleteFileRemovesFilesAndLinksOnly) {
+  Put("a.txt", "a");
+  ASSERT_EQ(::symlink(Path("a.txt").c_str(), Path("link").c_str()), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+  EXPECT_TRUE(DeleteFileA(Path("link").c_str()));
+  EXPECT_EQ(Get("a.txt"), "a");
+  EXPECT_TRUE(DeleteFileA(Path("a.txt").c_str()));
+  EXPECT_EQ(Get("a.txt"), "<missing>");
+  EXPECT_FALSE(DeleteFileA(Path("a.txt").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileA(Path("folder").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
 }
 
 TEST_F(FilesTest, CurrentDirectory) {

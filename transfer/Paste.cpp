@@ -76,8 +76,7 @@ void TMainForm::PasteStep() {
     if (accepted < piece) break;  // the rest waits for a later tick
   }
   if (FEcho != 0 && FPasteSent > start) {
-    for (std::size_t i = start; i < FPasteSent; ++i)
-      OutputChar(static_cast<BYTE>(FPasteBytes[i]), 0);
+    for (std::size_t i = start; i < FPasteSent; ++i) EchoPasted(i);
     PaintScreen();
   }
 
@@ -87,6 +86,17 @@ void TMainForm::PasteStep() {
     EndPaste(QStringLiteral("OK"));
   }
   if (FSendDelay > 0) Sleep(static_cast<DWORD>(FSendDelay));
+}
+
+// Every CR and LF of a paste stands for a line break, whose echo is a new
+// line, as the echo of Enter is; the LF of a CR LF pair adds none.
+void TMainForm::EchoPasted(std::size_t i) {
+  const char byte = FPasteBytes[i];
+  if (byte == '\n' && i > 0 && FPasteBytes[i - 1] == '\r') return;
+  if (byte == '\r' || byte == '\n')
+    CursorToNextLine();
+  else
+    OutputChar(static_cast<BYTE>(byte), 0);
 }
 
 void TMainForm::StopPaste() {

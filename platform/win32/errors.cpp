@@ -84,6 +84,7 @@ DWORD ErrorFromErrno(int err, ErrnoSource source) {
     case EFBIG:
       return port ? ERROR_GEN_FAILURE : ERROR_DISK_FULL;
     case EEXIST:
+      if (source == ErrnoSource::kRename) return ERROR_ALREADY_EXISTS;
       return port ? ERROR_GEN_FAILURE : ERROR_FILE_EXISTS;
     default:
       return ERROR_GEN_FAILURE;

@@ -12,11 +12,14 @@
 //   ENOTDIR                  ERROR_PATH_NOT_FOUND ERROR_FILE_NOT_FOUND
 //   ENOSPC, EDQUOT, EFBIG    ERROR_DISK_FULL      ERROR_GEN_FAILURE
 //   EEXIST                   ERROR_FILE_EXISTS    ERROR_GEN_FAILURE
+//                            (a rename: ERROR_ALREADY_EXISTS)
 //   anything else            ERROR_GEN_FAILURE    ERROR_GEN_FAILURE
 //
 // A port name resolves to a device or to nothing: a directory, or a path
 // through a file, is a port that does not exist. A settings file is a file
-// written whole, so its calls give what the file calls give.
+// written whole, so its calls give what the file calls give. A rename gives
+// what the file calls give, except that a name already taken is
+// ERROR_ALREADY_EXISTS, as MoveFileA reports it.
 #pragma once
 
 #include <windows.h>
@@ -26,7 +29,7 @@
 namespace win32 {
 
 // What the failed system call was working on.
-enum class ErrnoSource { kFile, kPort, kProfile };
+enum class ErrnoSource { kFile, kPort, kProfile, kRename };
 
 // The code for errno err from a call on that kind of object.
 DWORD ErrorFromErrno(int err, ErrnoSource source);

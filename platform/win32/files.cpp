@@ -1,12 +1,13 @@
 // Files behind CreateFileA, ReadFile, WriteFile, SetFilePointer, GetFileSize,
-// GetFileAttributesA and CloseHandle: a descriptor, an advisory lock that
-// stands for the share mode, and every system call checked.
+// GetFileAttributesA, MoveFileA, DeleteFileA and CloseHandle: a descriptor, an
+// advisory lock that stands for the share mode, and every system call checked.
 #include "win32/errors.h"
 #include "win32/handle_table.h"
 #include "win32/posix_io.h"
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -250,4 +251,41 @@ DWORD GetFileAttributesA(LPCSTR path) {
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   if (::access(path, W_OK) < 0) return FILE_ATTRIBUTE_READONLY;
   return FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL MoveFileA(LPCSTR existingName, LPCSTR newName) {
+  if (existingName == nullptr || newName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int rc = ::renameat2(AT_FDCWD, existingName, AT_FDCWD, newName, RENAME_NOREPLACE);
+  if (rc < 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // The file system cannot rename without replacing; a hard link can, and
+    // it fails the same way on a name already taken.
+    rc = ::link(existingName, newName);
+    if (rc == 0 && ::unlink(existingName) < 0) {
+      const int err = errno;
+      ::unlink(newName);  // keep the one old name, as a failed rename does
+      errno = err;
+      rc = -1;
+    }
+  }
+  if (rc < 0) {
+    SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kRename));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name) {
+  if (name == nullptr || name[0] == '\0') {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (::unlink(name) < 0) {
+    // unlink reports a directory as EISDIR (or EPERM elsewhere): both refused.
+    SetLastError(win32::ErrorFromErrno(errno, win32::ErrnoSource::kFile));
+    return FALSE;
+  }
+  return TRUE;
 }

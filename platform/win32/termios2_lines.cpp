@@ -5,6 +5,7 @@
 
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 
 namespace win32 {
@@ -67,6 +68,21 @@ tcflag_t SpeedCode(DWORD rate) {
 }
 
 }  // namespace
+
+static_assert(sizeof(struct termios2) <= sizeof(SavedLine::termios), "SavedLine holds a termios2");
+
+int SaveLine(int fd, SavedLine* saved) {
+  struct termios2 tio {};
+  if (int err = IoctlRetrying(fd, TCGETS2, &tio)) return err;
+  std::memcpy(saved->termios, &tio, sizeof tio);
+  return 0;
+}
+
+int RestoreLine(int fd, const SavedLine& saved) {
+  struct termios2 tio {};
+  std::memcpy(&tio, saved.termios, sizeof tio);
+  return IoctlRetrying(fd, TCSETS2, &tio);
+}
 
 int ApplyLineSettings(int fd, const LineSettings& settings) {
   struct termios2 tio {};

@@ -79,11 +79,12 @@ void Drain(int eventFd) {
 
 class TermiosDevice final : public CommDevice {
  public:
-  TermiosDevice(std::string path, int fd, int wakeFd)
+  TermiosDevice(std::string path, int fd, const SavedLine& original, int wakeFd)
       : path_(std::move(path)),
         kind_(DeviceKindOf(fd)),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
+        original_(original),
         wakeFd_(wakeFd) {
     queue_.bytes = std::make_unique<std::uint8_t[]>(kQueueCapacity);
     queue_.capacity = kQueueCapacity;
@@ -323,6 +324,9 @@ class TermiosDevice final : public CommDevice {
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ >= 0) {
+      // The device goes back to the settings it had before the port took
+      // it; one that refuses is released all the same.
+      (void)RestoreLine(fd_, original_);
       ClosePortDescriptor(fd_);
       fd_ = -1;
     }
@@ -484,10 +488,12 @@ class TermiosDevice final : public CommDevice {
       settings = lastSettings_.value_or(LineSettings{});
     }
     // SetState refuses while detached, so the settings stay as read here.
-    const int fd = ReopenInPlaceOf(path_, kind_, settings);
+    SavedLine original;
+    const int fd = ReopenInPlaceOf(path_, kind_, settings, &original);
     if (fd < 0) return;
     std::lock_guard<std::mutex> guard(fdLock_);
     fd_ = fd;
+    original_ = original;
     // What was learnt of the vanished device is asked of this one afresh.
     outQueueEmpty_ = false;
     noModemLines_ = ERROR_SUCCESS;
@@ -502,6 +508,8 @@ class TermiosDevice final : public CommDevice {
   // fdLock_; the reader reads it without the lock.
   std::mutex fdLock_;
   int fd_ = -1;
+  // The termios the device behind fd_ had before the port took it.
+  SavedLine original_;                        // under fdLock_
   std::optional<LineSettings> lastSettings_;  // under fdLock_
   // Under fdLock_ as well: the output queue was found empty and nothing was
   // written since; the code TIOCMGET was refused with by a device without
@@ -535,9 +543,12 @@ class TermiosDevice final : public CommDevice {
 std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error) {
   const int fd = OpenPortDescriptor(path, error);
   if (fd < 0) return nullptr;
+  SavedLine original;
   // A terminal opens in cooked mode with echo; a serial port moves bytes
   // unchanged, so the line goes raw at once (rate kept until SetCommState).
-  if (int err = ApplyLineSettings(fd, LineSettings{})) {
+  int err = SaveLine(fd, &original);
+  if (err == 0) err = ApplyLineSettings(fd, LineSettings{});
+  if (err != 0) {
     *error = ErrorFromErrno(err, ErrnoSource::kPort);
     ClosePortDescriptor(fd);
     return nullptr;
@@ -545,10 +556,11 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
     *error = ErrorFromErrno(errno, ErrnoSource::kPort);
+    (void)RestoreLine(fd, original);
     ClosePortDescriptor(fd);
     return nullptr;
   }
-  return std::make_unique<TermiosDevice>(path, fd, wakeFd);
+  return std::make_unique<TermiosDevice>(path, fd, original, wakeFd);
 }
 
 }  // namespace win32

@@ -38,8 +38,11 @@
 
 namespace win32 {
 
-// Opens path through OpenPortDescriptor, puts the line in raw mode (keeping its
-// rate) and starts the reader thread. nullptr with *error set on failure.
+// Opens path through OpenPortDescriptor, keeps the line's termios as it was
+// (SaveLine), puts the line in raw mode (keeping its rate) and starts the
+// reader thread. nullptr with *error set on failure. Close gives the device its
+// kept termios back before it lets go of it (RestoreLine); a device that takes
+// a vanished one's place is given back what it had when it was attached.
 std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error);
 
 // Line settings in the terms the kernel takes them (termios2_lines.cpp, kept
@@ -57,6 +60,18 @@ struct LineSettings {
 // bits, parity and stop bits, CRTSCTS as asked and the exact rate through
 // BOTHER in c_ispeed and c_ospeed; TCSETS2. Returns 0 or the errno.
 int ApplyLineSettings(int fd, const LineSettings& settings);
+
+// A line's termios, whole, as TCGETS2 read it (kept as bytes: the kernel's
+// struct termios2 cannot share a file with <termios.h>).
+struct SavedLine {
+  alignas(8) unsigned char termios[64] = {};
+};
+
+// TCGETS2 into *saved. Returns 0 or the errno.
+int SaveLine(int fd, SavedLine* saved);
+// TCSETS2 of what SaveLine kept: at once, bytes still in the output queue go
+// out under the restored settings. Returns 0 or the errno.
+int RestoreLine(int fd, const SavedLine& saved);
 
 // ioctl(fd, request, argument), repeated while interrupted (EINTR). Returns
 // 0 or the errno.
@@ -91,8 +106,10 @@ bool MayReplace(const DeviceKind& vanished, const DeviceKind& found);
 // (so whatever the first open refuses is refused), checked again on the
 // descriptor (the path may change in between) and given the settings. A
 // device that refuses them is closed again: a replacement that cannot run with
-// the port's settings replaces nothing. Returns the descriptor, or -1.
+// the port's settings replaces nothing. Returns the descriptor, or -1; *original
+// then holds the device's termios from before the settings, to give back at
+// close.
 int ReopenInPlaceOf(const std::string& path, const DeviceKind& vanished,
-                    const LineSettings& settings);
+                    const LineSettings& settings, SavedLine* original);
 
 }  // namespace win32

@@ -14,7 +14,7 @@
 //               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
 //               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
-//               WriteFile, GetFileAttributesA.
+//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               WritePrivateProfileSectionA, GetCurrentDirectoryA.
@@ -79,6 +79,7 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_NEGATIVE_SEEK 131
+#define ERROR_ALREADY_EXISTS 183
 #define ERROR_DEVICE_NOT_CONNECTED 1167
 
 DWORD GetLastError();
@@ -165,7 +166,9 @@ void GetLocalTime(LPSYSTEMTIME time);
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// Closes any handle. Ports: the reader thread stops, the exclusive flag and the
+// Closes any handle. Ports: the reader thread stops, the device gets back the
+// termios it had before CreateFileA opened it (or, for a device that took a
+// vanished one's place, before it was attached), the exclusive flag and the
 // lock are dropped and the descriptor closed; this always succeeds unless a
 // test device scripted a failure, which keeps the handle open and usable.
 // Files: when close() reports an error (data may not have reached the file)
@@ -204,6 +207,25 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD met
 
 // INVALID_FILE_ATTRIBUTES when nothing exists at the path.
 DWORD GetFileAttributesA(LPCSTR path);
+
+// Gives a file (or a directory) a new name, in the same file system; never
+// replaces what is there: a new name already taken, by anything (a file, a
+// directory, a symbolic link, a dangling one too), fails with
+// ERROR_ALREADY_EXISTS and both names stay as they were. renameat2 with
+// RENAME_NOREPLACE; on a file system without it, link() then unlink() of the
+// old name, which refuses a taken name the same way (a directory cannot be
+// renamed there: ERROR_ACCESS_DENIED). Other failures: the mapped errno (a
+// missing old name ERROR_FILE_NOT_FOUND, a missing folder
+// ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND, another file system
+// ERROR_GEN_FAILURE).
+BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
+#define MoveFile MoveFileA
+
+// Removes a file's name (unlink). A directory is refused with
+// ERROR_ACCESS_DENIED, nothing at the path is ERROR_FILE_NOT_FOUND; a symbolic
+// link is removed itself, never what it leads to.
+BOOL DeleteFileA(LPCSTR name);
+#define DeleteFile DeleteFileA
 
 // ---------------------------------------------------------------- communications
 #define NOPARITY 0

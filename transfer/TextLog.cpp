@@ -18,10 +18,10 @@ constexpr BYTE kSub = 0x1A;
 constexpr BYTE kEsc = 0x1B;
 constexpr BYTE kDel = 0x7F;
 
+// A control byte as the four characters \xHH.
 std::string HexEscape(BYTE b) {
-  char text[5];
-  std::snprintf(text, sizeof text, "\\x%02X", b);
-  return text;
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return {'\\', 'x', kDigits[b >> 4], kDigits[b & 0xF]};
 }
 
 // What a byte 0x80..0xFF that is not part of valid UTF-8 is written as.
@@ -113,7 +113,12 @@ bool TTextLog::Write(const BYTE* bytes, DWORD n, const SYSTEMTIME& arrived) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  FArrived = arrived;
+  // Every line that starts in the block starts at its time.
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "[%04u-%02u-%02u %02u:%02u:%02u.%03u] ", arrived.wYear,
+                arrived.wMonth, arrived.wDay, arrived.wHour, arrived.wMinute, arrived.wSecond,
+                arrived.wMilliseconds);
+  FStamp = stamp;
   for (DWORD i = 0; i < n; ++i) Feed(bytes[i]);
   return Flush();
 }
@@ -264,11 +269,7 @@ void TTextLog::FlushUtf8() {
 }
 
 void TTextLog::OpenLine() {
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "[%04u-%02u-%02u %02u:%02u:%02u.%03u] ", FArrived.wYear,
-                FArrived.wMonth, FArrived.wDay, FArrived.wHour, FArrived.wMinute, FArrived.wSecond,
-                FArrived.wMilliseconds);
-  FOut += stamp;
+  FOut += FStamp;
   FLineOpen = true;
 }
 

@@ -75,7 +75,7 @@ class TTextLog {
 
   HANDLE FFile = INVALID_HANDLE_VALUE;
   TLogState FState = lsText;
-  SYSTEMTIME FArrived{};   // of the block being fed
+  std::string FStamp;      // the time of the block being fed, as lines begin
   bool FLineOpen = false;  // the current line's time is written
   bool FPendingCr = false;
   BYTE FUtf8[4] = {};  // the start of a UTF-8 character

@@ -216,10 +216,22 @@ void TMainForm::ToggleRTSClick(TObject* Sender) {
   StatusBar->Invalidate();
 }
 
-// Hex and echo apply to later bytes only: the screen is not redrawn.
+// Hex and echo apply to later bytes only: the screen is not redrawn. In the
+// emulation hex mode is a view of its own: switched on it shows, from a blank
+// screen, what arrives as hex while the emulator goes on being fed; switched
+// off it shows the program's screen as it is by then.
 void TMainForm::HexBtnClick(TObject* Sender) {
   FHex = FHex != 0 ? 0 : 1;
   UpdateToggleButtons();
+  if (FVtermScreen == nullptr) return;
+  ApplyScreenModes();
+  ScrollViewTo(0);
+  if (FHex != 0) {
+    FTextScreen.Clear();
+    ShowScreen(&FTextScreen);
+  } else {
+    ShowScreen(FVtermScreen.get());
+  }
 }
 
 void TMainForm::EchobtnClick(TObject* Sender) {

@@ -77,6 +77,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   UpdateToggleButtons();
   CheckBaudItems(baud);
   CheckPortItems(port);
+  // The screen of the mode set: the emulation's, or its hex view.
+  FSavedAnsi = FAnsi;
+  CheckModeItems();
+  if (FAnsi == 2) {
+    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
+    if (FHex == 0) FScreen = FVtermScreen.get();
+  }
+  ApplyScreenModes();
   EnablePortControls();
 
   // Cell size, caret height and, for a non-default screen, the window size.
@@ -180,6 +188,7 @@ void TMainForm::CreateComponents() {
     FormKeyDown(this, key, shift);
   };
   KeyPreview->OnKeyPress = [this](char& key) { FormKeyPress(this, key); };
+  KeyPreview->OnWideChar = [this](char32_t key) { return FormWideChar(key); };
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };
@@ -242,6 +251,8 @@ void TMainForm::CreateMenus() {
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
+  View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+  CreateModeItems();
 }
 
 // The button panel, hidden until the settings show it.

@@ -13,6 +13,7 @@
 #include "screen/Selection.h"
 #include "screen/TerminalBackend.h"
 #include "screen/TextScreen.h"
+#include "screen/VtermScreen.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
@@ -102,6 +103,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
           *N2304002 = nullptr;
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
+  QMenu* View1 = nullptr;
+  // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
+  QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
   TPaintArea* ClientArea = nullptr;  // the window's client area: the screen is drawn here
   QFrame* Panel1 = nullptr;
   TSpeedButton* SendaFile = nullptr;
@@ -159,10 +163,17 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::int32_t FCellHeight = 0;  // 0 until ApplyFontMetrics
   std::int32_t FCellWidth = 0;
   std::int32_t FAnsi = 0;
-  // The screen of the text modes, and the screen shown, which the received
-  // and echoed bytes go to (FeedScreen).
+  // The screen of the text modes, the terminal emulation's (while FAnsi is
+  // 2), and the screen shown: the emulation's, or the text screen, which is
+  // the hex view while the emulation runs (FeedScreen).
   TTextScreen FTextScreen{*this};
+  std::unique_ptr<TVtermScreen> FVtermScreen;
   TTerminalBackend* FScreen = &FTextScreen;
+  // The ANSI value of the settings file, which SaveSettings replaces with a
+  // changed mode.
+  std::int32_t FSavedAnsi = 0;
+  // The shown screen's cursor was visible when the caret last followed it.
+  bool FCursorShown = true;
   // The device paths chosen in the device dialog, by the port name they were
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
@@ -213,6 +224,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void TypeEnter();
+  // A typed character as Unicode, before FormKeyPress: the emulation takes it
+  // (true) and sends its UTF-8; the text modes leave it to FormKeyPress.
+  bool FormWideChar(char32_t Key);
   // Typed bytes to the open port; a byte it does not take beeps.
   void SendTyped(const char* bytes, std::size_t count);
 
@@ -245,6 +259,13 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void EchobtnClick(TObject* Sender);
   void Disconnect1Click(TObject* Sender);
   void UpdateToggleButtons();
+  // The screen modes (app/ScreenMode.cpp): switching clears the screen and
+  // keeps the kept rows.
+  void PlainText1Click(TObject* Sender);
+  void AnsiCursor1Click(TObject* Sender);
+  void TerminalEmulation1Click(TObject* Sender);
+  void SetScreenMode(std::int32_t ansi);
+  void CheckModeItems();
   void CheckBaudItems(const char* text);
   void CheckPortItems(const char* name);
   void EnablePortControls();
@@ -261,6 +282,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void FeedScreen(const BYTE* bytes, std::size_t count, int received);
   // The echo of a line break: a new line on the screen shown.
   void EchoNewLine();
+  // Bytes the emulation answers with, to the open port.
+  void SendReply(const char* bytes, std::size_t count);
   // The caret to the shown screen's cursor.
   void PlaceCaret();
   // The screens take the modes of the fields (FLines, FHex, FAnsi).
@@ -288,6 +311,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
 
   // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
+  // After bytes reached the screen: the rows the emulation changed, or the
+  // whole view.
+  void PaintChanges();
   void FormPaint(TObject* Sender);
   void UpdateScreenClick(TObject* Sender);
   void ApplyFontMetrics();
@@ -331,8 +357,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void PasteText(const QString& text);
   void PasteStep();
   void StopPaste();
-  // The echo of the paste's byte i: a line break shows as a new line.
-  void EchoPasted(std::size_t i);
+  // The echo of the paste's bytes [from, to): a line break shows as a new line.
+  void EchoPasted(std::size_t from, std::size_t to);
   bool Pasting() const { return FOutputOwner == ooPaste; }
 
   // ---------------------------------------------------------------- settings (settings/)
@@ -383,9 +409,20 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void WithoutCaret(const std::function<void()>& run);
   void DropCaret();
   void CreateCaretAtCursor();
-  void DrawCells();
+  // Rows of the view, one bit a row (bit r for row r).
+  void PaintRows(std::uint64_t rows);
+  void DrawCells(std::uint64_t rows);
   void DrawRowCells(const TCell* cells, int from, int to, int y);
   void DrawSelectedCells(const TCell* cells, int from, int to, int y);
+  void DrawEmulatedCell(const TCell* cells, int k, int y, bool selected);
+  // The screen shown from now on (the emulation's or the hex view), drawn
+  // whole, the caret at its cursor.
+  void ShowScreen(TTerminalBackend* screen);
+  // The mouse goes to the program (app/Mouse.cpp): while it asks for mouse
+  // reports and Shift is not held.
+  bool MouseReporting(TShiftState shift) const;
+  void ReportMouse(int button, bool pressed, TShiftState shift, int x, int y);
+  void CreateModeItems();
   // What the screens tell the window (screen/ScreenHost.cpp).
   TCell* RowScrollingOff(const TTerminalBackend& screen) override;
   void CursorMoved(const TTerminalBackend& screen) override;
@@ -406,8 +443,10 @@ class TMainForm : public QMainWindow, private TTerminalHost {
 extern TMainForm* MainForm;
 
 // The bytes a paste of text sends: each character's Windows-1252 byte (none
-// for a character without one), CR for each line break (LF, CR LF or CR).
+// for a character without one), CR for each line break (LF, CR LF or CR);
+// in the terminal emulation each character's UTF-8 bytes.
 std::string PasteBytes(const QString& text);
+std::string PasteUtf8Bytes(const QString& text);
 
 // The base name of a path: the last non-empty piece between separators.
 QString BaseName(const char* path);

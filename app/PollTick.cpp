@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -60,7 +61,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   } else if (received >= static_cast<DWORD>(kReceiveBufferSize)) {
     NextTick.start(kRefillPause);
   }
-  if (received > 0) PaintScreen();
+  if (received > 0) PaintChanges();
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
@@ -90,11 +91,31 @@ void TMainForm::RxNotifyRxChar() {
 }
 
 // The keys of the view and the clipboard are taken here and make no
-// character. Enter sends the line end of the settings (TypeEnter); the
+// character. In the emulation the keys it encodes (arrows, Home, End, PgUp,
+// PgDn, Insert, Delete, F1 to F12, the keypad, Enter, Tab, Backspace and
+// Escape) are sent as it encodes them, in the modes the program set. In the
+// text modes Enter sends the line end of the settings (TypeEnter); the
 // down-arrow key moves the cursor to the first column of the next row
 // (scrolling on the last row); every other key is left to FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
   if (TerminalShortcut(Key, Shift)) {
+    Key = 0;
+    return;
+  }
+  if (FVtermScreen != nullptr) {
+    std::string bytes;
+    if (!FVtermScreen->EncodeKey(Key, Shift, &bytes)) return;
+    SendTyped(bytes.data(), bytes.size());
+    // The echo shows what the keys that make a character do on a screen.
+    if (FEcho != 0 && (Key == VK_RETURN || Key == VK_BACK || Key == VK_TAB)) {
+      if (Key == VK_RETURN) {
+        EchoNewLine();
+      } else {
+        const BYTE control = Key == VK_BACK ? 0x08 : 0x09;
+        FeedScreen(&control, 1, 0);
+      }
+      PaintChanges();
+    }
     Key = 0;
     return;
   }
@@ -117,8 +138,21 @@ void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
   SendTyped(&byte, 1);
   if (FEcho != 0) {
     FeedScreen(reinterpret_cast<const BYTE*>(&byte), 1, 0);
-    PaintScreen();
+    PaintChanges();
   }
+}
+
+// In the emulation a typed character goes out as UTF-8 (Ctrl+letter as its
+// control code) and its echo goes through the emulator.
+bool TMainForm::FormWideChar(char32_t Key) {
+  if (FVtermScreen == nullptr) return false;
+  const std::string bytes = FVtermScreen->EncodeChar(Key);
+  SendTyped(bytes.data(), bytes.size());
+  if (FEcho != 0) {
+    FeedScreen(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0);
+    PaintChanges();
+  }
+  return true;
 }
 
 // Enter and the keypad's Enter. Its echo is a new line, whatever it sent: a
@@ -127,7 +161,7 @@ void TMainForm::TypeEnter() {
   SendTyped("\r", 1);
   if (FEcho != 0) {
     EchoNewLine();
-    PaintScreen();
+    PaintChanges();
   }
 }
 

@@ -41,6 +41,7 @@ void TMainForm::BuildStatusText() {
   else
     FStatusText += QLatin1String(" enabled");
   if (FAnsi == 1) FStatusText += QLatin1String(" / Ansi");
+  if (FAnsi == 2) FStatusText += QLatin1String(" / xterm");
   if (FSendDelay > 0) FStatusText += QLatin1String(" / D");
 }
 

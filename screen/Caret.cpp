@@ -22,9 +22,9 @@ void TMainForm::DropCaret() {
 }
 
 void TMainForm::CreateCaretAtCursor() {
-  // While the view is back the caret stays given up; the counted hides are
-  // undone when the view returns to the live screen and makes it.
-  if (FViewOffset > 0) return;
+  // While the view is back, or the program hides the cursor, the caret stays
+  // given up; the counted hides are undone when it is made again.
+  if (FViewOffset > 0 || !FCursorShown) return;
   CreateCaret(Handle(), nullptr, 2, FCaretHeight);
   PlaceCaret();
   CaretOn();

@@ -1,15 +1,21 @@
 // TMainForm: drawing the view (the live screen, or kept rows above it) into
 // the client area, with the caret hidden meanwhile and the selection inverted.
 //
-// Every cell is drawn as the canvas's opaque TextOut of one character, in
-// order. The calls go into one batch of the canvas, which turns each into a
-// copy of the pixels that call drew the first time and draws the whole screen
-// in one go; the result is the same as drawing them one by one.
+// Every cell of the text modes is drawn as the canvas's opaque TextOut of one
+// character, in order; every cell of the emulation as the canvas's CellOut of
+// its box, in its colours. The calls go into one batch of the canvas, which
+// turns each into a copy of pixels learnt once and draws the whole screen in
+// one go; the result is the same as drawing them one by one. After bytes
+// arrive, the emulation's screen repaints only the rows it reports changed.
 #include "app/MainDlg.h"
 
+#include "screen/ColorTable.h"
+
 #include <QPalette>
+#include <QRegion>
 
 #include <algorithm>
+#include <utility>
 
 int ScreenPainting = 0;
 
@@ -27,18 +33,25 @@ TColor CellColor(const TCell& cell) {
   }
 }
 
+constexpr std::uint64_t kAllRows = ~std::uint64_t{0};
+
+QRgb Opaque(std::uint16_t color) {
+  return 0xFF000000u | CellRgb(color);
+}
+
 }  // namespace
 
-void TMainForm::DrawCells() {
+void TMainForm::DrawCells(std::uint64_t rows) {
   TCanvas& canvas = ClientArea->Canvas;
   // A batch starts from what the area holds before the cells are drawn: the
   // colour the area fills itself with, black like the brush.
   if (ClientArea->autoFillBackground() &&
       ClientArea->palette().color(ClientArea->backgroundRole()) == ToQColor(canvas.BrushColor()))
     canvas.BeginBatch(canvas.BrushColor());
-  const int rows = std::clamp<int>(FLines, 0, kCellCount / kColumns);
+  const int count = std::clamp<int>(FLines, 0, kCellCount / kColumns);
   const std::int64_t topLine = FScrollback.Pushed() - FViewOffset;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < count; ++row) {
+    if (row < 64 && ((rows >> row) & 1u) == 0) continue;
     TCell live[kColumns];
     const TCell* cells = ViewRow(row, live);
     const int y = FCellHeight + row * FCellHeight;
@@ -60,6 +73,10 @@ void TMainForm::DrawCells() {
 void TMainForm::DrawRowCells(const TCell* cells, int from, int to, int y) {
   TCanvas& canvas = ClientArea->Canvas;
   for (int k = from; k < to; ++k) {
+    if ((cells[k].ch & caText) == 0) {
+      DrawEmulatedCell(cells, k, y, false);
+      continue;
+    }
     canvas.SetFontColor(CellColor(cells[k]));
     const char ch = static_cast<char>(CellChar(cells[k]));
     canvas.TextOut(FCellWidth + k * FCellWidth, y, &ch, 1);
@@ -72,6 +89,10 @@ void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
   TCanvas& canvas = ClientArea->Canvas;
   canvas.SetFontColor(clBlack);
   for (int k = from; k < to; ++k) {
+    if ((cells[k].ch & caText) == 0) {
+      DrawEmulatedCell(cells, k, y, true);
+      continue;
+    }
     const int x = FCellWidth + k * FCellWidth;
     canvas.SetBrushColor(CellColor(cells[k]));
     canvas.FillRect(QRect(x, y, FCellWidth, FCellHeight));
@@ -81,13 +102,54 @@ void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
   canvas.SetBrushColor(clBlack);
 }
 
+// A cell of the emulation: its box in its colours, which reverse video and
+// the selection each swap; a concealed character shows as a blank, a wide one
+// takes its right half's box too, and that half draws nothing of its own.
+void TMainForm::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected) {
+  const TCell& cell = cells[k];
+  if ((cell.ch & caWideTail) != 0) return;
+  QRgb fg = Opaque(cell.fg), bg = Opaque(cell.bg);
+  if (((cell.ch & caReverse) != 0) != selected) std::swap(fg, bg);
+  const bool hidden = (cell.ch & caHidden) != 0;
+  unsigned style = 0;
+  if (cell.ch & caBold) style |= gsBold;
+  if (cell.ch & caItalic) style |= gsItalic;
+  if ((cell.ch & caUnderline) && !hidden) style |= gsUnderline;
+  const int width = (cell.ch & caWide) != 0 && k + 1 < kColumns ? 2 : 1;
+  ClientArea->Canvas.CellOut(QRect(FCellWidth + k * FCellWidth, y, width * FCellWidth, FCellHeight),
+                             hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
+}
+
 void TMainForm::PaintScreen() {
+  if (FVtermScreen != nullptr) FVtermScreen->TakeChangedRows();
+  PaintRows(kAllRows);
+}
+
+void TMainForm::PaintChanges() {
+  if (FVtermScreen == nullptr || FScreen != FVtermScreen.get() || FViewOffset != 0) {
+    PaintScreen();
+    return;
+  }
+  PaintRows(FVtermScreen->TakeChangedRows());
+}
+
+void TMainForm::PaintRows(std::uint64_t rows) {
   if (ScreenPainting) return;
   ScreenPainting = 1;
   CaretOff();
-  ClientArea->Canvas.SetFontName(QStringLiteral("COURIER"));
-  ClientArea->Canvas.SetBrushColor(clBlack);
-  ClientArea->Draw([this] { DrawCells(); });
+  if (rows != 0) {
+    ClientArea->Canvas.SetFontName(QStringLiteral("COURIER"));
+    ClientArea->Canvas.SetBrushColor(clBlack);
+    // Some rows: only their stripes of the area are painted.
+    QRegion region;
+    if (rows != kAllRows) {
+      for (int row = 0; row < FLines && row < 64; ++row) {
+        if ((rows >> row) & 1u)
+          region += QRect(0, FCellHeight + row * FCellHeight, ClientArea->width(), FCellHeight);
+      }
+    }
+    ClientArea->Draw([this, rows] { DrawCells(rows); }, region);
+  }
   PlaceCaret();
   CaretOn();
   ScreenPainting = 0;

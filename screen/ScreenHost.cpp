@@ -1,30 +1,51 @@
-// TMainForm as the host of its screens: bytes fed to the screen shown, the
-// rows that leave its top kept in the scrollback, the caret at its cursor.
+// TMainForm as the host of its screens: bytes fed to the screens, the rows
+// that leave the shown screen's top kept in the scrollback, the caret at its
+// cursor, the emulation's replies sent to the port and its bell sounded.
 #include "app/MainDlg.h"
 
 #include <algorithm>
 
 // The fields are the modes: a setting changed anywhere applies from the next
-// block on.
+// block on. While the emulation runs, the text screen is its hex view and
+// carries out no sequences.
 void TMainForm::ApplyScreenModes() {
   FTextScreen.FLines = FLines;
   FTextScreen.FHex = FHex;
-  FTextScreen.FAnsi = FAnsi;
+  FTextScreen.FAnsi = FVtermScreen != nullptr ? 0 : FAnsi;
+  if (FVtermScreen != nullptr) FVtermScreen->SetRows(FLines);
 }
 
 void TMainForm::FeedScreen(const BYTE* bytes, std::size_t count, int received) {
   ApplyScreenModes();
-  FScreen->Feed(bytes, count, received);
+  if (FVtermScreen == nullptr) {
+    FTextScreen.Feed(bytes, count, received);
+    return;
+  }
+  // The hex view shows what comes while the emulator goes on being fed, so
+  // that leaving it shows the program's screen as it is by then.
+  if (FHex != 0) FTextScreen.Feed(bytes, count, received);
+  FVtermScreen->Feed(bytes, count, received);
+  ClientArea->setMouseTracking(FVtermScreen->MouseMode() == TVtermScreen::mmMove);
 }
 
 void TMainForm::EchoNewLine() {
   ApplyScreenModes();
-  FTextScreen.CursorToNextLine();
+  if (FVtermScreen != nullptr) {
+    const BYTE newLine[] = {'\r', '\n'};
+    FVtermScreen->Feed(newLine, sizeof newLine, 0);
+  }
+  if (FVtermScreen == nullptr || FHex != 0) FTextScreen.CursorToNextLine();
 }
 
 void TMainForm::PlaceCaret() {
   const TCursor cursor = FScreen->Cursor();
   SetCaretPos(FCellWidth + cursor.column * FCellWidth, FCellHeight + cursor.row * FCellHeight);
+}
+
+void TMainForm::ShowScreen(TTerminalBackend* screen) {
+  FScreen = screen;
+  CursorMoved(*screen);
+  PaintScreen();
 }
 
 TCell* TMainForm::RowScrollingOff(const TTerminalBackend& screen) {
@@ -36,10 +57,32 @@ TCell* TMainForm::RowScrollingOff(const TTerminalBackend& screen) {
   return slot;
 }
 
+// The caret follows the cursor; while the program hides the cursor the
+// window gives the caret up, as it does while the view is back.
 void TMainForm::CursorMoved(const TTerminalBackend& screen) {
-  if (&screen == FScreen) PlaceCaret();
+  if (&screen != FScreen) return;
+  const bool shown = screen.Cursor().visible;
+  if (shown == FCursorShown) {
+    PlaceCaret();
+    return;
+  }
+  FCursorShown = shown;
+  if (!shown) {
+    DropCaret();
+  } else if (FActive) {
+    CreateCaretAtCursor();
+  }
 }
 
-void TMainForm::Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) {}
+void TMainForm::Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) {
+  SendReply(bytes, count);
+}
 
-void TMainForm::Bell(const TTerminalBackend& screen) {}
+void TMainForm::SendReply(const char* bytes, std::size_t count) {
+  if (FPort == nullptr || !FPort->IsOpen() || count == 0) return;
+  FPort->Write(static_cast<DWORD>(count), bytes);
+}
+
+void TMainForm::Bell(const TTerminalBackend& screen) {
+  MessageBeep(kDefaultBeep);
+}

@@ -5,14 +5,15 @@
 # their side-by-side run need (picocom is the program they are measured
 # against). Uses sudo when not run as root.
 set -euo pipefail
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev fonts-liberation)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev picocom)
 fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X
-  # server; lrzsz is the far end of the transfer tests.
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat lrzsz
+  # server; lrzsz is the far end of the transfer tests; python3-pyte is the
+  # independent emulator the recorded sessions are checked against.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat lrzsz python3-pyte
              desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick
              xclip)
 fi

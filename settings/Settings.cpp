@@ -1,7 +1,8 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
-// writes the port name and baud text back at close when either changed, and
-// the devices chosen in the device dialog, and says so when it cannot.
+// writes the port name and baud text back at close when either changed, the
+// screen mode (ANSI) when it changed, and the devices chosen in the device
+// dialog, and says so when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
@@ -68,7 +69,8 @@ void TMainForm::SaveSettings() {
   if (!FPort) return;
   const bool portChanged =
       std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
-  if (!portChanged && FChosenDevices.empty()) return;
+  const bool modeChanged = FAnsi != FSavedAnsi;
+  if (!portChanged && !modeChanged && FChosenDevices.empty()) return;
   char path[MAX_PATH];
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
@@ -84,6 +86,12 @@ void TMainForm::SaveSettings() {
     const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
     if (!comSaved || !baudSaved)
       std::snprintf(lost, sizeof lost, "The port and baud rate chosen will not be used next time.");
+  }
+  if (modeChanged) {
+    char ansi[16];
+    std::snprintf(ansi, sizeof ansi, "%d", static_cast<int>(FAnsi));
+    if (!WritePrivateProfileStringA(kSection, "ANSI", ansi, path) && lost[0] == '\0')
+      std::snprintf(lost, sizeof lost, "The screen mode chosen will not be used next time.");
   }
   const std::string deviceLost = SaveChosenDevices(path);
   // One box: a file that refused one write refused the others too.

@@ -41,7 +41,7 @@ TEST_F(StatusBarTest, StatusText) {
       {"open", false, 0, 0, "COM2/115200 enabled"},
       {"failed open", true, 0, 0, "COM2/115200 disabled"},
       {"ansi 1", false, 1, 0, "COM2/115200 enabled / Ansi"},
-      {"ansi 2 is not ansi", false, 2, 0, "COM2/115200 enabled"},
+      {"ansi 2, terminal emulation", false, 2, 0, "COM2/115200 enabled / xterm"},
       {"send delay", false, 0, 5, "COM2/115200 enabled / D"},
       {"negative send delay", false, 0, -5, "COM2/115200 enabled"},
       {"both, port closed", true, 1, 1, "COM2/115200 disabled / Ansi / D"},

@@ -1,20 +1,26 @@
 // Pasting: text goes to the port as its characters would when typed, each as
-// its Windows-1252 byte (characters without one are left out), a line break
-// (LF, CR LF or CR) as CR. The bytes go out like a file being sent: through
-// the output queue, in the tick after the send step, at most a block sized by
-// the rate and the queue's room per tick, handed over in pieces of 64; what
-// the port does not take waits for the next tick. A paste that needs more
-// than one step shows on the send controls, which read "Stop paste" and stop
-// it, and its progress in the transfer panel. A paste owns the port's output
-// while it runs: it is refused while anything else owns it (a file being
-// sent), and nothing else takes it meanwhile. Typed keys still go out at once.
+// its Windows-1252 byte (characters without one are left out), or in the
+// terminal emulation as UTF-8 between the bracketed-paste marks when the
+// program asked for them; a line break (LF, CR LF or CR) as CR. The bytes go
+// out like a file being sent: through the output queue, in the tick after the
+// send step, at most a block sized by the rate and the queue's room per tick,
+// handed over in pieces of 64; what the port does not take waits for the next
+// tick. A paste that needs more than one step shows on the send controls,
+// which read "Stop paste" and stop it, and its progress in the transfer panel.
+// A paste owns the port's output while it runs: it is refused while anything
+// else owns it (a file being sent), and nothing else takes it meanwhile. Typed
+// keys still go out at once.
 #include "app/MainDlg.h"
 #include "transfer/PacedWriter.h"
 #include "vcl/cp1252.h"
 
 #include <algorithm>
 
-std::string PasteBytes(const QString& text) {
+namespace {
+
+// The text's characters through add, each line break (LF, CR LF or CR) as CR.
+template <typename Add>
+std::string LineBreaksAsCr(const QString& text, Add add) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(text.size()));
   bool afterCr = false;
@@ -27,19 +33,44 @@ std::string PasteBytes(const QString& text) {
     afterCr = ch == U'\r';
     if (lineFeed || afterCr) {
       bytes += '\r';
-    } else if (const int byte = UnicodeToCp1252(ch); byte >= 0) {
-      bytes += static_cast<char>(byte);
+    } else {
+      add(ch, bytes);
     }
   }
   return bytes;
 }
 
+}  // namespace
+
+std::string PasteBytes(const QString& text) {
+  return LineBreaksAsCr(text, [](char32_t ch, std::string& bytes) {
+    if (const int byte = UnicodeToCp1252(ch); byte >= 0) bytes += static_cast<char>(byte);
+  });
+}
+
+std::string PasteUtf8Bytes(const QString& text) {
+  return LineBreaksAsCr(text, [](char32_t ch, std::string& bytes) {
+    bytes += QString::fromUcs4(&ch, 1).toStdString();
+  });
+}
+
 void TMainForm::PasteText(const QString& text) {
-  const std::string bytes = PasteBytes(text);
+  std::string bytes = FVtermScreen != nullptr ? PasteUtf8Bytes(text) : PasteBytes(text);
   if (bytes.empty()) return;
   if (FPort == nullptr || !FPort->IsOpen() || (FOutputOwner != ooNobody && !Pasting())) {
     MessageBeep(kDefaultBeep);
     return;
+  }
+  if (FVtermScreen != nullptr) {
+    const std::string start = FVtermScreen->PasteStart();
+    if (!start.empty()) {
+      // Text that holds the closing mark would end the bracket early and
+      // reach the program as typed: the mark is taken out of the text.
+      const std::string end = FVtermScreen->PasteEnd();
+      for (std::size_t at; (at = bytes.find(end)) != std::string::npos;)
+        bytes.erase(at, end.size());
+      bytes = start + bytes + end;
+    }
   }
   ScrollViewTo(0);
   // A paste while one runs goes out after it.
@@ -64,8 +95,8 @@ void TMainForm::PasteStep() {
   NoteOutputHold(step);
   if (step.hold != phNone) return;
   if (FEcho != 0 && FPasteSent > start) {
-    for (std::size_t i = start; i < FPasteSent; ++i) EchoPasted(i);
-    PaintScreen();
+    EchoPasted(start, FPasteSent);
+    PaintChanges();
   }
 
   if (FPasteSent < FPasteBytes.size()) {
@@ -77,14 +108,18 @@ void TMainForm::PasteStep() {
 }
 
 // Every CR and LF of a paste stands for a line break, whose echo is a new
-// line, as the echo of Enter is; the LF of a CR LF pair adds none.
-void TMainForm::EchoPasted(std::size_t i) {
-  const BYTE byte = static_cast<BYTE>(FPasteBytes[i]);
-  if (byte == '\n' && i > 0 && FPasteBytes[i - 1] == '\r') return;
-  if (byte == '\r' || byte == '\n')
-    EchoNewLine();
-  else
-    FeedScreen(&byte, 1, 0);
+// line, as the echo of Enter is; the LF of a CR LF pair adds none. The bytes
+// between go to the screen as runs.
+void TMainForm::EchoPasted(std::size_t from, std::size_t to) {
+  const auto* bytes = reinterpret_cast<const BYTE*>(FPasteBytes.data());
+  std::size_t run = from;
+  for (std::size_t i = from; i < to; ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    if (i > run) FeedScreen(bytes + run, i - run, 0);
+    run = i + 1;
+    if (!(bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r')) EchoNewLine();
+  }
+  if (to > run) FeedScreen(bytes + run, to - run, 0);
 }
 
 void TMainForm::StopPaste() {

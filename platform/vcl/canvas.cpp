@@ -87,6 +87,21 @@ void TCanvas::FillRect(const QRect& rect) {
   }
 }
 
+void TCanvas::CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg) {
+  if (!FPainter || box.isEmpty()) return;
+  if (!FRegion.isEmpty() && !FRegion.intersects(box)) return;
+  FGlyphs.SetFont(FDc.font);
+  const TGlyph& glyph = FGlyphs.Glyph(ch, style, box.size());
+  if (Batching()) {
+    FBatch->Put(glyph, box.x(), box.y(), fg, bg);
+    return;
+  }
+  QImage cell(box.size(), QImage::Format_RGB32);
+  glyph.Put(reinterpret_cast<QRgb*>(cell.bits()), static_cast<int>(cell.bytesPerLine() / 4),
+            cell.width(), cell.height(), 0, 0, fg, bg);
+  FPainter->drawImage(box.topLeft(), cell);
+}
+
 void TCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
   DrawBox(painter, x, y, text, Metrics().horizontalAdvance(text));
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "vcl/colors.h"
+#include "vcl/glyph_cache.h"
 #include "win32/device_context.h"
 
 #include <QFont>
@@ -58,6 +59,10 @@ class TCanvas {
   void TextOut(int x, int y, const char* cp1252, int length);
   // The rectangle filled with the brush colour.
   void FillRect(const QRect& rect);
+  // A cell box of the emulation mode: filled with bg and the glyph of ch
+  // (glyph_cache.h) in the style drawn over it in fg, clipped to the box.
+  // Colours are opaque 0xAARRGGBB values.
+  void CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg);
 
   HDC Handle() { return win32::ToHdc(&FDc); }
 
@@ -96,4 +101,5 @@ class TCanvas {
   mutable std::optional<QFontMetrics> FMetrics;
   mutable std::array<int, 256> FAdvances;  // -1 until measured
   std::unique_ptr<TTextBatch> FBatch;      // made at the first batch, kept for its stamps
+  TGlyphCache FGlyphs;
 };

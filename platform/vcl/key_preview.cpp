@@ -87,8 +87,25 @@ TKeyPreview::~TKeyPreview() {
 
 unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
   const int key = event.key();
-  if (event.modifiers() & Qt::KeypadModifier && key >= Qt::Key_0 && key <= Qt::Key_9)
-    return static_cast<unsigned short>(VK_NUMPAD0 + (key - Qt::Key_0));
+  if (event.modifiers() & Qt::KeypadModifier) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+      return static_cast<unsigned short>(VK_NUMPAD0 + (key - Qt::Key_0));
+    switch (key) {
+      case Qt::Key_Asterisk:
+        return VK_MULTIPLY;
+      case Qt::Key_Plus:
+        return VK_ADD;
+      case Qt::Key_Minus:
+        return VK_SUBTRACT;
+      case Qt::Key_Period:
+      case Qt::Key_Comma:
+        return VK_DECIMAL;
+      case Qt::Key_Slash:
+        return VK_DIVIDE;
+      default:
+        break;
+    }
+  }
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
     return static_cast<unsigned short>(key);  // Qt's codes are the ASCII upper case
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
@@ -100,6 +117,11 @@ unsigned short TKeyPreview::VirtualKey(const QKeyEvent& event) {
 }
 
 int TKeyPreview::CharOf(const QKeyEvent& event) {
+  const int ch = WideCharOf(event);
+  return ch < 0 ? -1 : UnicodeToCp1252(static_cast<char32_t>(ch));
+}
+
+int TKeyPreview::WideCharOf(const QKeyEvent& event) {
   const int key = event.key();
   const Qt::KeyboardModifiers mods = event.modifiers();
   switch (key) {
@@ -136,7 +158,7 @@ int TKeyPreview::CharOf(const QKeyEvent& event) {
   if (text.isEmpty()) return -1;
   const char32_t ch = text.toUcs4().value(0);
   if (ch == 0x7F) return -1;
-  return UnicodeToCp1252(ch);
+  return static_cast<int>(ch);
 }
 
 bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -171,7 +193,9 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
       unsigned short vk = pressed;
       if (OnKeyDown) OnKeyDown(vk, ShiftStateOf(key->modifiers()));
       // A key OnKeyDown took (its code set to 0) makes no character.
-      const int ch = pressed != 0 && vk == 0 ? -1 : CharOf(*key);
+      const int wide = pressed != 0 && vk == 0 ? -1 : WideCharOf(*key);
+      if (wide >= 0 && OnWideChar && OnWideChar(static_cast<char32_t>(wide))) return true;
+      const int ch = wide < 0 ? -1 : UnicodeToCp1252(static_cast<char32_t>(wide));
       if (ch >= 0) {
         char c = static_cast<char>(ch);
         if (OnKeyPress) OnKeyPress(c);

@@ -3,7 +3,8 @@
 // filter; a key event whose target widget lies in the form's window is turned
 // into OnKeyDown (virtual-key code and shift state), then, when the stroke
 // makes a character and OnKeyDown did not take the key (by setting its code
-// to 0), OnKeyPress with its Windows-1252 byte (Enter 0x0D,
+// to 0), OnWideChar with the character as Unicode, and when that does not
+// take it, OnKeyPress with its Windows-1252 byte (Enter 0x0D,
 // Backspace 0x08, Escape 0x1B, Tab 0x09, Ctrl+letter its control code; a
 // character without a Windows-1252 byte makes none), and OnKeyUp on release.
 // The event is then consumed, so a focused button never acts on a key. Keys
@@ -32,7 +33,9 @@ constexpr unsigned short VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETU
                          VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
                          VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C,
                          VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_APPS = 0x5D,
-                         VK_NUMPAD0 = 0x60, VK_F1 = 0x70, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
+                         VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D,
+                         VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_NUMLOCK = 0x90,
+                         VK_SCROLL = 0x91;
 // The punctuation keys, named by where they sit on a US keyboard.
 constexpr unsigned short VK_OEM_1 = 0xBA;       // ;
 constexpr unsigned short VK_OEM_PLUS = 0xBB;    // =
@@ -53,12 +56,15 @@ class TKeyPreview : public QObject {
 
   std::function<void(unsigned short& key, TShiftState shift)> OnKeyDown;
   std::function<void(char& key)> OnKeyPress;
+  // The same control codes, other characters as Unicode; true when taken.
+  std::function<bool(char32_t key)> OnWideChar;
   std::function<void(unsigned short& key, TShiftState shift)> OnKeyUp;
 
   // The translation on its own, for tests: the virtual-key code of a Qt key
   // and the byte a stroke makes (-1 for none).
   static unsigned short VirtualKey(const QKeyEvent& event);
   static int CharOf(const QKeyEvent& event);
+  static int WideCharOf(const QKeyEvent& event);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,7 +43,7 @@ HWND TPaintArea::Handle() {
   return win32::ToHwnd(this);
 }
 
-bool TPaintArea::Draw(const std::function<void()>& draw) {
+bool TPaintArea::Draw(const std::function<void()>& draw, const QRegion& region) {
   if (InPaintEvent()) {
     draw();
     return true;
@@ -53,7 +53,10 @@ bool TPaintArea::Draw(const std::function<void()>& draw) {
   if (!isVisible() || FPendingDraw) return false;
   FPendingDraw = &draw;
   FPendingRan = false;
-  repaint();
+  if (region.isEmpty())
+    repaint();
+  else
+    repaint(region);
   FPendingDraw = nullptr;
   return FPendingRan;
 }

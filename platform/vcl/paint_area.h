@@ -33,8 +33,9 @@ class TPaintArea : public QWidget {
   std::function<void(TShiftState shift, int wheelDelta)> OnMouseWheel;
 
   // Runs draw with Canvas ready to paint. Returns false when the widget cannot
-  // paint now (hidden); draw has then not run.
-  bool Draw(const std::function<void()>& draw);
+  // paint now (hidden); draw has then not run. With a region, only that part
+  // of the widget is painted (and the canvas leaves out what lies outside).
+  bool Draw(const std::function<void()>& draw, const QRegion& region = QRegion());
   bool InPaintEvent() const { return Canvas.Painter() != nullptr; }
   HWND Handle();
 

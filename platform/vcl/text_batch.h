@@ -12,6 +12,7 @@
 #pragma once
 
 #include "vcl/colors.h"
+#include "vcl/glyph_cache.h"
 #include "vcl/text_stamp.h"
 
 #include <QFont>
@@ -70,6 +71,11 @@ class TTextBatch {
 
   // Fills a rectangle of the picture with an opaque colour.
   void Fill(const QRect& rect, TColor colour);
+  // Puts a glyph's box with its top-left at (x, y), in opaque colours.
+  void Put(const TGlyph& glyph, int x, int y, QRgb fg, QRgb bg) {
+    glyph.Put(FBits, FStride, FPicture.width(), FPicture.height(), x, y, fg, bg);
+    FReached |= QRect(QPoint(x, y), glyph.Size());
+  }
 
   // The painter of the picture, for calls drawn for real.
   QPainter& Painter();

@@ -1,0 +1,87 @@
+// The screen of the terminal emulation mode: an xterm-compatible screen of
+// kColumns by the window's rows, in UTF-8, kept by libvterm's screen layer.
+// Received blocks go to the emulator whole; its answers to queries (device
+// attributes, status and cursor-position reports) reach the host after the
+// block; rows that scroll off the main screen reach it as packed cells, and
+// the alternate screen gives it none. Keys, typed characters, pastes and the
+// mouse are encoded by the emulator, in the modes the program set.
+//
+// Only this unit sees libvterm.
+#pragma once
+
+#include "screen/TerminalBackend.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+class TVtermScreen final : public TTerminalBackend {
+ public:
+  TVtermScreen(TTerminalHost& host, int rows);
+  ~TVtermScreen() override;
+  TVtermScreen(const TVtermScreen&) = delete;
+  TVtermScreen& operator=(const TVtermScreen&) = delete;
+
+  // ---------------------------------------------------------------- the back end
+  // Echoed bytes (received 0) are drawn in the typed colour.
+  void Feed(const std::uint8_t* bytes, std::size_t count, int received) override;
+  void ReadRow(int row, TCell* cells) const override;
+  TCursor Cursor() const override;
+  // A hard reset: blank screen, cursor home, the program's modes off.
+  void Clear() override;
+  // Arrows, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12, the keypad,
+  // Enter, Tab, Backspace (0x7F) and Escape, with shift a TShiftState.
+  bool EncodeKey(unsigned short key, unsigned shift, std::string* bytes) override;
+
+  int Rows() const { return FRows; }
+  void SetRows(int rows);
+
+  // A typed character: its UTF-8 bytes.
+  std::string EncodeChar(char32_t ch);
+  // What goes before and after pasted text: the bracketed-paste marks while
+  // the program asks for them, else nothing.
+  std::string PasteStart();
+  std::string PasteEnd();
+
+  // What the program asked of the mouse: none, clicks, drags, all motion.
+  enum TMouseMode { mmNone = 0, mmClick = 1, mmDrag = 2, mmMove = 3 };
+  TMouseMode MouseMode() const { return FMouseMode; }
+  // A button (1 left, 2 middle, 3 right, 4 and 5 the wheel) pressed or
+  // released, or the pointer moved, over a cell: the report the program
+  // asked for, in its encoding; empty when it asked for none of that.
+  std::string MouseButton(int row, int column, int button, bool pressed, unsigned shift);
+  std::string MouseMove(int row, int column, unsigned shift);
+
+  // The rows changed since the last call, bit r for row r.
+  std::uint64_t TakeChangedRows();
+
+ private:
+  struct Callbacks;
+
+  void Write(const char* bytes, std::size_t count);
+  // Feeds received bytes, with the concealed attribute that this libvterm
+  // leaves out carried in the pen's font (see Feed).
+  void FeedReceived(const char* bytes, std::size_t count);
+  std::string TakeOutput();
+
+  TTerminalHost& FHost;
+  int FRows;
+  VTerm* FVt = nullptr;
+  VTermScreen* FScreen = nullptr;
+  VTermState* FState = nullptr;
+  // A parser of its own that reads the same bytes for the SGR parameters of
+  // concealed text.
+  VTerm* FSgrWatch = nullptr;
+  int FConcealSeen = 0;  // 1 concealed, -1 revealed by the block fed last, 0 neither
+
+  std::string FOutput;  // what the emulator wrote since the last take
+  TCursor FCursor;
+  bool FCursorMoved = false;
+  bool FBell = false;
+  TMouseMode FMouseMode = mmNone;
+  std::uint64_t FChangedRows = 0;
+};

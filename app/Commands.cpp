@@ -49,6 +49,8 @@ void TMainForm::ChangePort(const char* name) {
 
 void TMainForm::SwitchPort(const char* name) {
   Timer1.stop();
+  if (FPort->IsOpen())
+    EndTransfersOnPortLoss(FPort->Detached() != 0 ? plDeviceGone : plClosed, true);
   FPort->Close();
   FPort->SetPortName(name);
   const bool opened = FPort->Open() >= 0;
@@ -59,6 +61,7 @@ void TMainForm::SwitchPort(const char* name) {
   EnablePortControls();
   StatusBar->Invalidate();
   CheckPortItems(FPort->Name());
+  ShowPortLoss();
 }
 
 // Asks which device the port name in use opens, starting at the one it opens
@@ -116,6 +119,10 @@ void TMainForm::ChangeBaud(const char* rate) {
     char baud[sizeof FPort->FBaud];
     std::snprintf(baud, sizeof baud, "%s", FPort->Baud());
     result = FPort->SetBaud(baud);
+    // A refused rate closed the port.
+    if (result < 0)
+      EndTransfersOnPortLoss(
+          FPort->LastError() == ERROR_DEVICE_NOT_CONNECTED ? plDeviceGone : plClosed, true);
   } else {
     result = FPort->Open();
   }
@@ -128,6 +135,7 @@ void TMainForm::ChangeBaud(const char* rate) {
   BuildStatusText();
   CheckBaudItems(FPort->Baud());
   StatusBar->Invalidate();
+  ShowPortLoss();
 }
 
 void TMainForm::NCOM1Click(TObject* Sender) {

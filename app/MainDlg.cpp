@@ -47,7 +47,6 @@ QIcon TerminalIcon() {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateComponents();
-  std::fill(std::begin(FCells), std::end(FCells), kBlankCell);
 
   // The settings may replace the port name and the baud text. The port name
   // has room for one character more than the port object keeps, so that a

@@ -11,6 +11,8 @@
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
 #include "screen/Selection.h"
+#include "screen/TerminalBackend.h"
+#include "screen/TextScreen.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
@@ -65,7 +67,24 @@ enum TStatusPanelIndex : int {
   spTransfer = 6,
 };
 
-class TMainForm : public QMainWindow {
+// Who owns the port's output: bytes go out for at most one of them at a time
+// (typed keys always go out at once, between them).
+enum TOutputOwner : int {
+  ooNobody = 0,
+  ooSendFile = 1,  // a file being sent (FSendFile)
+  ooPaste = 2,     // a paste (FPasteBytes)
+  ooTransfer = 3,  // a transfer protocol's session
+};
+
+struct TPaceResult;
+
+// Why the port under a running transfer was lost.
+enum TPortLoss : int {
+  plDeviceGone = 0,  // its device went away
+  plClosed = 1,      // a command closes, reopens or changes it
+};
+
+class TMainForm : public QMainWindow, private TTerminalHost {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -124,8 +143,6 @@ class TMainForm : public QMainWindow {
   std::int32_t FLines = kDefaultLines;
   QString FStatusText;
   std::int32_t FInTick = 0;
-  std::uint16_t FCells[kCellCount];  // blanked by the constructor
-  std::int32_t FCursor = 0;
   HANDLE FSendFile = INVALID_HANDLE_VALUE;
   // The buffers live until FormClose; their contents are never read before
   // they are written.
@@ -142,9 +159,10 @@ class TMainForm : public QMainWindow {
   std::int32_t FCellHeight = 0;  // 0 until ApplyFontMetrics
   std::int32_t FCellWidth = 0;
   std::int32_t FAnsi = 0;
-  std::int32_t FEscState = esNormal;
-  std::int32_t FEscParam1 = 0;
-  std::int32_t FEscParam2 = 0;
+  // The screen of the text modes, and the screen shown, which the received
+  // and echoed bytes go to (FeedScreen).
+  TTextScreen FTextScreen{*this};
+  TTerminalBackend* FScreen = &FTextScreen;
   // The device paths chosen in the device dialog, by the port name they were
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
@@ -164,6 +182,17 @@ class TMainForm : public QMainWindow {
   bool FSelection = false;
   bool FSelecting = false;
   int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
+  TOutputOwner FOutputOwner = ooNobody;
+  // Since when the owner's bytes have been held back (no room, CTS low):
+  // FOutputHeld while they are.
+  bool FOutputHeld = false;
+  DWORD FOutputHeldSince = 0;
+  // The capture's file name (its base name) and the bytes written to it.
+  QString FCaptureName;
+  std::uint64_t FCapturedBytes = 0;
+  // What the transfers a lost port ended got to, for the box ShowPortLoss
+  // shows; empty when nothing ended.
+  QString FPortLossText;
   // A paste on its way to the port: its bytes and how many the port took.
   std::string FPasteBytes;
   std::size_t FPasteSent = 0;
@@ -183,6 +212,9 @@ class TMainForm : public QMainWindow {
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);
+  void TypeEnter();
+  // Typed bytes to the open port; a byte it does not take beeps.
+  void SendTyped(const char* bytes, std::size_t count);
 
   // ---------------------------------------------------------------- commands (app/)
   void ChangePort(const char* name);
@@ -223,47 +255,36 @@ class TMainForm : public QMainWindow {
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
   int ModemStateChanged();
 
-  // ---------------------------------------------------------------- screen store (screen/)
-  std::int32_t NextCell();
-  void ScrollUp(int startOfLine);
-  void ScrollUpOnly();
-  void ScrollDown();
-  void CursorToColumn(std::int32_t n);
-  void CursorDown();
-  void CursorUp();
-  void CursorForward(std::int32_t n);
-  void CursorTo(std::int32_t column, std::int32_t row);
-  void EraseToLineEnd();
-  void EraseToLineStart();
-  void EraseLine();
-  void EraseToScreenStart();
-  void EraseToScreenEnd();
-  void EraseScreen();
+  // ---------------------------------------------------------------- the screen (screen/)
+  // Received (received != 0) or echoed bytes onto the screen shown, in the
+  // modes the fields set now.
+  void FeedScreen(const BYTE* bytes, std::size_t count, int received);
+  // The echo of a line break: a new line on the screen shown.
+  void EchoNewLine();
+  // The caret to the shown screen's cursor.
   void PlaceCaret();
+  // The screens take the modes of the fields (FLines, FHex, FAnsi).
+  void ApplyScreenModes();
 
   // ---------------------------------------------------------------- view and selection (screen/)
-  // The cells shown in row r of the view: a kept row or a live row.
-  const std::uint16_t* ViewRow(int row) const;
+  // The cells shown in row r of the view: a kept row, or a live row read into
+  // live (kColumns cells).
+  const TCell* ViewRow(int row, TCell* live) const;
   // Moves the view by rows (positive: back, towards older rows) or to an
   // offset, within 0 and the kept rows; the live screen is offset 0.
   void ScrollView(int rows);
   void ScrollViewTo(int offset);
   // The cell under a point of the client area, clamped to the view.
   TCellPos CellAt(int x, int y) const;
-  // The cells of a line (live or kept), nullptr when it is neither.
-  const std::uint16_t* LineCells(std::int64_t line) const;
+  // The cells of a line: a kept row, or a live row read into live (kColumns
+  // cells); nullptr when it is neither.
+  const TCell* LineCells(std::int64_t line, TCell* live) const;
   // The columns of a line that the selection covers; false when none.
   bool SelectedColumns(std::int64_t line, int* first, int* last) const;
   // The selection as text: rows joined by line breaks, trailing blanks dropped.
   QString SelectedText() const;
   void SelectWord(TCellPos at);
   void ClearSelection();
-
-  // ---------------------------------------------------------------- escape sequences, output
-  // (screen/)
-  int EscFeed(BYTE byte);
-  int OutputChar(BYTE byte, int received);
-  int OutputCharInFull(BYTE byte, int received);
 
   // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
@@ -289,16 +310,30 @@ class TMainForm : public QMainWindow {
   void StopSending();
   std::uint16_t SendChunkSize();
   void SendStep();
+  // The bytes of the file sent so far and its size, 64-bit.
+  void SendProgress(std::uint64_t* sent, std::uint64_t* size);
+  // The output owner's step of the poll tick.
+  void OutputStep();
+  // Follows a step that held its bytes back; after a second of CTS low the
+  // transfer panel says so.
+  void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
   void OpenCaptureFile(const char* path);
   void StopCapture();
   void CaptureStep(DWORD n);
+  // The port is lost under the transfers (transfer/PortLoss.cpp): a file
+  // send and a paste end at once, a capture too when capture is set; what
+  // they got to is kept for ShowPortLoss, which shows it in one box.
+  void EndTransfersOnPortLoss(TPortLoss why, bool capture);
+  void ShowPortLoss();
   // Pasting: text goes to the port as typed characters, through the output
   // queue over as many ticks as it needs (transfer/Paste.cpp).
   void PasteText(const QString& text);
   void PasteStep();
   void StopPaste();
-  bool Pasting() const { return FPasteSent < FPasteBytes.size(); }
+  // The echo of the paste's byte i: a line break shows as a new line.
+  void EchoPasted(std::size_t i);
+  bool Pasting() const { return FOutputOwner == ooPaste; }
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
@@ -349,8 +384,13 @@ class TMainForm : public QMainWindow {
   void DropCaret();
   void CreateCaretAtCursor();
   void DrawCells();
-  void DrawRowCells(const std::uint16_t* cells, int from, int to, int y);
-  void DrawSelectedCells(const std::uint16_t* cells, int from, int to, int y);
+  void DrawRowCells(const TCell* cells, int from, int to, int y);
+  void DrawSelectedCells(const TCell* cells, int from, int to, int y);
+  // What the screens tell the window (screen/ScreenHost.cpp).
+  TCell* RowScrollingOff(const TTerminalBackend& screen) override;
+  void CursorMoved(const TTerminalBackend& screen) override;
+  void Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) override;
+  void Bell(const TTerminalBackend& screen) override;
   // The window's size and place on the desktop (screen/FontMetrics.cpp).
   void FitFontToWorkArea();
   void KeepOnWorkArea(bool centre);
@@ -361,29 +401,7 @@ class TMainForm : public QMainWindow {
   // current height, so repeated activations keep the height. 0 until the first
   // ApplyFontMetrics.
   int FBaseHeight = 0;
-  // A digit of the first escape parameter has come since ESC [: a marker byte
-  // after it no longer opens a private sequence.
-  bool FEscDigitSeen = false;
 };
-
-// The cell the next character fills, scrolling first when the cursor rests
-// below the last row. Defined here, as OutputChar takes it for every cell.
-inline std::int32_t TMainForm::NextCell() {
-  if (FCursor >= FLines * kColumns) ScrollUp(1);
-  return FCursor++;
-}
-
-// One byte onto the screen (screen/OutputChar.cpp). Defined here for its
-// common case, the character cell of any byte but NUL, BS, LF and CR without
-// escape interpretation or hex mode, as the poll tick gives it every received
-// byte; OutputCharInFull takes every case.
-inline int TMainForm::OutputChar(BYTE byte, int received) {
-  constexpr unsigned kOwnMeaning = 1u << 0x00 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
-  if (FAnsi != 0 || FHex != 0 || (byte <= 0x0D && ((kOwnMeaning >> byte) & 1u) != 0))
-    return OutputCharInFull(byte, received);
-  FCells[NextCell()] = static_cast<std::uint16_t>(byte | (received != 0 ? cfReceived : 0));
-  return 0;
-}
 
 extern TMainForm* MainForm;
 

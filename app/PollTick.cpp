@@ -21,9 +21,9 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: take what the input queue holds onto the
-// screen, hand the same bytes to the capture file, move the next block of a
-// file being sent and refresh the modem lamps when an input line changed, and
-// the status text when the port's device went away or came back.
+// screen, hand the same bytes to the capture file, move the next bytes of
+// whoever owns the port's output (a file being sent, a paste) and refresh the modem lamps when an
+// input line changed, and the status text when the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -50,11 +50,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     // The same port and buffer for the whole block, at hand in the loop.
     TComPort& port = *FPort;
     BYTE* const buffer = FReceiveBuffer.get();
-    for (DWORD i = 0; i < block; ++i) {
-      const BYTE byte = port.ReadByte();
-      buffer[i] = byte;
-      OutputChar(byte, 1);
-    }
+    for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
+    FeedScreen(buffer, block, 1);
     CaptureStep(block);
     received += block;
   }
@@ -67,8 +64,11 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
-  SendStep();
-  PasteStep();
+  // A device gone ends what goes out at once, before a device that takes its
+  // place can get any of it; a capture once it holds every byte that came
+  // before.
+  if (FPort != nullptr && FPort->Detached() != 0) EndTransfersOnPortLoss(plDeviceGone, !leftOver);
+  OutputStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
   // InQueue above found whether the device is there; the text is rebuilt
@@ -78,6 +78,8 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     StatusBar->Invalidate();
   }
   FInTick = 0;
+  // After the tick, so that ticks go on while the box is open.
+  ShowPortLoss();
 }
 
 // Bytes reached the port after a tick that found none: the next tick comes a
@@ -88,31 +90,57 @@ void TMainForm::RxNotifyRxChar() {
 }
 
 // The keys of the view and the clipboard are taken here and make no
-// character. The down-arrow key moves the cursor to the first column of the
-// next row (scrolling on the last row); every other key is left to
-// FormKeyPress.
+// character. Enter sends the line end of the settings (TypeEnter); the
+// down-arrow key moves the cursor to the first column of the next row
+// (scrolling on the last row); every other key is left to FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
   if (TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;
   }
+  if (Key == VK_RETURN) {
+    Key = 0;
+    TypeEnter();
+    return;
+  }
   if (Key != VK_DOWN) return;
-  CursorDown();
-  CursorToColumn(0);
+  ApplyScreenModes();
+  FTextScreen.CursorToNextLine();
   ClientArea->update();
 }
 
 // A typed character goes to the port as one byte, untranslated, and is shown
-// in the local colour when echo is on, whether or not the port is open. A key
-// the open port does not take (its device gone, the line full) beeps rather
-// than vanish unnoticed. Typing brings the view back to the live screen.
+// in the local colour when echo is on, whether or not the port is open.
+// Typing brings the view back to the live screen.
 void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
-  ScrollViewTo(0);
-  if (FPort != nullptr && FPort->IsOpen() && FPort->WriteByte(static_cast<BYTE>(Key)) == 0)
-    MessageBeep(kDefaultBeep);
+  const char byte = Key;
+  SendTyped(&byte, 1);
   if (FEcho != 0) {
-    OutputChar(static_cast<BYTE>(Key), 0);
+    FeedScreen(reinterpret_cast<const BYTE*>(&byte), 1, 0);
     PaintScreen();
+  }
+}
+
+// Enter and the keypad's Enter. Its echo is a new line, whatever it sent: a
+// CR alone would bring the next typed line back over this one.
+void TMainForm::TypeEnter() {
+  SendTyped("\r", 1);
+  if (FEcho != 0) {
+    EchoNewLine();
+    PaintScreen();
+  }
+}
+
+// Bytes typed go to the open port at once. A key the port does not take (its
+// device gone, the line full) beeps rather than vanish unnoticed.
+void TMainForm::SendTyped(const char* bytes, std::size_t count) {
+  ScrollViewTo(0);
+  if (FPort == nullptr || !FPort->IsOpen()) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (FPort->WriteByte(static_cast<BYTE>(bytes[i])) == 0) {
+      MessageBeep(kDefaultBeep);
+      return;
+    }
   }
 }
 

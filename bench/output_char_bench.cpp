@@ -62,11 +62,11 @@ std::vector<BYTE> MixedTraffic(std::size_t size) {
 
 void BM_OutputChar(benchmark::State& state, TMainForm* form) {
   static const std::vector<BYTE> traffic = MixedTraffic(64 * 1024);
-  form->FHex = static_cast<std::int32_t>(state.range(0));
-  form->FAnsi = static_cast<std::int32_t>(state.range(1));
+  form->FTextScreen.FHex = static_cast<std::int32_t>(state.range(0));
+  form->FTextScreen.FAnsi = static_cast<std::int32_t>(state.range(1));
   for (auto _ : state) {
-    for (BYTE byte : traffic) form->OutputChar(byte, 1);
-    benchmark::DoNotOptimize(form->FCells);
+    for (BYTE byte : traffic) form->FTextScreen.OutputChar(byte, 1);
+    benchmark::DoNotOptimize(form->FTextScreen.FCells);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(traffic.size()));

@@ -85,7 +85,7 @@ class Screen {
             break;
         }
       }
-      FForm->FCells[i] = cell;
+      FForm->FTextScreen.FCells[i] = cell;
     }
   }
 

@@ -36,7 +36,7 @@ class KeptForm {
     FForm->Timer1.stop();
     FForm->show();
     QApplication::processEvents();
-    for (int i = 0; i < kept + FForm->FLines; ++i) FForm->ScrollUp(1);
+    for (int i = 0; i < kept + FForm->FLines; ++i) FForm->FTextScreen.ScrollUp(1);
   }
   ~KeptForm() {
     FForm->FormClose(FForm.get());
@@ -70,8 +70,8 @@ void BM_OutputCharScrolling(benchmark::State& state) {
   TMainForm& form = kept.Form();
   static const std::string text = ScrollingText(64 * 1024);
   for (auto _ : state) {
-    for (char byte : text) form.OutputChar(static_cast<BYTE>(byte), 1);
-    benchmark::DoNotOptimize(form.FCells);
+    for (char byte : text) form.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
+    benchmark::DoNotOptimize(form.FTextScreen.FCells);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
@@ -82,8 +82,8 @@ void BM_ScrollUp(benchmark::State& state) {
   KeptForm kept(static_cast<int>(state.range(0)));
   TMainForm& form = kept.Form();
   for (auto _ : state) {
-    form.ScrollUp(1);
-    benchmark::DoNotOptimize(form.FCells);
+    form.FTextScreen.ScrollUp(1);
+    benchmark::DoNotOptimize(form.FTextScreen.FCells);
   }
 }
 BENCHMARK(BM_ScrollUp)->ArgName("kept")->Arg(0)->Arg(10000);

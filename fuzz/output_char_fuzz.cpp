@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  TMainForm& f = *harness->form;
+  TTextScreen& f = harness->form->FTextScreen;
   const std::uint8_t mode = data[0];
   f.FAnsi = mode & 1;
   f.FHex = (mode >> 1) & 1;

@@ -1,7 +1,7 @@
 // The escape-sequence interpreter: ESC followed by one byte, and ESC [ with up
-// to two decimal parameters and a final byte. The state lives in the window
-// (FEscState, FEscParam1, FEscParam2) so a sequence may be split across any
-// number of calls. Every byte from the ESC up to and including the one that
+// to two decimal parameters and a final byte. The state lives in the text
+// screen (FEscState, FEscParam1, FEscParam2) so a sequence may be split across
+// any number of calls. Every byte from the ESC up to and including the one that
 // ends the sequence is consumed; an ESC inside a sequence ends it.
 //
 // A private sequence (ESC [ followed at once by "<", "=", ">" or "?", as shells
@@ -14,7 +14,7 @@
 // undefined behaviour. Every operation the finals call keeps the cursor inside
 // the screen for any value: negative repeat counts do nothing, and repeats are
 // capped at 2 x FLines, after which the screen and cursor no longer change.
-#include "app/MainDlg.h"
+#include "screen/TextScreen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,16 +47,16 @@ std::int32_t AddDigit(std::int32_t value, BYTE digit) {
 // Calls op count times; nothing for 0 or a negative count. After 2 x FLines
 // steps every row has been scrolled off and each further step repeats the
 // last state, so the count is capped there.
-void Repeat(TMainForm& form, std::int32_t count, void (TMainForm::*op)()) {
-  const std::int32_t steps = std::min(count, 2 * form.FLines);
-  for (std::int32_t i = 0; i < steps; ++i) (form.*op)();
+void Repeat(TTextScreen& screen, std::int32_t count, void (TTextScreen::*op)()) {
+  const std::int32_t steps = std::min(count, 2 * screen.FLines);
+  for (std::int32_t i = 0; i < steps; ++i) (screen.*op)();
 }
 
 // ESC followed by one byte other than "[".
-void EscFinal(TMainForm& form, BYTE final) {
+void EscFinal(TTextScreen& screen, BYTE final) {
   switch (final) {
     case 'E':  // NEL: one row down, same column
-      form.CursorDown();
+      screen.CursorDown();
       break;
     default:  // anything else ends the sequence without effect
       break;
@@ -64,53 +64,53 @@ void EscFinal(TMainForm& form, BYTE final) {
 }
 
 // Final byte after ESC [ and at most one parameter. Returns the next state.
-TEscState OneParamFinal(TMainForm& form, BYTE final) {
-  const std::int32_t p = form.FEscParam1;
+TEscState OneParamFinal(TTextScreen& screen, BYTE final) {
+  const std::int32_t p = screen.FEscParam1;
   switch (final) {
     case ' ':  // a second parameter follows
     case ';':
       return esParam2;
     case 'A':  // CUU: up p rows
     case 'F':  // CPL: up p rows, same column
-      Repeat(form, p, &TMainForm::CursorUp);
+      Repeat(screen, p, &TTextScreen::CursorUp);
       break;
     case 'B':  // CUD: down p rows
     case 'E':  // CNL: down p rows, same column
-      Repeat(form, p, &TMainForm::CursorDown);
+      Repeat(screen, p, &TTextScreen::CursorDown);
       break;
     case 'C':  // CUF: p cells on, 0 meaning 1
-      form.CursorForward(p == 0 ? 1 : p);
+      screen.CursorForward(p == 0 ? 1 : p);
       break;
     case 'G':  // CHA: to column p of the row
-      form.CursorToColumn(p);
+      screen.CursorToColumn(p);
       break;
     case 'H':  // CUP with one parameter: home
-      form.CursorTo(1, 1);
+      screen.CursorTo(1, 1);
       break;
     case 'J':  // ED: erase whole rows, or the screen
       if (p == 1) {
-        form.EraseToScreenStart();
+        screen.EraseToScreenStart();
       } else if (p == 2) {
-        form.EraseScreen();
-        form.CursorTo(1, 1);
+        screen.EraseScreen();
+        screen.CursorTo(1, 1);
       } else {
-        form.EraseToScreenEnd();
+        screen.EraseToScreenEnd();
       }
       break;
     case 'K':  // EL: erase in the cursor row
       if (p == 1) {
-        form.EraseToLineStart();
+        screen.EraseToLineStart();
       } else if (p == 2) {
-        form.EraseLine();
+        screen.EraseLine();
       } else {
-        form.EraseToLineEnd();
+        screen.EraseToLineEnd();
       }
       break;
     case 'S':  // contents down p rows
-      Repeat(form, p, &TMainForm::ScrollDown);
+      Repeat(screen, p, &TTextScreen::ScrollDown);
       break;
     case 'T':  // contents up p rows
-      Repeat(form, p, &TMainForm::ScrollUpOnly);
+      Repeat(screen, p, &TTextScreen::ScrollUpOnly);
       break;
     default:  // unsupported final: ends the sequence quietly
       break;
@@ -119,10 +119,10 @@ TEscState OneParamFinal(TMainForm& form, BYTE final) {
 }
 
 // Final byte after ESC [ p1 ; p2 (or ESC [ p1 space p2). Returns the next state.
-TEscState TwoParamFinal(TMainForm& form, BYTE final) {
+TEscState TwoParamFinal(TTextScreen& screen, BYTE final) {
   switch (final) {
     case 'H':  // CUP: row p1, column p2
-      form.CursorTo(form.FEscParam2, form.FEscParam1);
+      screen.CursorTo(screen.FEscParam2, screen.FEscParam1);
       break;
     case ';':  // third and later parameters: the whole sequence is ignored
       return esIgnored;
@@ -134,7 +134,7 @@ TEscState TwoParamFinal(TMainForm& form, BYTE final) {
 
 }  // namespace
 
-int TMainForm::EscFeed(BYTE byte) {
+int TTextScreen::EscFeed(BYTE byte) {
   switch (static_cast<TEscState>(FEscState)) {
     case esNormal:
       if (byte != kEsc) return 0;

@@ -1,9 +1,10 @@
 // One byte onto the screen: offered to the escape interpreter first (when it is
-// on), then NUL, BS, LF and CR, then a character cell, and in hex mode a
+// on), then NUL, BS, TAB, LF and CR, then a character cell, and in hex mode a
 // received byte's two hexadecimal digits and a blank. Every cell is taken from
 // NextCell, so a group that does not fit on the last row is split by a scroll.
-#include "app/MainDlg.h"
+#include "screen/TextScreen.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -16,7 +17,18 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 
 }  // namespace
 
-int TMainForm::OutputCharInFull(BYTE byte, int received) {
+// Tab stops stand at every eighth column from column 0; the last column is the
+// farthest a TAB goes. At the resting state below the last row the scroll
+// that the next character would make comes first, so the cursor stays on the
+// screen.
+void TTextScreen::TabForward() {
+  if (FCursor >= FLines * kColumns) ScrollUp(1);
+  const std::int32_t column = FCursor % kColumns;
+  const std::int32_t stop = std::min((column / kTabWidth + 1) * kTabWidth, kColumns - 1);
+  FCursor += stop - column;
+}
+
+int TTextScreen::OutputCharInFull(BYTE byte, int received) {
   if (FAnsi != 0 && EscFeed(byte) == 1) return 1;
 
   const std::uint16_t mark = received != 0 ? cfReceived : 0;
@@ -33,6 +45,12 @@ int TMainForm::OutputCharInFull(BYTE byte, int received) {
       case 0x08:  // BS: one cell back through the flat order, nothing erased
         if (!hexGroup && FCursor > 0) --FCursor;
         shown = dot;
+        break;
+      case 0x09:  // TAB: in the text modes the next tab stop, nothing written
+        if (FHex == 0) {
+          TabForward();
+          shown = kNothing;
+        }
         break;
       case 0x0A:  // LF: next row, same column
         if (!hexGroup) FCursor += kColumns;

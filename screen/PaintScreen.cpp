@@ -15,10 +15,16 @@ int ScreenPainting = 0;
 
 namespace {
 
-TColor CellColor(std::uint16_t cell) {
-  if (cell & cfReceived) return clRed;
-  if (cell & cfHexDigit) return clBlue;
-  return clGreen;
+// The colour of a text cell's mark.
+TColor CellColor(const TCell& cell) {
+  switch (cell.fg) {
+    case kColorReceived:
+      return clRed;
+    case kColorHexDigit:
+      return clBlue;
+    default:
+      return clGreen;
+  }
 }
 
 }  // namespace
@@ -33,12 +39,13 @@ void TMainForm::DrawCells() {
   const int rows = std::clamp<int>(FLines, 0, kCellCount / kColumns);
   const std::int64_t topLine = FScrollback.Pushed() - FViewOffset;
   for (int row = 0; row < rows; ++row) {
-    const std::uint16_t* cells = ViewRow(row);
+    TCell live[kColumns];
+    const TCell* cells = ViewRow(row, live);
     const int y = FCellHeight + row * FCellHeight;
     int first = kColumns, last = kColumns - 1;
     if (SelectedColumns(topLine + row, &first, &last)) {
       // Only what a copy takes shows selected: not the row's trailing blanks.
-      while (last >= first && (cells[last] & 0xFF) == ' ') --last;
+      while (last >= first && CellChar(cells[last]) == ' ') --last;
     } else {
       first = kColumns;
     }
@@ -50,25 +57,25 @@ void TMainForm::DrawCells() {
 }
 
 // Cells [from, to) of a row, each its character in the colour of its mark.
-void TMainForm::DrawRowCells(const std::uint16_t* cells, int from, int to, int y) {
+void TMainForm::DrawRowCells(const TCell* cells, int from, int to, int y) {
   TCanvas& canvas = ClientArea->Canvas;
   for (int k = from; k < to; ++k) {
     canvas.SetFontColor(CellColor(cells[k]));
-    const char ch = static_cast<char>(cells[k] & 0xFF);
+    const char ch = static_cast<char>(CellChar(cells[k]));
     canvas.TextOut(FCellWidth + k * FCellWidth, y, &ch, 1);
   }
 }
 
 // Selected cells, inverted: the whole cell in the colour of its mark, the
 // character black on it.
-void TMainForm::DrawSelectedCells(const std::uint16_t* cells, int from, int to, int y) {
+void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
   TCanvas& canvas = ClientArea->Canvas;
   canvas.SetFontColor(clBlack);
   for (int k = from; k < to; ++k) {
     const int x = FCellWidth + k * FCellWidth;
     canvas.SetBrushColor(CellColor(cells[k]));
     canvas.FillRect(QRect(x, y, FCellWidth, FCellHeight));
-    const char ch = static_cast<char>(cells[k] & 0xFF);
+    const char ch = static_cast<char>(CellChar(cells[k]));
     canvas.TextOut(x, y, &ch, 1);
   }
   canvas.SetBrushColor(clBlack);

@@ -1,9 +1,9 @@
-// The terminal screen's model: what a cell holds, the size of the store, the
+// The text screen's model: what a cell holds, the size of the store, the
 // cursor's range and the states of the escape-sequence interpreter. The store
 // (FCells), the cursor (FCursor) and the interpreter's state (FEscState,
-// FEscParam1, FEscParam2) are fields of TMainForm; the operations on them are
-// its members in screen/: ScreenStore.cpp (writing, scrolling, moving,
-// erasing), EscFeed.cpp, OutputChar.cpp and PaintScreen.cpp.
+// FEscParam1, FEscParam2) are fields of TTextScreen (screen/TextScreen.h); the
+// operations on them are its members in ScreenStore.cpp (writing, scrolling,
+// moving, erasing), EscFeed.cpp and OutputChar.cpp.
 //
 // Cells. One cell is 16 bits: the low byte is its character, drawn unchanged
 // in the screen font; above it at most one mark says where it came from and
@@ -30,6 +30,7 @@ constexpr std::uint16_t cfHexDigit = 0x200;  // a hex digit of hex mode, drawn b
 constexpr std::uint16_t kBlankCell = 0x0020;
 
 constexpr int kColumns = 80;
+constexpr int kTabWidth = 8;  // a tab stop at every eighth column, from column 0
 constexpr int kDefaultLines = 24;
 constexpr int kMaxLines = 48;
 constexpr int kCellCount = 4000;

@@ -9,12 +9,12 @@
 // position held by line (a selection) stays on its text as rows go by.
 #pragma once
 
-#include "screen/Screen.h"
+#include "screen/Cell.h"
 
 #include <cstdint>
 #include <memory>
 
-// The most rows a ring keeps, whatever the settings ask: 16 MB of cells.
+// The most rows a ring keeps, whatever the settings ask: 64 MB of cells.
 constexpr int kMaxScrollbackRows = 100000;
 constexpr int kDefaultScrollbackRows = 10000;
 
@@ -30,16 +30,19 @@ class TScrollback {
   // Keeps a copy of the kColumns cells of row, dropping the oldest row when
   // the ring is full. A ring without room only counts the row, so line
   // numbers go on following the rows.
-  void Push(const std::uint16_t* row);
+  void Push(const TCell* row);
+  // The same, for a row its owner writes into the slot returned, before the
+  // next push; nullptr from a ring without room.
+  TCell* PushSlot();
 
   // The row of that age, 1 to Count(); nullptr outside that range.
-  const std::uint16_t* Row(int age) const;
+  const TCell* Row(int age) const;
   // The kept row with that line number; nullptr for a line not (or no
   // longer) kept.
-  const std::uint16_t* Line(std::int64_t line) const;
+  const TCell* Line(std::int64_t line) const;
 
  private:
-  std::unique_ptr<std::uint16_t[]> FCells;
+  std::unique_ptr<TCell[]> FCells;
   int FCapacity = 0;
   int FNext = 0;  // the slot the next row goes into: the oldest once full
   int FCount = 0;

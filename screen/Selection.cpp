@@ -5,10 +5,21 @@
 #include <algorithm>
 #include <cstring>
 
-bool IsWordCell(std::uint16_t cell) {
-  const auto byte = static_cast<std::uint8_t>(cell & 0xFF);
-  if (byte != 0 && std::strchr("_-.:/\\~@#%&+=?", byte) != nullptr) return true;
-  return Cp1252ToUnicode(byte).isLetterOrNumber();
+namespace {
+
+// The character of a cell as Unicode: a text cell's byte is Windows-1252.
+char32_t CellUnicode(const TCell& cell) {
+  const std::uint32_t ch = CellChar(cell);
+  return (cell.ch & caText) != 0 ? Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode() : ch;
+}
+
+}  // namespace
+
+bool IsWordCell(const TCell& cell) {
+  const char32_t ch = CellUnicode(cell);
+  if (ch != 0 && ch < 0x80 && std::strchr("_-.:/\\~@#%&+=?", static_cast<int>(ch)) != nullptr)
+    return true;
+  return QChar::isLetterOrNumber(ch);
 }
 
 TCellPos TMainForm::CellAt(int x, int y) const {
@@ -23,10 +34,12 @@ TCellPos TMainForm::CellAt(int x, int y) const {
   return {FScrollback.Pushed() - FViewOffset + row, column};
 }
 
-const std::uint16_t* TMainForm::LineCells(std::int64_t line) const {
+const TCell* TMainForm::LineCells(std::int64_t line, TCell* live) const {
   const std::int64_t row = line - FScrollback.Pushed();
-  if (row >= 0) return row < FLines ? FCells + row * kColumns : nullptr;
-  return FScrollback.Line(line);
+  if (row < 0) return FScrollback.Line(line);
+  if (row >= FLines) return nullptr;
+  FScreen->ReadRow(static_cast<int>(row), live);
+  return live;
 }
 
 bool TMainForm::SelectedColumns(std::int64_t line, int* first, int* last) const {
@@ -46,18 +59,24 @@ QString TMainForm::SelectedText() const {
   const std::int64_t last = std::max(FSelAnchor, FSelExtent).line;
   for (std::int64_t line = first; line <= last; ++line) {
     if (line > first) text += QLatin1Char('\n');
-    const std::uint16_t* cells = LineCells(line);
+    TCell live[kColumns];
+    const TCell* cells = LineCells(line, live);
     int from = 0, to = 0;
     // A line no longer kept (dropped from a full ring) reads as empty.
     if (cells == nullptr || !SelectedColumns(line, &from, &to)) continue;
-    while (to >= from && (cells[to] & 0xFF) == ' ') --to;
-    for (int k = from; k <= to; ++k) text += Cp1252ToUnicode(static_cast<std::uint8_t>(cells[k]));
+    while (to >= from && CellChar(cells[to]) == ' ') --to;
+    for (int k = from; k <= to; ++k) {
+      if ((cells[k].ch & caWideTail) != 0) continue;  // its character is in the left half
+      const char32_t ch = CellUnicode(cells[k]);
+      text += QString::fromUcs4(&ch, 1);
+    }
   }
   return text;
 }
 
 void TMainForm::SelectWord(TCellPos at) {
-  const std::uint16_t* cells = LineCells(at.line);
+  TCell live[kColumns];
+  const TCell* cells = LineCells(at.line, live);
   if (cells == nullptr) return;
   int first = at.column, last = at.column;
   if (IsWordCell(cells[at.column])) {

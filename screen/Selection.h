@@ -5,6 +5,8 @@
 // order from its first to its last cell, both included, whole rows between.
 #pragma once
 
+#include "screen/Cell.h"
+
 #include <cstdint>
 #include <tuple>
 
@@ -26,4 +28,4 @@ inline bool operator!=(const TCellPos& a, const TCellPos& b) {
 // Whether a cell's character belongs to a word for a double click: letters
 // and digits, and the punctuation inside paths, addresses and numbers
 // ("_-.:/\~@#%&+=?"), so /dev/ttyUSB0, 192.168.1.1 and 0x1F are one word.
-bool IsWordCell(std::uint16_t cell);
+bool IsWordCell(const TCell& cell);

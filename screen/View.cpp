@@ -11,9 +11,10 @@
 
 #include <algorithm>
 
-const std::uint16_t* TMainForm::ViewRow(int row) const {
+const TCell* TMainForm::ViewRow(int row, TCell* live) const {
   if (row < FViewOffset) return FScrollback.Row(FViewOffset - row);
-  return FCells + (row - FViewOffset) * kColumns;
+  FScreen->ReadRow(row - FViewOffset, live);
+  return live;
 }
 
 void TMainForm::ScrollView(int rows) {

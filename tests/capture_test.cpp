@@ -118,7 +118,7 @@ TEST_F(CaptureTest, ExistingFileIsEmptiedAndDialogOptionsAreSet) {
 
 TEST_F(CaptureTest, StartCommand) {
   TMainForm& f = Start();
-  f.FCursor = 163;  // row 2, column 3
+  f.FTextScreen.FCursor = 163;  // row 2, column 3
   const std::string sent = Path("being-sent.bin");
   WriteAll(sent, "contents of the file being sent");
   com2->modemStatus = MS_CTS_ON;

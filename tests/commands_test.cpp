@@ -366,7 +366,7 @@ TEST_F(CommandsTest, DisconnectDropsDtrAroundItsBox) {
   EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(dtrDuringBox, 0);
   EXPECT_TRUE(droppedBeforeBox);
-  EXPECT_EQ(f.FCells[0], cfReceived | 'Z');
+  EXPECT_EQ(f.FTextScreen.FCells[0], cfReceived | 'Z');
   EXPECT_EQ(com2->escapes, (std::vector<DWORD>{CLRDTR, SETDTR}));
   EXPECT_NE(f.FPort->DTR(), 0);
 
@@ -426,7 +426,7 @@ TEST_F(CommandsTest, DtrAndRtsToggleOnTheRememberedState) {
 TEST_F(CommandsTest, HexAndEchoFlipAndRecolourWithoutRedrawingTheScreen) {
   TMainForm& f = Create();
   f.Timer1.stop();
-  f.FCells[0] = cfReceived | 'q';
+  f.FTextScreen.FCells[0] = cfReceived | 'q';
 
   f.HexBtnClick(&f);
   EXPECT_EQ(f.FHex, 1);
@@ -443,7 +443,7 @@ TEST_F(CommandsTest, HexAndEchoFlipAndRecolourWithoutRedrawingTheScreen) {
   EXPECT_EQ(f.FEcho, 0);
   EXPECT_EQ(f.HexBtn->FontColor(), clBlack);
   EXPECT_EQ(f.Echobtn->FontColor(), clBlack);
-  EXPECT_EQ(f.FCells[0], cfReceived | 'q');
+  EXPECT_EQ(f.FTextScreen.FCells[0], cfReceived | 'q');
 }
 
 TEST_F(CommandsTest, OpenErrorTextForEachCode) {

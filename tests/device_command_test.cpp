@@ -87,8 +87,9 @@ TEST_F(DeviceCommandTest, ChosenPseudoTerminalOpensInPlaceOfThePortsDevice) {
   ExpectPortState(f, true, "COM5/115200 enabled");
 
   ASSERT_EQ(::write(chosen.master, "hi", 2), 2);
-  EXPECT_TRUE(
-      WaitUntil([&] { return (f.FCells[0] & 0xFF) == 'h' && (f.FCells[1] & 0xFF) == 'i'; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return (f.FTextScreen.FCells[0] & 0xFF) == 'h' && (f.FTextScreen.FCells[1] & 0xFF) == 'i';
+  }));
   char key = 'x';
   f.FormKeyPress(&f, key);
   EXPECT_EQ(chosen.Read(1), "x");

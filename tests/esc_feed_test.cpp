@@ -117,9 +117,9 @@ class EscFeedTest : public ScreenFixture {
     return s;
   }
   void Check(const Case& c) {
-    EXPECT_EQ(form->FCursor, c.cursor);
-    EXPECT_TRUE(SameStore(form->FCells, Expected(c)));
-    EXPECT_EQ(form->FEscState, esNormal);
+    EXPECT_EQ(form->FTextScreen.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(form->FTextScreen.FCells, Expected(c)));
+    EXPECT_EQ(form->FTextScreen.FEscState, esNormal);
   }
 
   // The case's bytes on a marked screen with interpretation on: straight to
@@ -127,11 +127,12 @@ class EscFeedTest : public ScreenFixture {
   TMainForm& Start(const Case& c) {
     TMainForm& f = Reset(24, c.start);
     f.FAnsi = 1;
+    f.ApplyScreenModes();
     return f;
   }
   void FeedByByte(const Case& c) {
     TMainForm& f = Start(c);
-    for (char byte : c.bytes) f.OutputChar(static_cast<BYTE>(byte), 1);
+    for (char byte : c.bytes) f.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
   }
   void FeedInOneTick(const Case& c) {
     TMainForm& f = Start(c);
@@ -180,42 +181,42 @@ TEST_F(EscFeedTest, PrivateSequencesEndWithoutEffect) {
 
 TEST_F(EscFeedTest, EscapeIsACharacterWhenInterpretationIsOff) {
   TMainForm& f = Reset(24, kStart);
-  f.FAnsi = 0;
-  for (char byte : std::string("\x1b[2J")) f.OutputChar(static_cast<BYTE>(byte), 1);
+  f.FTextScreen.FAnsi = 0;
+  for (char byte : std::string("\x1b[2J")) f.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
   Store expected = MarkedStore();
   const char shown[] = "\x1b[2J";
   for (int i = 0; i < 4; ++i) expected[kStart + i] = static_cast<BYTE>(shown[i]) | cfReceived;
-  EXPECT_TRUE(SameStore(f.FCells, expected));
-  EXPECT_EQ(f.FCursor, kStart + 4);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+  EXPECT_EQ(f.FTextScreen.FCursor, kStart + 4);
 }
 
 // A key echoed while a received sequence is open counts as part of it.
 TEST_F(EscFeedTest, EchoedKeysFeedTheSameSequence) {
   TMainForm& f = Reset(24, kStart);
-  f.FAnsi = 1;
-  for (char byte : std::string("\x1b[1")) f.OutputChar(static_cast<BYTE>(byte), 1);
-  f.OutputChar('0', 0);
-  for (char byte : std::string(";20H")) f.OutputChar(static_cast<BYTE>(byte), 1);
-  EXPECT_EQ(f.FCursor, 9 * 80 + 19);
-  EXPECT_TRUE(SameStore(f.FCells, MarkedStore()));
+  f.FTextScreen.FAnsi = 1;
+  for (char byte : std::string("\x1b[1")) f.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
+  f.FTextScreen.OutputChar('0', 0);
+  for (char byte : std::string(";20H")) f.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
+  EXPECT_EQ(f.FTextScreen.FCursor, 9 * 80 + 19);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore()));
 }
 
 TEST_F(EscFeedTest, DigitRunsStayInTheirStateAndWrapWithoutHarm) {
   TMainForm& f = Reset(24, kStart);
-  f.FAnsi = 1;
-  for (char byte : std::string("\x1b[")) f.OutputChar(static_cast<BYTE>(byte), 1);
-  for (int i = 0; i < 10000; ++i) f.OutputChar('9', 1);
-  EXPECT_EQ(f.FEscState, esParam1);
-  f.OutputChar(';', 1);
-  for (int i = 0; i < 10000; ++i) f.OutputChar('7', 1);
-  EXPECT_EQ(f.FEscState, esParam2);
-  f.OutputChar(';', 1);
-  for (int i = 0; i < 10000; ++i) f.OutputChar(i % 2 ? ';' : '5', 1);
-  EXPECT_EQ(f.FEscState, esIgnored);
-  f.OutputChar('H', 1);
-  EXPECT_EQ(f.FEscState, esNormal);
-  EXPECT_EQ(f.FCursor, kStart);
-  EXPECT_TRUE(SameStore(f.FCells, MarkedStore()));
+  f.FTextScreen.FAnsi = 1;
+  for (char byte : std::string("\x1b[")) f.FTextScreen.OutputChar(static_cast<BYTE>(byte), 1);
+  for (int i = 0; i < 10000; ++i) f.FTextScreen.OutputChar('9', 1);
+  EXPECT_EQ(f.FTextScreen.FEscState, esParam1);
+  f.FTextScreen.OutputChar(';', 1);
+  for (int i = 0; i < 10000; ++i) f.FTextScreen.OutputChar('7', 1);
+  EXPECT_EQ(f.FTextScreen.FEscState, esParam2);
+  f.FTextScreen.OutputChar(';', 1);
+  for (int i = 0; i < 10000; ++i) f.FTextScreen.OutputChar(i % 2 ? ';' : '5', 1);
+  EXPECT_EQ(f.FTextScreen.FEscState, esIgnored);
+  f.FTextScreen.OutputChar('H', 1);
+  EXPECT_EQ(f.FTextScreen.FEscState, esNormal);
+  EXPECT_EQ(f.FTextScreen.FCursor, kStart);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore()));
 }
 
 // Counts and parameters of any size finish (repeats are bounded) and leave the
@@ -244,16 +245,16 @@ TEST_F(EscFeedTest, HostileParametersStayInBounds) {
         SCOPED_TRACE("lines " + std::to_string(lines) + ", from " + std::to_string(start) +
                      ", input ESC" + std::string(input + 1));
         TMainForm& f = Reset(lines, start);
-        f.FAnsi = 1;
-        for (const char* p = input; *p; ++p) f.OutputChar(static_cast<BYTE>(*p), 1);
+        f.FTextScreen.FAnsi = 1;
+        for (const char* p = input; *p; ++p) f.FTextScreen.OutputChar(static_cast<BYTE>(*p), 1);
         // Each cursor step places the caret: a bounded repeat places it at
         // most 2 x FLines times, plus once for the other sequences.
         EXPECT_LE(ui.Count("SetCaretPos"), 2 * lines + 1);
-        EXPECT_GE(f.FCursor, 0);
-        EXPECT_LE(f.FCursor, lines * 80);
+        EXPECT_GE(f.FTextScreen.FCursor, 0);
+        EXPECT_LE(f.FTextScreen.FCursor, lines * 80);
         const Store marked = MarkedStore();
         for (int i = (lines + 1) * 80; i < kCellCount; ++i) {
-          ASSERT_EQ(f.FCells[i], marked[i]) << "cell " << i;
+          ASSERT_EQ(f.FTextScreen.FCells[i], marked[i]) << "cell " << i;
         }
       }
     }

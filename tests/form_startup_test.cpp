@@ -161,13 +161,13 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.FFontSize, 8);
   EXPECT_EQ(form.FSendDelay, 0);
   EXPECT_EQ(form.FInTick, 0);
-  EXPECT_EQ(form.FCursor, 0);
-  EXPECT_EQ(form.FEscState, esNormal);
+  EXPECT_EQ(form.FTextScreen.FCursor, 0);
+  EXPECT_EQ(form.FTextScreen.FEscState, esNormal);
   EXPECT_EQ(form.FSendFile, INVALID_HANDLE_VALUE);
   EXPECT_EQ(form.FCaptureFile, INVALID_HANDLE_VALUE);
   EXPECT_NE(form.FSendBuffer, nullptr);
   EXPECT_NE(form.FReceiveBuffer, nullptr);
-  EXPECT_TRUE(std::all_of(std::begin(form.FCells), std::end(form.FCells),
+  EXPECT_TRUE(std::all_of(std::begin(form.FTextScreen.FCells), std::end(form.FTextScreen.FCells),
                           [](std::uint16_t c) { return c == kBlankCell; }));
   EXPECT_GT(form.FCellWidth, 1);
   EXPECT_EQ(form.FCaretHeight, form.FCellHeight - 3);
@@ -260,7 +260,7 @@ TEST_F(FormStartup, ComponentsHaveTheirDesignedGeometryAndBindings) {
 
 TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   TMainForm& form = Create();
-  form.FCursor = 2 * kColumns + 5;
+  form.FTextScreen.FCursor = 2 * kColumns + 5;
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -296,7 +296,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
 
   // Back again: a fresh caret at the cursor, shown.
-  form.FCursor = 10 * kColumns;
+  form.FTextScreen.FCursor = 10 * kColumns;
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Count("CreateCaret") == 2; }, 10000));
@@ -341,8 +341,8 @@ TEST_F(FormStartup, OpensAMappedPseudoTerminalRawAt115200WithCtsFlow) {
 
   // Bytes from the device reach the screen through the running timer.
   ASSERT_EQ(write(pty.master, "ok", 2), 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (form.FCells[1] & 0xFF) == 'k'; }, 10000));
-  EXPECT_EQ(form.FCells[0], cfReceived | 'o');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (form.FTextScreen.FCells[1] & 0xFF) == 'k'; }, 10000));
+  EXPECT_EQ(form.FTextScreen.FCells[0], cfReceived | 'o');
 
   form.FormClose(&form);
   EXPECT_EQ(form.FPort, nullptr);

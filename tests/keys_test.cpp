@@ -25,8 +25,8 @@ class KeysTest : public FormFixture {
   }
 
   static void ClearScreen(TMainForm& f) {
-    for (auto& cell : f.FCells) cell = kBlankCell;
-    f.FCursor = 0;
+    for (auto& cell : f.FTextScreen.FCells) cell = kBlankCell;
+    f.FTextScreen.FCursor = 0;
   }
 };
 
@@ -49,7 +49,7 @@ TEST_F(KeysTest, TypedBytesReachARealPseudoTerminalUnchanged) {
 
   const std::string expected = "a\r\b\x1b\x03\x80";
   EXPECT_EQ(pty.Read(expected.size()), expected);
-  EXPECT_TRUE(f.FCells[0] == kBlankCell) << "echo is off";
+  EXPECT_TRUE(f.FTextScreen.FCells[0] == kBlankCell) << "echo is off";
 }
 
 TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
@@ -85,8 +85,8 @@ TEST_F(KeysTest, EchoShowsTypedCharactersInTheLocalColourOpenOrClosed) {
 
     EXPECT_EQ(key, 'a');
     EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), c.sent);
-    EXPECT_EQ(f.FCells[0], c.cell0);
-    EXPECT_EQ(f.FCells[1], kBlankCell);
+    EXPECT_EQ(f.FTextScreen.FCells[0], c.cell0);
+    EXPECT_EQ(f.FTextScreen.FCells[1], kBlankCell);
     EXPECT_EQ(paints.count > 0, c.repainted);
   }
 }
@@ -125,6 +125,50 @@ TEST_F(KeysTest, AKeyThatCannotBeWrittenBeeps) {
   }
 }
 
+// The echo of Enter (and of the keypad's Enter) is a new line in every mode:
+// the next typed line starts below, never over the last. Ctrl+M is a control
+// code like the others and echoes as a CR.
+TEST_F(KeysTest, EchoOfEnterIsANewLine) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int hex;
+    int startRow, startCol;
+    int endCursor;
+    bool scrolls;
+  };
+  TMainForm& f = CreateShown();
+  f.Timer1.stop();
+  f.FEcho = 1;
+  const int last = f.FLines - 1;
+  const Case cases[] = {
+      {"Enter mid-screen", Qt::Key_Return, Qt::NoModifier, 0, 5, 10, 6 * kColumns, false},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, 5, 10, 6 * kColumns, false},
+      {"Enter in hex mode: no dots", Qt::Key_Return, Qt::NoModifier, 1, 5, 10, 6 * kColumns, false},
+      {"Enter on the last row", Qt::Key_Return, Qt::NoModifier, 0, last, 7, last * kColumns, true},
+      {"Enter below the last row", Qt::Key_Return, Qt::NoModifier, 0, last + 1, 0, last * kColumns,
+       true},
+      {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, 0, 5, 10, 5 * kColumns, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen(f);
+    f.FHex = c.hex;
+    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
+    com2->written.clear();
+
+    QTest::keyClick(&f, c.key, c.mods);
+
+    EXPECT_EQ(f.FTextScreen.FCursor, c.endCursor);
+    EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "\r");
+    for (int i = 2 * kColumns; i < f.FLines * kColumns; ++i)
+      ASSERT_EQ(f.FTextScreen.FCells[i], kBlankCell) << "cell " << i << " was written";
+  }
+}
+
 // The down arrow moves to the first column of the next row, scrolling on the
 // last row, whatever the shift state; other keys without a character do
 // nothing. None of them sends anything.
@@ -152,16 +196,16 @@ TEST_F(KeysTest, DownArrowMovesToNextRowStartAndOtherKeysDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearScreen(f);
-    f.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
-    f.FCursor = c.startRow * kColumns + c.startCol;
+    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
     com2->written.clear();
 
     QTest::keyClick(&f, c.key, c.mods);
 
     const int expected = c.endRow < 0 ? c.startRow * kColumns + c.startCol : c.endRow * kColumns;
-    EXPECT_EQ(f.FCursor, expected);
-    EXPECT_EQ(f.FCells[0] == 'X', c.scrolls);
-    EXPECT_EQ(f.FCells[kColumns] == 'X', !c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCursor, expected);
+    EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCells[kColumns] == 'X', !c.scrolls);
     EXPECT_TRUE(com2->written.empty());
   }
 }

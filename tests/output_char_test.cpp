@@ -15,7 +15,7 @@ constexpr int kStart = 3 * 80 + 5;  // row 3, column 5
 class OutputCharTest : public ScreenFixture {
  protected:
   void Feed(const std::string& bytes, int received) {
-    for (char byte : bytes) form->OutputChar(static_cast<BYTE>(byte), received);
+    for (char byte : bytes) form->FTextScreen.OutputChar(static_cast<BYTE>(byte), received);
   }
 };
 
@@ -56,7 +56,15 @@ TEST_F(OutputCharTest, OneByteByDirectionAndHexMode) {
        kStart + 4,
        kStart,
        {0xAB | R, 'A' | X, 'B' | X, kBlank}},
-      {"TAB received", '\t', 1, 0, kStart, kStart + 1, kStart, {'\t' | R}},
+      {"TAB received hex",
+       '\t',
+       1,
+       1,
+       kStart,
+       kStart + 4,
+       kStart,
+       {'\t' | R, '0' | X, '9' | X, kBlank}},
+      {"TAB local hex", '\t', 0, 1, kStart, kStart + 1, kStart, {'\t'}},
       {"ESC received, interpretation off", 0x1B, 1, 0, kStart, kStart + 1, kStart, {0x1B | R}},
       {"NUL received", 0, 1, 0, kStart, kStart + 1, kStart, {'.' | R}},
       {"NUL received hex",
@@ -102,23 +110,57 @@ TEST_F(OutputCharTest, OneByteByDirectionAndHexMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& f = Reset(24, c.start);
-    f.FHex = c.hex;
-    f.OutputChar(c.byte, c.received);
+    f.FTextScreen.FHex = c.hex;
+    f.FTextScreen.OutputChar(c.byte, c.received);
     Store expected = MarkedStore();
     std::copy(c.cells.begin(), c.cells.end(), expected.begin() + c.at);
-    EXPECT_TRUE(SameStore(f.FCells, expected));
-    EXPECT_EQ(f.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+    EXPECT_EQ(f.FTextScreen.FCursor, c.cursor);
   }
+}
+
+// In the text modes TAB writes nothing and moves to the next multiple of 8,
+// never past the last column; at the resting state below the last row it
+// scrolls first, as the next character would.
+TEST_F(OutputCharTest, TabMovesToTheNextStopOfTheRow) {
+  struct Case {
+    int startColumn, column;
+  };
+  const Case cases[] = {{0, 8}, {5, 8}, {7, 8}, {8, 16}, {71, 72}, {72, 79}, {78, 79}, {79, 79}};
+  for (int received : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("received " + std::to_string(received) + ", column " +
+                   std::to_string(c.startColumn));
+      TMainForm& f = Reset(24, 3 * 80 + c.startColumn);
+      f.FTextScreen.OutputChar('\t', received);
+      EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore()));
+      EXPECT_EQ(f.FTextScreen.FCursor, 3 * 80 + c.column);
+    }
+  }
+
+  TMainForm& f = Reset(24, 24 * 80);
+  Feed("\tx", 1);
+  Store expected = Shifted(24, -1);
+  expected[23 * 80 + 8] = 'x' | R;
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+  EXPECT_EQ(f.FTextScreen.FCursor, 23 * 80 + 9);
+
+  // Tab-aligned columns, as ps and /proc/cpuinfo print them.
+  Reset(24, 0);
+  Feed("ab\tc\r\nabcdefghi\tj", 1);
+  EXPECT_EQ(f.FTextScreen.FCells[8], 'c' | R);
+  EXPECT_EQ(f.FTextScreen.FCells[80 + 16], 'j' | R);
+  EXPECT_EQ(f.FTextScreen.FCells[2], RowMark(0)) << "the TAB wrote a cell";
 }
 
 TEST_F(OutputCharTest, SequencesNeverReachTheScreenAlsoInHexMode) {
   for (int received : {0, 1}) {
     TMainForm& f = Reset(24, kStart);
-    f.FAnsi = 1;
-    f.FHex = 1;
+    f.FTextScreen.FAnsi = 1;
+    f.FTextScreen.FHex = 1;
     Feed("\x1b[2C\x1b[32m\x1b(", received);
-    EXPECT_TRUE(SameStore(f.FCells, MarkedStore())) << "received " << received;
-    EXPECT_EQ(f.FCursor, kStart + 2);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore())) << "received " << received;
+    EXPECT_EQ(f.FTextScreen.FCursor, kStart + 2);
   }
 }
 
@@ -129,31 +171,31 @@ TEST_F(OutputCharTest, TextRunsWrapAndScroll) {
   Store expected = MarkedStore();
   expected[kStart] = 'A' | R;
   expected[kStart + 1] = 'B' | R;
-  EXPECT_TRUE(SameStore(f.FCells, expected));
-  EXPECT_EQ(f.FCursor, 4 * 80);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+  EXPECT_EQ(f.FTextScreen.FCursor, 4 * 80);
 
   // LF without CR keeps the column.
   Reset(24, kStart);
   Feed("A\nB", 1);
-  EXPECT_EQ(f.FCells[kStart + 81], 'B' | R);
-  EXPECT_EQ(f.FCursor, kStart + 82);
+  EXPECT_EQ(f.FTextScreen.FCells[kStart + 81], 'B' | R);
+  EXPECT_EQ(f.FTextScreen.FCursor, kStart + 82);
 
   // CR LF in hex mode: eight cells on the same row, no motion.
   Reset(24, kStart);
-  f.FHex = 1;
+  f.FTextScreen.FHex = 1;
   Feed("\r\n", 1);
   expected = MarkedStore();
   const std::uint16_t eight[] = {'.' | R, '0' | X, 'D' | X, kBlank,
                                  '.' | R, '0' | X, 'A' | X, kBlank};
   std::copy(std::begin(eight), std::end(eight), expected.begin() + kStart);
-  EXPECT_TRUE(SameStore(f.FCells, expected));
-  EXPECT_EQ(f.FCursor, kStart + 8);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+  EXPECT_EQ(f.FTextScreen.FCursor, kStart + 8);
 
   // LF on the last row scrolls and keeps the column.
   Reset(24, 23 * 80 + 9);
   Feed("\n", 1);
-  EXPECT_TRUE(SameStore(f.FCells, Shifted(24, -1)));
-  EXPECT_EQ(f.FCursor, 23 * 80 + 9);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(24, -1)));
+  EXPECT_EQ(f.FTextScreen.FCursor, 23 * 80 + 9);
 }
 
 TEST_F(OutputCharTest, LastCellWaitsForTheNextCharacterToScroll) {
@@ -164,29 +206,29 @@ TEST_F(OutputCharTest, LastCellWaitsForTheNextCharacterToScroll) {
     Feed("x", 1);
     Store expected = MarkedStore();
     expected[end - 1] = 'x' | R;
-    EXPECT_TRUE(SameStore(f.FCells, expected));
-    EXPECT_EQ(f.FCursor, end);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+    EXPECT_EQ(f.FTextScreen.FCursor, end);
 
     Feed("y", 1);
     expected = Shifted(lines, -1);
     if (lines > 1) expected[end - 81] = 'x' | R;
     expected[end - 80] = 'y' | R;
-    EXPECT_TRUE(SameStore(f.FCells, expected));
-    EXPECT_EQ(f.FCursor, end - 79);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+    EXPECT_EQ(f.FTextScreen.FCursor, end - 79);
   }
 }
 
 TEST_F(OutputCharTest, HexGroupSplitsOverTheLastRow) {
   TMainForm& f = Reset(24, 23 * 80 + 78);
-  f.FHex = 1;
+  f.FTextScreen.FHex = 1;
   Feed("A", 1);
   Store expected = Shifted(24, -1);
   expected[22 * 80 + 78] = 'A' | R;  // scrolled up one row with the rest
   expected[22 * 80 + 79] = '4' | X;
   expected[23 * 80 + 0] = '1' | X;
   expected[23 * 80 + 1] = kBlank;
-  EXPECT_TRUE(SameStore(f.FCells, expected));
-  EXPECT_EQ(f.FCursor, 23 * 80 + 2);
+  EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+  EXPECT_EQ(f.FTextScreen.FCursor, 23 * 80 + 2);
 }
 
 }  // namespace

@@ -87,12 +87,12 @@ TEST_F(PaintTest, CellsAreDrawnInTheColourOfTheirMarks) {
   // Each case alone and in a run of three of its kind.
   int i = 0;
   for (const auto& c : cases) {
-    f.FCells[kColumns + 2 * i] = c.cell;
-    for (int k = 0; k < 3; ++k) f.FCells[3 * kColumns + 4 * i + k] = c.cell;
+    f.FTextScreen.FCells[kColumns + 2 * i] = c.cell;
+    for (int k = 0; k < 3; ++k) f.FTextScreen.FCells[3 * kColumns + 4 * i + k] = c.cell;
     ++i;
   }
-  f.FCells[f.FLines * kColumns] = cfReceived | 'X';  // first row not shown
-  f.FCursor = 10 * kColumns;
+  f.FTextScreen.FCells[f.FLines * kColumns] = cfReceived | 'X';  // first row not shown
+  f.FTextScreen.FCursor = 10 * kColumns;
 
   f.PaintScreen();
   const QImage image = f.ClientArea->grab().toImage();
@@ -170,7 +170,7 @@ TEST_F(PaintTest, AFullRepaintGivesTheSamePixelsAsCellByCellDrawing) {
       SCOPED_TRACE(std::string(screen.what) + ", font size " + std::to_string(layout.size) + ", " +
                    std::to_string(layout.lines) + " lines");
       std::mt19937 random(layout.size * 100 + layout.lines);
-      for (int i = 0; i < kCellCount; ++i) f.FCells[i] = screen.cellAt(i, random);
+      for (int i = 0; i < kCellCount; ++i) f.FTextScreen.FCells[i] = screen.cellAt(i, random);
 
       const auto [painted, cells] = PaintedAndCellByCell(f);
       ASSERT_EQ(painted.size(), cells.size());
@@ -213,7 +213,7 @@ TEST_F(PaintTest, ARepaintOfPartOfTheAreaGivesTheFullRepaintsPixelsThere) {
     f.ApplyFontMetrics();
     ProcessEvents(10);
     std::mt19937 random(size);
-    for (int i = 0; i < kCellCount; ++i) f.FCells[i] = InkAcrossCells(i, random);
+    for (int i = 0; i < kCellCount; ++i) f.FTextScreen.FCells[i] = InkAcrossCells(i, random);
     const int w = f.FCellWidth, h = f.FCellHeight;
     const QRect caret(w * 31, h * 6, 2, h - 3);
     // The last pixel column and row of every cell, which no box of a cell
@@ -265,7 +265,7 @@ TEST_F(PaintTest, TheCaretStandsAtTheCursorCellAfterAPaint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("cursor " + std::to_string(c.cursor));
-    f.FCursor = c.cursor;
+    f.FTextScreen.FCursor = c.cursor;
     ui.Clear();
     f.PaintScreen();
 
@@ -303,7 +303,7 @@ TEST_F(PaintTest, CaretOnUndoesEveryCountedHideAndShowsOnceMore) {
 TEST_F(PaintTest, CaretComesBackAfterDeactivationWithTheFontsHeight) {
   WriteSettings("[SETTINGS]\nFONTSIZE=14\n");
   TMainForm& f = Shown();
-  f.FCursor = 5 * kColumns + 9;
+  f.FTextScreen.FCursor = 5 * kColumns + 9;
   f.FormDeactivate(&f);
   EXPECT_FALSE(win32::QueryCaret().exists);
   EXPECT_EQ(f.FCaretHideCount, 1);
@@ -344,7 +344,7 @@ TEST_F(PaintTest, APaintDuringAnotherDrawsNothingAndLeavesTheCounter) {
 
 TEST_F(PaintTest, OnePaintScreenIsOnePaintEventAndPaintingSettles) {
   TMainForm& f = Shown();
-  f.FCells[0] = cfReceived | 'Q';
+  f.FTextScreen.FCells[0] = cfReceived | 'Q';
   PaintCounter paints(f.ClientArea);
 
   // Outside a paint event: one synchronous repaint that draws once.

@@ -182,10 +182,15 @@ TEST_F(PasteTest, PasteKeysAndControlCodes) {
     EXPECT_EQ(f.FViewOffset, *c.sent ? 0 : 1);
     f.ScrollViewTo(0);
   }
-  // The last echoed paste: CR back to the row's start, "cd" over "ab".
-  const int row = f.FCursor / kColumns;
-  EXPECT_EQ(f.FCells[row * kColumns], 'c');
-  EXPECT_EQ(f.FCells[row * kColumns + 1], 'd');
+  // The echo of the two pastes: each line break a new line, so "cd" of the
+  // last stands below "ab", which followed the first paste's "cd"; the two
+  // control codes after it.
+  const int row = f.FTextScreen.FCursor / kColumns;
+  EXPECT_EQ(f.FTextScreen.FCursor % kColumns, 4);
+  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns], 'c');
+  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns + 1], 'd');
+  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kColumns + 2], 'a');
+  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kColumns + 3], 'b');
 }
 
 TEST_F(PasteTest, HundredKilobytesThroughAPseudoTerminalArriveByteForByte) {

@@ -18,15 +18,15 @@ TEST_F(ScreenStoreTest, LastCellDefersTheScrollUntilTheNextCell) {
     const int end = lines * kColumns;
     TMainForm& f = Reset(lines, end - 1);
 
-    EXPECT_EQ(f.NextCell(), end - 1);
-    EXPECT_EQ(f.FCursor, end);
-    EXPECT_TRUE(SameStore(f.FCells, MarkedStore()));
+    EXPECT_EQ(f.FTextScreen.NextCell(), end - 1);
+    EXPECT_EQ(f.FTextScreen.FCursor, end);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore()));
     f.PlaceCaret();  // one past the end: column 0 of the row below the screen
     EXPECT_EQ(LastCaretPos(), std::make_pair(kCellW, kCellH * (lines + 1)));
 
-    EXPECT_EQ(f.NextCell(), end - kColumns);
-    EXPECT_EQ(f.FCursor, end - kColumns + 1);
-    EXPECT_TRUE(SameStore(f.FCells, Shifted(lines, -1)));
+    EXPECT_EQ(f.FTextScreen.NextCell(), end - kColumns);
+    EXPECT_EQ(f.FTextScreen.FCursor, end - kColumns + 1);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(lines, -1)));
   }
 }
 
@@ -39,28 +39,28 @@ TEST_F(ScreenStoreTest, ScrollsMoveWholeRowsAndOnlyScrollUpMovesTheCursor) {
     bool column0;    // ... at column 0
   };
   const Case cases[] = {
-      {"ScrollUp(1)", [](TMainForm& f) { f.ScrollUp(1); }, -1, true, true},
-      {"ScrollUp(0)", [](TMainForm& f) { f.ScrollUp(0); }, -1, true, false},
-      {"ScrollUpOnly", [](TMainForm& f) { f.ScrollUpOnly(); }, -1, false, false},
-      {"ScrollDown", [](TMainForm& f) { f.ScrollDown(); }, +1, false, false},
+      {"ScrollUp(1)", [](TMainForm& f) { f.FTextScreen.ScrollUp(1); }, -1, true, true},
+      {"ScrollUp(0)", [](TMainForm& f) { f.FTextScreen.ScrollUp(0); }, -1, true, false},
+      {"ScrollUpOnly", [](TMainForm& f) { f.FTextScreen.ScrollUpOnly(); }, -1, false, false},
+      {"ScrollDown", [](TMainForm& f) { f.FTextScreen.ScrollDown(); }, +1, false, false},
   };
   for (const Case& c : cases) {
     for (int lines : {1, 2, 24, 48}) {
       SCOPED_TRACE(std::string(c.name) + ", lines " + std::to_string(lines));
       TMainForm& f = Reset(lines, 7);
       c.op(f);
-      EXPECT_TRUE(SameStore(f.FCells, Shifted(lines, c.shift)));
+      EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(lines, c.shift)));
       const int lastRow = (lines - 1) * kColumns;
-      EXPECT_EQ(f.FCursor, c.toLastRow ? lastRow + (c.column0 ? 0 : 7) : 7);
+      EXPECT_EQ(f.FTextScreen.FCursor, c.toLastRow ? lastRow + (c.column0 ? 0 : 7) : 7);
       EXPECT_EQ(ui.Count("SetCaretPos"), 0);
     }
   }
 }
 
 TEST_F(ScreenStoreTest, CursorMotionAtTheEdges) {
-  const Op down = [](TMainForm& f) { f.CursorDown(); };
-  const Op up = [](TMainForm& f) { f.CursorUp(); };
-  const Op forward5 = [](TMainForm& f) { f.CursorForward(5); };
+  const Op down = [](TMainForm& f) { f.FTextScreen.CursorDown(); };
+  const Op up = [](TMainForm& f) { f.FTextScreen.CursorUp(); };
+  const Op forward5 = [](TMainForm& f) { f.FTextScreen.CursorForward(5); };
   struct Case {
     const char* name;
     int lines, start;
@@ -83,8 +83,8 @@ TEST_F(ScreenStoreTest, CursorMotionAtTheEdges) {
     SCOPED_TRACE(c.name);
     TMainForm& f = Reset(c.lines, c.start);
     c.op(f);
-    EXPECT_EQ(f.FCursor, c.cursor);
-    EXPECT_TRUE(SameStore(f.FCells, Shifted(c.lines, c.shift)));
+    EXPECT_EQ(f.FTextScreen.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(c.lines, c.shift)));
     EXPECT_EQ(LastCaretPos(), CaretAt(c.cursor));
   }
 }
@@ -113,9 +113,9 @@ TEST_F(ScreenStoreTest, CursorForwardStaysInBoundsAndScrollsAtMostOnce) {
     SCOPED_TRACE("lines " + std::to_string(c.lines) + ", from " + std::to_string(c.start) + ", n " +
                  std::to_string(c.n));
     TMainForm& f = Reset(c.lines, c.start);
-    f.CursorForward(c.n);
-    EXPECT_EQ(f.FCursor, c.cursor);
-    EXPECT_TRUE(SameStore(f.FCells, Shifted(c.lines, c.scrolls ? -1 : 0)));
+    f.FTextScreen.CursorForward(c.n);
+    EXPECT_EQ(f.FTextScreen.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(c.lines, c.scrolls ? -1 : 0)));
     EXPECT_EQ(LastCaretPos(), CaretAt(c.cursor));
   }
 }
@@ -128,9 +128,9 @@ TEST_F(ScreenStoreTest, CursorToAndCursorToColumnClamp) {
     int cursor;
   };
   const auto to = [](int column, int row) {
-    return [=](TMainForm& f) { f.CursorTo(column, row); };
+    return [=](TMainForm& f) { f.FTextScreen.CursorTo(column, row); };
   };
-  const auto col = [](int n) { return [=](TMainForm& f) { f.CursorToColumn(n); }; };
+  const auto col = [](int n) { return [=](TMainForm& f) { f.FTextScreen.CursorToColumn(n); }; };
   const Case cases[] = {
       {"to 0,0", 24, 500, to(0, 0), 0},
       {"to 1,1", 24, 500, to(1, 1), 0},
@@ -152,19 +152,19 @@ TEST_F(ScreenStoreTest, CursorToAndCursorToColumnClamp) {
     SCOPED_TRACE(c.name);
     TMainForm& f = Reset(c.lines, c.start);
     c.op(f);
-    EXPECT_EQ(f.FCursor, c.cursor);
-    EXPECT_TRUE(SameStore(f.FCells, MarkedStore()));
+    EXPECT_EQ(f.FTextScreen.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, MarkedStore()));
     EXPECT_EQ(LastCaretPos(), CaretAt(c.cursor));
   }
 }
 
 TEST_F(ScreenStoreTest, EraseRanges) {
-  const Op toLineEnd = [](TMainForm& f) { f.EraseToLineEnd(); };
-  const Op toLineStart = [](TMainForm& f) { f.EraseToLineStart(); };
-  const Op line = [](TMainForm& f) { f.EraseLine(); };
-  const Op toScreenStart = [](TMainForm& f) { f.EraseToScreenStart(); };
-  const Op toScreenEnd = [](TMainForm& f) { f.EraseToScreenEnd(); };
-  const Op screen = [](TMainForm& f) { f.EraseScreen(); };
+  const Op toLineEnd = [](TMainForm& f) { f.FTextScreen.EraseToLineEnd(); };
+  const Op toLineStart = [](TMainForm& f) { f.FTextScreen.EraseToLineStart(); };
+  const Op line = [](TMainForm& f) { f.FTextScreen.EraseLine(); };
+  const Op toScreenStart = [](TMainForm& f) { f.FTextScreen.EraseToScreenStart(); };
+  const Op toScreenEnd = [](TMainForm& f) { f.FTextScreen.EraseToScreenEnd(); };
+  const Op screen = [](TMainForm& f) { f.FTextScreen.EraseScreen(); };
   struct Case {
     const char* name;
     int lines, cursor;
@@ -197,8 +197,8 @@ TEST_F(ScreenStoreTest, EraseRanges) {
     c.op(f);
     Store expected = MarkedStore();
     std::fill(expected.begin() + c.first, expected.begin() + c.last, kBlankCell);
-    EXPECT_TRUE(SameStore(f.FCells, expected));
-    EXPECT_EQ(f.FCursor, c.cursor);
+    EXPECT_TRUE(SameStore(f.FTextScreen.FCells, expected));
+    EXPECT_EQ(f.FTextScreen.FCursor, c.cursor);
     EXPECT_EQ(ui.Count("SetCaretPos"), 0);
   }
 }

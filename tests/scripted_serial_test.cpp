@@ -82,11 +82,17 @@ TEST_F(Scripted, PlaysTheScriptAndRecordsTheCalls) {
   ASSERT_TRUE(GetCommModemStatus(port, &lines));
   EXPECT_EQ(lines, MS_CTS_ON | MS_RLSD_ON);
   EXPECT_TRUE(EscapeCommFunction(port, SETDTR));
+  EXPECT_TRUE(EscapeCommFunction(port, SETBREAK));
+  EXPECT_TRUE(dev->breakOn);
   dev->escapeError = ERROR_GEN_FAILURE;
   SetLastError(0);
-  EXPECT_FALSE(EscapeCommFunction(port, CLRRTS));
+  EXPECT_FALSE(EscapeCommFunction(port, CLRBREAK));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
-  EXPECT_EQ(dev->escapes, (std::vector<DWORD>{SETDTR, CLRRTS}));
+  EXPECT_TRUE(dev->breakOn) << "a refused CLRBREAK leaves the break on";
+  dev->escapeError = 0;
+  EXPECT_TRUE(EscapeCommFunction(port, CLRBREAK));
+  EXPECT_FALSE(dev->breakOn);
+  EXPECT_EQ(dev->escapes, (std::vector<DWORD>{SETDTR, SETBREAK, CLRBREAK, CLRBREAK}));
 }
 
 TEST_F(Scripted, ScriptedFailuresCarryTheirCodes) {

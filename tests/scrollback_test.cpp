@@ -17,6 +17,12 @@
 namespace {
 
 // The characters of a row, trailing blanks left out.
+std::string Text(const TCell* row) {
+  if (row == nullptr) return "<none>";
+  std::string text;
+  for (int k = 0; k < kColumns; ++k) text += static_cast<char>(CellChar(row[k]));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 std::string Text(const std::uint16_t* row) {
   if (row == nullptr) return "<none>";
   std::string text;
@@ -25,8 +31,8 @@ std::string Text(const std::uint16_t* row) {
 }
 
 // A row whose cells all hold c.
-std::vector<std::uint16_t> RowOf(char c) {
-  return std::vector<std::uint16_t>(kColumns, static_cast<std::uint16_t>(c));
+std::vector<TCell> RowOf(char c) {
+  return std::vector<TCell>(kColumns, TextCell(static_cast<std::uint16_t>(c)));
 }
 
 TEST(ScrollbackRing, KeepsTheNewestRowsOfItsSizeInOrder) {
@@ -96,7 +102,8 @@ class ScrollbackTest : public FormFixture {
 
   static std::vector<std::string> View(const TMainForm& f) {
     std::vector<std::string> rows;
-    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.ViewRow(r)));
+    TCell live[kColumns];
+    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.ViewRow(r, live)));
     return rows;
   }
 
@@ -130,7 +137,9 @@ TEST_F(ScrollbackTest, RowsThatLeaveTheTopAreKeptWithTheirMarks) {
     TMainForm& f = CreateWith(3, 5, "ANSI=1\n");
     Receive(f, c.bytes);
     EXPECT_EQ(Kept(f), c.kept);
-    if (!c.kept.empty()) EXPECT_EQ(f.FScrollback.Row(c.kept.size())[0], cfReceived | 'a');
+    if (!c.kept.empty()) {
+      EXPECT_EQ(f.FScrollback.Row(c.kept.size())[0], TextCell(cfReceived | 'a'));
+    }
     Discard();
   }
 }
@@ -197,7 +206,7 @@ TEST_F(ScrollbackTest, TheViewStaysOnItsRowsWhileDataArrives) {
 
   Receive(f, Rows(6, 7));
   EXPECT_EQ(View(f), back);
-  EXPECT_EQ(Text(f.FCells), "r6") << "the live screen goes on";
+  EXPECT_EQ(Text(f.FTextScreen.FCells), "r6") << "the live screen goes on";
   Receive(f, Rows(8, 9));  // six rows kept: r2 is the oldest
   EXPECT_EQ(View(f), back);
   Receive(f, Rows(10, 10));  // r2 dropped: the view starts at the oldest
@@ -255,8 +264,8 @@ TEST_F(ScrollbackTest, CaretAndStatusBarWhileTheViewIsBack) {
   const win32::CaretInfo caret = win32::QueryCaret();
   ASSERT_TRUE(caret.exists);
   EXPECT_TRUE(caret.visible);
-  EXPECT_EQ(caret.x, f.FCellWidth * (f.FCursor % kColumns + 1));
-  EXPECT_EQ(caret.y, f.FCellHeight * (f.FCursor / kColumns + 1));
+  EXPECT_EQ(caret.x, f.FCellWidth * (f.FTextScreen.FCursor % kColumns + 1));
+  EXPECT_EQ(caret.y, f.FCellHeight * (f.FTextScreen.FCursor / kColumns + 1));
   EXPECT_EQ(blueInPanel0(), 0);
 }
 

@@ -151,7 +151,7 @@ TEST_F(SelectionTest, SelectedCellsAreDrawnInverted) {
   TMainForm& f = CreateFilled();
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  f.FCells[0] = 'e';  // an echoed cell: green
+  f.FTextScreen.FCells[0] = 'e';  // an echoed cell: green
   Select(f, {2, 0}, {2, 1});
   QImage image;
   const auto cellColours = [&](int column) {

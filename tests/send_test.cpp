@@ -233,7 +233,7 @@ TEST_F(SendTest, FailedReadEndsWithError) {
 // The command: the dialog's outcome, the captions and the caret around it.
 TEST_F(SendTest, StartCommand) {
   TMainForm& f = Start();
-  f.FCursor = 163;  // row 2, column 3
+  f.FTextScreen.FCursor = 163;  // row 2, column 3
   const std::string good = WriteFile("a\\b.bin", Pattern(10));
   struct Case {
     const char* name;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "win32/comm_device.h"
+#include "win32/line_check.h"
+#include "win32/termios_device.h"
 
 #include "support/vanished_calls.h"
 #include "support/without_dac_override.h"
@@ -149,18 +151,23 @@ class CommPty : public ::testing::Test {
 
 TEST_F(CommPty, LineSettingsReachTheKernel) {
   // A pseudo-terminal forces CS8 and clears PARENB whatever it is given, so
-  // data bits and parity cannot be read back here; rate, stop bits, flow
-  // control and raw mode can.
+  // data bits and parity cannot be read back here (the odd and mark bits can);
+  // rate, stop bits, flow control and raw mode can.
   struct Row {
     DWORD baud;
-    BYTE stopBits;
-    bool cts;
+    BYTE byteSize, parity, stopBits;
+    bool cts, xonOut, xonIn;
     tcflag_t code;  // standard rates keep their classic code, so stty reads them
+    tcflag_t parityBits;
   };
   const Row rows[] = {
-      {56001, ONESTOPBIT, true, BOTHER},
-      {115200, ONESTOPBIT, false, B115200},
-      {14400, TWOSTOPBITS, true, BOTHER},
+      {56001, 8, NOPARITY, ONESTOPBIT, true, false, false, BOTHER, 0},
+      {115200, 8, NOPARITY, ONESTOPBIT, false, true, true, B115200, 0},
+      {14400, 8, NOPARITY, TWOSTOPBITS, true, false, false, BOTHER, 0},
+      {9600, 7, EVENPARITY, ONESTOPBIT, false, true, false, B9600, 0},
+      {19200, 5, MARKPARITY, ONESTOPBIT, false, false, true, B19200, PARODD | CMSPAR},
+      {4800, 8, SPACEPARITY, TWOSTOPBITS, false, false, false, B4800, CMSPAR},
+      {2400, 8, ODDPARITY, TWOSTOPBITS, false, false, false, B2400, PARODD},
   };
   port = Open();
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
@@ -168,10 +175,12 @@ TEST_F(CommPty, LineSettingsReachTheKernel) {
     SCOPED_TRACE(row.baud);
     DCB dcb{};
     dcb.BaudRate = row.baud;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
+    dcb.ByteSize = row.byteSize;
+    dcb.Parity = row.parity;
     dcb.StopBits = row.stopBits;
     dcb.fOutxCtsFlow = row.cts;
+    dcb.fOutX = row.xonOut;
+    dcb.fInX = row.xonIn;
     dcb.XonLim = 320;
     ASSERT_TRUE(SetCommState(port, &dcb)) << GetLastError();
 
@@ -179,13 +188,16 @@ TEST_F(CommPty, LineSettingsReachTheKernel) {
     EXPECT_EQ(tio.c_cflag & CBAUD, row.code);
     EXPECT_EQ(tio.c_ospeed, row.baud);
     EXPECT_EQ(tio.c_ispeed, row.baud);
-    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(tio.c_cflag & (PARENB | PARODD | CMSPAR), 0u);
+    EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR), row.parityBits);
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, row.stopBits != ONESTOPBIT);
     EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, row.cts);
+    EXPECT_EQ((tio.c_iflag & IXON) != 0, row.xonOut);
+    EXPECT_EQ((tio.c_iflag & IXOFF) != 0, row.xonIn);
+    EXPECT_EQ(tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(tio.c_cc[VSTOP], 0x13);
     EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
     EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXANY | ISTRIP), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
     EXPECT_EQ(tio.c_cc[VMIN], 0);
     EXPECT_EQ(tio.c_cc[VTIME], 0);
@@ -193,6 +205,8 @@ TEST_F(CommPty, LineSettingsReachTheKernel) {
     DCB back{};
     ASSERT_TRUE(GetCommState(port, &back));
     EXPECT_EQ(back.BaudRate, row.baud);
+    EXPECT_EQ(back.ByteSize, row.byteSize);
+    EXPECT_EQ(back.Parity, row.parity);
     EXPECT_EQ(back.XonLim, 320);
   }
 }
@@ -217,6 +231,91 @@ TEST_F(CommPty, RefusedSettingsLeaveTheLineAsItWas) {
   DCB kept{};
   ASSERT_TRUE(GetCommState(port, &kept));
   EXPECT_EQ(kept.BaudRate, 56001u);
+}
+
+// A device that does not take what it was given gets back what it ran with:
+// a pseudo-terminal taken for a device of its own framing "refuses" 7E1,
+// since it keeps 8 bits without parity.
+TEST_F(CommPty, SettingsTheDeviceDoesNotTakeAreUndone) {
+  const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << errno;
+  win32::LineSettings taken;
+  taken.baudRate = 56001;
+  taken.twoStopBits = true;
+  ASSERT_EQ(win32::ApplyLineSettings(fd, taken, /*fixedFraming=*/false), 0);
+  const termios2 before = pty.Settings();
+
+  win32::LineSettings sevenE1;
+  sevenE1.baudRate = 9600;
+  sevenE1.byteSize = 7;
+  sevenE1.parity = EVENPARITY;
+  sevenE1.xonOutput = true;
+  EXPECT_EQ(win32::ApplyLineSettings(fd, sevenE1, /*fixedFraming=*/false), win32::kLineRefused);
+  const termios2 after = pty.Settings();
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_ospeed, 56001u);
+
+  // As what it is, it takes them.
+  EXPECT_EQ(win32::ApplyLineSettings(fd, sevenE1, /*fixedFraming=*/true), 0);
+  EXPECT_EQ(pty.Settings().c_ospeed, 9600u);
+  ::close(fd);
+}
+
+// Which changes a driver makes to the settings it was given count as a
+// refusal: another framing, or a rate more than 2 % away.
+TEST(LineCheck, WhatADriverChangedIsARefusalButSmallRounding) {
+  struct Row {
+    const char* what;
+    speed_t askedRate, gotRate, gotInRate;  // an input rate of 0 reads as the output rate
+    tcflag_t askedFlags, gotFlags;
+    bool fixedFraming, taken;
+  };
+  const tcflag_t k8N1 = CS8;
+  const tcflag_t k7E1 = CS7 | PARENB;
+  const tcflag_t kMark = CS8 | PARENB | PARODD | CMSPAR;
+  const Row rows[] = {
+      {"as asked", 115200, 115200, 115200, k8N1, k8N1, false, true},
+      {"input rate as the output's", 115200, 115200, 0, k8N1, k8N1, false, true},
+      {"divisor 1.5 % above", 115200, 116928, 116928, k8N1, k8N1, false, true},
+      {"divisor 2 % below", 250000, 245000, 245000, k8N1, k8N1, false, true},
+      {"56000 replaced by 57600", 56000, 57600, 57600, k8N1, k8N1, false, false},
+      {"an unknown rate replaced by 9600", 1500000, 9600, 9600, k8N1, k8N1, false, false},
+      {"input rate replaced", 115200, 115200, 9600, k8N1, k8N1, false, false},
+      {"7E1 run as 8N1", 9600, 9600, 9600, k7E1, k8N1, false, false},
+      {"7E1 on a pseudo-terminal", 9600, 9600, 9600, k7E1, k8N1, true, true},
+      {"5 data bits refused", 9600, 9600, 9600, CS5, CS8, false, false},
+      {"mark parity run as odd", 9600, 9600, 9600, kMark, kMark & ~CMSPAR, false, false},
+      {"two stop bits refused", 9600, 9600, 9600, CS8 | CSTOPB, CS8, false, false},
+      {"two stop bits on a pseudo-terminal", 9600, 9600, 9600, CS8 | CSTOPB, CS8, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    termios2 asked{};
+    asked.c_cflag = row.askedFlags | CREAD | CLOCAL;
+    asked.c_ispeed = asked.c_ospeed = row.askedRate;
+    termios2 got = asked;
+    got.c_cflag = row.gotFlags | CREAD | CLOCAL;
+    got.c_ospeed = row.gotRate;
+    got.c_ispeed = row.gotInRate;
+    EXPECT_EQ(win32::LineTaken(asked, got, row.fixedFraming), row.taken);
+  }
+}
+
+// A pseudo-terminal takes a break and its end, and nothing of it reaches the
+// other side: only the bytes written.
+TEST_F(CommPty, APseudoTerminalTakesABreakSilently) {
+  OpenConfigured();
+  DWORD written = 0;
+  EXPECT_TRUE(EscapeCommFunction(port, SETBREAK)) << GetLastError();
+  EXPECT_TRUE(WriteFile(port, "a", 1, &written, nullptr));
+  EXPECT_TRUE(EscapeCommFunction(port, CLRBREAK)) << GetLastError();
+  EXPECT_TRUE(EscapeCommFunction(port, SETBREAK)) << GetLastError();
+  EXPECT_TRUE(WriteFile(port, "b", 1, &written, nullptr));
+  const std::vector<std::uint8_t> ab{'a', 'b'};
+  EXPECT_EQ(pty.Receive(2), ab);
+  EXPECT_TRUE(CloseHandle(port)) << "closed while in break";
+  port = INVALID_HANDLE_VALUE;
 }
 
 TEST_F(CommPty, EveryByteValueTravelsBothWaysUnchanged) {
@@ -343,6 +442,38 @@ TEST_F(CommPty, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(exclusive(), 0);
   port = Open();
   EXPECT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+}
+
+// Closing the port, whatever it set meanwhile, gives the device back the
+// settings it had before the open: here a cooked line at 4800 with XON/XOFF
+// and two stop bits, as another program may have left it.
+TEST_F(CommPty, CloseGivesTheDeviceItsOwnSettingsBack) {
+  termios2 own = pty.Settings();
+  own.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+  own.c_cflag |= B4800 | (B4800 << IBSHIFT) | CSTOPB;
+  own.c_ispeed = own.c_ospeed = 4800;
+  own.c_iflag |= IXON | IXOFF | ICRNL;
+  own.c_lflag |= ICANON | ECHO;
+  own.c_cc[VMIN] = 1;
+  own.c_cc[VTIME] = 5;
+  ASSERT_EQ(::ioctl(pty.master, TCSETS2, &own), 0) << errno;
+  const termios2 before = pty.Settings();
+
+  for (int open = 0; open < 2; ++open) {  // the next open finds them as well
+    SCOPED_TRACE(open);
+    OpenConfigured(56001, true);
+    ASSERT_EQ(pty.Settings().c_ospeed, 56001u);
+    ASSERT_TRUE(CloseHandle(port));
+    port = INVALID_HANDLE_VALUE;
+    const termios2 after = pty.Settings();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_ispeed, 4800u);
+    EXPECT_EQ(after.c_ospeed, 4800u);
+    EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof before.c_cc), 0);
+  }
 }
 
 // A held port and a device that refuses the user give the same code, as on

@@ -298,4 +298,42 @@ TEST_F(ProfileTest, WriteCreatesReplacesAndRefuses) {
   EXPECT_TRUE(QFileInfo(dir.filePath("fifo.ini")).exists());
 }
 
+TEST_F(ProfileTest, SectionWriteReplacesTheSectionsLinesOnly) {
+  struct Case {
+    std::string before;
+    std::string entries;  // NUL-separated, as the call takes them
+    std::string after;
+  };
+  const Case cases[] = {
+      {"[a]\r\nx=1\r\n; c\r\ny=2\r\n\r\n[b]\r\nk=v\r\n", Bytes("1=one\0 2 = two \0"),
+       "[a]\r\n1=one\r\n 2 = two \r\n\r\n[b]\r\nk=v\r\n"},
+      {"[b]\nk=v\n[A]\nx=1", Bytes("y=\"q\\r\"\0"), "[b]\nk=v\n[A]\ny=\"q\\r\"\n"},
+      {"[b]\nk=v", Bytes("n=1\0"), "[b]\nk=v\n[a]\nn=1\n"},
+      {"[a]\nx=1\n[b]\n", "", "[a]\n[b]\n"},
+      {"", Bytes("n=1\0"), "[a]\nn=1\n"},
+  };
+  for (const Case& c : cases) {
+    Put(c.before);
+    EXPECT_TRUE(WritePrivateProfileSectionA("a", c.entries.c_str(), Path().c_str())) << c.before;
+    EXPECT_EQ(Get(), c.after);
+  }
+  // Values read back as written, quotes and all.
+  std::string out(64, '#');
+  GetPrivateProfileSectionA("A", out.data(), 64, Path().c_str());
+  EXPECT_EQ(out.substr(0, 5), Bytes("n=1\0\0"));
+  Put("[a]\nF2=\"ver\\r\"  \n");
+  GetPrivateProfileSectionA("a", out.data(), 64, Path().c_str());
+  EXPECT_EQ(out.substr(0, 12), Bytes("F2=\"ver\\r\"\0\0"));
+
+  const std::string before = Get();
+  for (const std::string& bad :
+       {Bytes("k=1\nx=2\0"), Bytes("[evil]\0"), Bytes(" ;k=1\0"), Bytes("  \0")}) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileSectionA("a", bad.c_str(), Path().c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  EXPECT_FALSE(WritePrivateProfileSectionA("a]", Bytes("k=1\0").c_str(), Path().c_str()));
+  EXPECT_EQ(Get(), before);
+}
+
 }  // namespace

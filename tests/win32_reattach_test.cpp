@@ -94,7 +94,8 @@ TEST(Reattach, AnotherSessionsTerminalIsLeftAlone) {
   ASSERT_NE(before.c_lflag & (ECHO | ICANON), 0u);
 
   const DeviceKind kind = win32::DeviceKindAt(pty.slavePath);
-  EXPECT_EQ(win32::ReopenInPlaceOf(pty.slavePath, kind, win32::LineSettings{}), -1);
+  win32::SavedLine original;
+  EXPECT_EQ(win32::ReopenInPlaceOf(pty.slavePath, kind, win32::LineSettings{}, &original), -1);
 
   termios2 after{};
   ASSERT_EQ(::ioctl(pty.master, TCGETS2, &after), 0);
@@ -108,7 +109,8 @@ TEST(Reattach, AnotherSessionsTerminalIsLeftAlone) {
 TEST(Reattach, ADeviceThatRefusesTheSettingsIsNotKept) {
   const DeviceKind kind = win32::DeviceKindAt("/dev/zero");
   ASSERT_TRUE(kind.characterDevice);
-  EXPECT_EQ(win32::ReopenInPlaceOf("/dev/zero", kind, win32::LineSettings{}), -1);
+  win32::SavedLine original;
+  EXPECT_EQ(win32::ReopenInPlaceOf("/dev/zero", kind, win32::LineSettings{}, &original), -1);
 
   const int fd = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);

@@ -25,8 +25,10 @@ void TMainForm::OpenCaptureFile(const char* path) {
     MessageBeep(kDefaultBeep);
     return;
   }
+  FCaptureName = BaseName(path);
+  FCapturedBytes = 0;
   ReceFileBtn->SetFontColor(clYellow);
-  ReceFileBtn->SetCaption(QStringLiteral("Stop receiving: ") + BaseName(path));
+  ReceFileBtn->SetCaption(QStringLiteral("Stop receiving: ") + FCaptureName);
 }
 
 void TMainForm::StopCapture() {
@@ -50,5 +52,7 @@ void TMainForm::CaptureStep(DWORD n) {
     StopCapture();
     StatusBar->SetPanelText(spTransfer, QStringLiteral("Receive Error"));
     MessageBeep(kDefaultBeep);
+    return;
   }
+  FCapturedBytes += count;
 }

@@ -5,19 +5,14 @@
 // the rate and the queue's room per tick, handed over in pieces of 64; what
 // the port does not take waits for the next tick. A paste that needs more
 // than one step shows on the send controls, which read "Stop paste" and stop
-// it, and its progress in the transfer panel. A paste and a file never go out
-// together: a paste is refused while a file is sent, and a file cannot be
-// chosen while a paste runs. Typed keys still go out at once.
+// it, and its progress in the transfer panel. A paste owns the port's output
+// while it runs: it is refused while anything else owns it (a file being
+// sent), and nothing else takes it meanwhile. Typed keys still go out at once.
 #include "app/MainDlg.h"
+#include "transfer/PacedWriter.h"
 #include "vcl/cp1252.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr std::size_t kPieceSize = 64;  // the most bytes handed to the port in one Write
-
-}  // namespace
 
 std::string PasteBytes(const QString& text) {
   std::string bytes;
@@ -42,7 +37,7 @@ std::string PasteBytes(const QString& text) {
 void TMainForm::PasteText(const QString& text) {
   const std::string bytes = PasteBytes(text);
   if (bytes.empty()) return;
-  if (FPort == nullptr || !FPort->IsOpen() || FSendFile != INVALID_HANDLE_VALUE) {
+  if (FPort == nullptr || !FPort->IsOpen() || (FOutputOwner != ooNobody && !Pasting())) {
     MessageBeep(kDefaultBeep);
     return;
   }
@@ -51,6 +46,8 @@ void TMainForm::PasteText(const QString& text) {
   if (!Pasting()) {
     FPasteBytes.clear();
     FPasteSent = 0;
+    FOutputOwner = ooPaste;
+    FOutputHeld = false;
   }
   FPasteBytes += bytes;
   PasteStep();
@@ -61,32 +58,33 @@ void TMainForm::PasteText(const QString& text) {
 
 void TMainForm::PasteStep() {
   if (!Pasting() || FPort == nullptr) return;
-  const WORD room = FPort->OutQueueFree();
-  if (room == 0) return;
-  if (!FPort->GetCTS() && FPort->CtsFlow()) return;
-
   const std::size_t start = FPasteSent;
-  std::size_t left = std::min<std::size_t>(
-      {std::size_t{room}, std::size_t{FSendChunk}, FPasteBytes.size() - FPasteSent});
-  while (left > 0) {
-    const DWORD piece = static_cast<DWORD>(std::min(left, kPieceSize));
-    const DWORD accepted = std::min(FPort->Write(piece, FPasteBytes.data() + FPasteSent), piece);
-    FPasteSent += accepted;
-    left -= accepted;
-    if (accepted < piece) break;  // the rest waits for a later tick
-  }
+  TBufferSource source(FPasteBytes, FPasteSent);
+  const TPaceResult step = WritePaced(*FPort, source, FSendChunk);
+  NoteOutputHold(step);
+  if (step.hold != phNone) return;
   if (FEcho != 0 && FPasteSent > start) {
-    for (std::size_t i = start; i < FPasteSent; ++i)
-      OutputChar(static_cast<BYTE>(FPasteBytes[i]), 0);
+    for (std::size_t i = start; i < FPasteSent; ++i) EchoPasted(i);
     PaintScreen();
   }
 
-  if (Pasting()) {
+  if (FPasteSent < FPasteBytes.size()) {
     ShowPasteProgress();
   } else {
     EndPaste(QStringLiteral("OK"));
   }
   if (FSendDelay > 0) Sleep(static_cast<DWORD>(FSendDelay));
+}
+
+// Every CR and LF of a paste stands for a line break, whose echo is a new
+// line, as the echo of Enter is; the LF of a CR LF pair adds none.
+void TMainForm::EchoPasted(std::size_t i) {
+  const BYTE byte = static_cast<BYTE>(FPasteBytes[i]);
+  if (byte == '\n' && i > 0 && FPasteBytes[i - 1] == '\r') return;
+  if (byte == '\r' || byte == '\n')
+    EchoNewLine();
+  else
+    FeedScreen(&byte, 1, 0);
 }
 
 void TMainForm::StopPaste() {
@@ -112,6 +110,7 @@ void TMainForm::EndPaste(const QString& result) {
   // The memory of a long paste is given back.
   std::string().swap(FPasteBytes);
   FPasteSent = 0;
+  FOutputOwner = ooNobody;
   if (!FPasteShown) return;
   FPasteShown = false;
   SendaFile->SetFontColor(clBlack);

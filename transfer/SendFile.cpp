@@ -1,14 +1,13 @@
 // Sending a file: the command that starts and stops a send, and the send step
 // of the poll tick that moves one block of the file to the port.
 #include "app/MainDlg.h"
+#include "transfer/PacedWriter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr DWORD kPieceSize = 64;  // the most bytes handed to the port in one Write
 
 struct ChunkRate {
   const char* baud;
@@ -63,17 +62,62 @@ bool MoveBack(HANDLE file, DWORD count) {
   return !(low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
 }
 
+// The file being sent as the paced writer's source: each step reads the
+// next block into the send buffer, and what the port did not take goes back
+// into the file (the pointer moves back) to be read again.
+class TFileSource final : public TOutputSource {
+ public:
+  TFileSource(HANDLE file, BYTE* buffer) : FFile(file), FBuffer(buffer) {}
+
+  DWORD Waiting(DWORD limit, const BYTE** bytes) override {
+    limit = std::min<DWORD>(limit, kSendBufferSize);
+    DWORD got = 0;
+    if (!ReadFile(FFile, FBuffer, limit, &got, nullptr)) {
+      FEnd = GetLastError() == ERROR_HANDLE_EOF ? feEndOfFile : feReadFailed;
+      return 0;
+    }
+    if (got == 0) FEnd = feEndOfFile;
+    FOffered = std::min(got, limit);
+    *bytes = FBuffer;
+    return FOffered;
+  }
+
+  void Taken(DWORD count) override {
+    if (count < FOffered) FPutBack = MoveBack(FFile, FOffered - count);
+  }
+
+  enum TEnd { feNone, feEndOfFile, feReadFailed };
+  TEnd End() const { return FEnd; }
+  // False when the bytes refused could not go back (a file that cannot seek:
+  // a pipe, a device), so they would be lost.
+  bool PutBack() const { return FPutBack; }
+
+ private:
+  HANDLE FFile;
+  BYTE* FBuffer;
+  DWORD FOffered = 0;
+  TEnd FEnd = feNone;
+  bool FPutBack = true;
+};
+
 }  // namespace
 
+// The command stops what owns the port's output: a send, or a paste (the
+// command then reads "Stop paste"); only with the output free does it ask for
+// a file to send.
 void TMainForm::SendaFileClick(TObject* Sender) {
-  // While a paste runs the command reads "Stop paste".
-  if (Pasting()) {
-    StopPaste();
-    return;
-  }
-  if (FSendFile != INVALID_HANDLE_VALUE) {
-    StopSending();
-    return;
+  switch (FOutputOwner) {
+    case ooSendFile:
+      StopSending();
+      return;
+    case ooPaste:
+      StopPaste();
+      return;
+    case ooTransfer:
+      MessageBeep(kDefaultBeep);
+      return;
+    case ooNobody:
+      break;
   }
   WithoutCaret([this] {
     if (!OpenDialog1.Execute()) return;
@@ -90,6 +134,8 @@ void TMainForm::OpenSendFile(const char* path) {
   FSendFile = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (FSendFile == INVALID_HANDLE_VALUE) return;
+  FOutputOwner = ooSendFile;
+  FOutputHeld = false;
   // The field keeps the low 32 bits; the step takes the full size for progress.
   FSendSize = GetFileSize(FSendFile, nullptr);
   FSentBytes = 0;
@@ -108,6 +154,7 @@ void TMainForm::StopSending() {
     return;
   }
   FSendFile = INVALID_HANDLE_VALUE;
+  FOutputOwner = ooNobody;
   SendaFile->SetFontColor(clBlack);
   SendaFile->SetCaption(QStringLiteral("Send a file"));
   StatusBar->SetPanelText(spTransfer, QStringLiteral("User abort"));
@@ -130,53 +177,35 @@ std::uint16_t TMainForm::SendChunkSize() {
 
 void TMainForm::SendStep() {
   if (FSendFile == INVALID_HANDLE_VALUE || !FPort) return;
-  const WORD room = FPort->OutQueueFree();
-  if (room == 0) return;
-  if (!FPort->GetCTS() && FPort->CtsFlow()) return;
+  TFileSource source(FSendFile, FSendBuffer.get());
+  const TPaceResult step = WritePaced(*FPort, source, FSendChunk);
+  NoteOutputHold(step);
+  if (step.hold != phNone) return;
 
-  const DWORD want =
-      std::min<DWORD>({DWORD{room}, DWORD{FSendChunk}, static_cast<DWORD>(kSendBufferSize)});
-  DWORD got = 0;
-  if (!ReadFile(FSendFile, FSendBuffer.get(), want, &got, nullptr)) {
-    const DWORD error = GetLastError();  // before closing can change it
-    FinishSending(error == ERROR_HANDLE_EOF ? QStringLiteral("OK") : QStringLiteral("Error"));
-  } else if (got == 0) {
-    FinishSending(QStringLiteral("OK"));
+  if (source.End() != TFileSource::feNone) {
+    FinishSending(source.End() == TFileSource::feEndOfFile ? QStringLiteral("OK")
+                                                           : QStringLiteral("Error"));
+  } else if (!source.PutBack()) {
+    FinishSending(QStringLiteral("Error"));
   } else {
-    got = std::min(got, want);
-    FSentBytes += got;
-    bool putBack = true;
-    DWORD offset = 0;
-    DWORD remaining = got;
-    while (remaining > 0) {
-      const DWORD piece = std::min(remaining, kPieceSize);
-      const DWORD accepted = std::min(FPort->Write(piece, FSendBuffer.get() + offset), piece);
-      remaining -= accepted;
-      offset += accepted;
-      if (accepted < piece) {
-        // What the port did not take goes back to the file for a later step.
-        FSentBytes -= remaining;
-        putBack = MoveBack(FSendFile, remaining);
-        break;
-      }
-    }
-    if (!putBack) {
-      // A file that cannot seek (a pipe, a device) would lose those bytes.
-      FinishSending(QStringLiteral("Error"));
-    } else {
-      // FSentBytes and FSendSize are 32-bit: below 4 GiB they give the
-      // progress against the size taken at the open; files of 4 GiB and more
-      // count by the file position, which the put-back keeps equal to the
-      // bytes the port took, against their full size.
-      const std::uint64_t full = FullSize(FSendFile, FSendSize);
-      const bool large = full > UINT32_MAX;
-      const std::uint64_t size = large ? full : FSendSize;
-      const std::uint64_t sent = large ? Position(FSendFile, FSentBytes) : FSentBytes;
-      if (sent > 0) {
-        const QString text = QString::asprintf("%i %%", Percent(sent, size));
-        if (text != StatusBar->PanelText(spTransfer)) StatusBar->SetPanelText(spTransfer, text);
-      }
+    FSentBytes += step.taken;
+    // FSentBytes and FSendSize are 32-bit: below 4 GiB they give the
+    // progress against the size taken at the open; files of 4 GiB and more
+    // count by the file position, which the put-back keeps equal to the
+    // bytes the port took, against their full size.
+    std::uint64_t sent = 0, size = 0;
+    SendProgress(&sent, &size);
+    if (sent > 0) {
+      const QString text = QString::asprintf("%i %%", Percent(sent, size));
+      if (text != StatusBar->PanelText(spTransfer)) StatusBar->SetPanelText(spTransfer, text);
     }
   }
   if (FSendDelay > 0) Sleep(static_cast<DWORD>(FSendDelay));
+}
+
+void TMainForm::SendProgress(std::uint64_t* sent, std::uint64_t* size) {
+  const std::uint64_t full = FullSize(FSendFile, FSendSize);
+  const bool large = full > UINT32_MAX;
+  *size = large ? full : FSendSize;
+  *sent = large ? Position(FSendFile, FSentBytes) : FSentBytes;
 }

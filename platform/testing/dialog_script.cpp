@@ -40,4 +40,15 @@ std::optional<QString> DialogScript::AskDevicePath(const QString& current) {
   return QString::fromStdString(*path);
 }
 
+std::optional<QStringList> DialogScript::AskMacros(const QStringList& texts,
+                                                   const TMacroCheck& check) {
+  macroDialogsAt.push_back(texts);
+  if (macroAnswers.empty()) return std::nullopt;
+  const std::optional<QStringList> answer = std::move(macroAnswers.front());
+  macroAnswers.pop_front();
+  if (answer && check)
+    for (const QString& text : *answer) macroFaults.push_back(check(text));
+  return answer;
+}
+
 }  // namespace testing_seams

@@ -1,7 +1,8 @@
 // A dialog host for tests: each file dialog takes the next scripted answer
 // without showing anything, and the overwrite question is answered with the
-// answer's confirmOverwrite; each device dialog takes the next scripted path. Installs itself on
-// construction and restores the host before it on destruction.
+// answer's confirmOverwrite; each device dialog takes the next scripted path,
+// each macros dialog the next scripted texts. Installs itself on construction
+// and restores the host before it on destruction.
 #pragma once
 
 #include "vcl/dialogs.h"
@@ -47,6 +48,14 @@ class DialogScript : public DialogHost {
   // and the device each started at.
   std::deque<std::optional<std::string>> devicePaths;
   std::vector<std::string> deviceDialogsAt;
+
+  // Macros dialogs: the texts each confirms, nullopt where the user cancels
+  // (and with none left); the texts each started with; what the check said
+  // of each text confirmed.
+  std::optional<QStringList> AskMacros(const QStringList& texts, const TMacroCheck& check) override;
+  std::deque<std::optional<QStringList>> macroAnswers;
+  std::vector<QStringList> macroDialogsAt;
+  std::vector<QString> macroFaults;
 
  private:
   bool confirmOverwrite_ = true;  // of the answer last taken

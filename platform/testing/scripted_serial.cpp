@@ -21,7 +21,7 @@ class ScriptedDevice : public win32::CommDevice {
 
   ~ScriptedDevice() override {
     // Dropped without a successful Close (e.g. at exit): the device is free again.
-    if (!closed_) s_->isOpen = false;
+    if (!closed_) Release();
   }
 
   bool Setup(DWORD inQueue, DWORD outQueue, DWORD* error) override {
@@ -91,15 +91,25 @@ class ScriptedDevice : public win32::CommDevice {
   bool ModemStatus(DWORD* status, DWORD* error) override {
     ++s_->modemStatusCalls;
     *status = 0;
-    if (!Present(error)) return false;
+    if (!Present(error)) {
+      s_->modemNotice.Reported(win32::kLinesUnreadable);
+      return false;
+    }
     *status = s_->modemStatus;
+    s_->modemNotice.Reported(*status);
     return true;
+  }
+
+  bool NotifyModemChange(std::function<void()> hook) override {
+    if (!s_->vanished) s_->modemNotice.Seen(s_->modemStatus);
+    return s_->modemNotice.Arm(std::move(hook));
   }
 
   bool Escape(DWORD function, DWORD* error) override {
     s_->escapes.push_back(function);
-    if (!Present(error)) return false;
-    return Succeeds(s_->escapeError, error);
+    if (!Present(error) || !Succeeds(s_->escapeError, error)) return false;
+    if (function == SETBREAK || function == CLRBREAK) s_->breakOn = function == SETBREAK;
+    return true;
   }
 
   bool Close(DWORD* error) override {
@@ -107,7 +117,7 @@ class ScriptedDevice : public win32::CommDevice {
     if (!closed_) {
       closed_ = true;
       ++s_->closes;
-      s_->isOpen = false;
+      Release();
     }
     return true;
   }
@@ -124,6 +134,13 @@ class ScriptedDevice : public win32::CommDevice {
   // that went away.
   bool Present(DWORD* error) const {
     return Succeeds(s_->vanished ? ERROR_DEVICE_NOT_CONNECTED : 0, error);
+  }
+
+  // The device is free again, and a closed device calls no hook.
+  void Release() {
+    s_->isOpen = false;
+    s_->arrival = nullptr;
+    s_->modemNotice.Arm(nullptr);
   }
 
   std::shared_ptr<ScriptedSerial> s_;
@@ -169,6 +186,15 @@ void ScriptedSerial::Deliver(const std::vector<std::uint8_t>& bytes) {
   const std::function<void()> hook = std::move(arrival);
   arrival = nullptr;
   hook();
+}
+
+void ScriptedSerial::ChangeModemLines(DWORD lines) {
+  modemStatus = lines;
+  if (!vanished) modemNotice.Seen(lines);
+}
+
+void ScriptedSerial::CannotWatchModemLines() {
+  modemNotice.SetCanTell(false);
 }
 
 }  // namespace testing_seams

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "win32/modem_notice.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,6 +52,7 @@ class ScriptedSerial {
   std::vector<std::uint8_t> written;  // every byte accepted by WriteFile
   std::vector<DWORD> writeSizes;      // n of every WriteFile call
   std::vector<DWORD> escapes;         // every EscapeCommFunction function
+  bool breakOn = false;               // a SETBREAK took and no CLRBREAK since
   DCB lastDcb{};                      // the DCB of the last SetCommState
   int setStateCalls = 0;
   COMMTIMEOUTS timeouts{};
@@ -60,10 +63,23 @@ class ScriptedSerial {
   int readCalls = 0;                        // ReadFile calls
   bool isOpen = false;
 
+  // Plays DSR, CTS or DCD changing: sets modemStatus and calls the hook of
+  // NotifyModemChange (at once, on the caller's thread) when the lines now
+  // differ from what GetCommModemStatus last reported. modemStatus set
+  // directly is seen at the next NotifyModemChange.
+  void ChangeModemLines(DWORD lines);
+  // Plays a device that cannot tell of line changes (a pseudo-terminal, a USB
+  // adapter without TIOCMIWAIT): NotifyModemChange returns false from now on,
+  // and a hook armed before is called once.
+  void CannotWatchModemLines();
+
   std::deque<std::uint8_t> input;  // bytes not yet read
   // The hook of the device's NotifyArrival: Deliver calls it (at once, on the
-  // caller's thread) once bytes are queued, and forgets it.
+  // caller's thread) once bytes are queued, and forgets it. A device closed
+  // or destroyed forgets it too.
   std::function<void()> arrival;
+  // The hook of the device's NotifyModemChange and the lines it compares.
+  win32::ModemNotice modemNotice;
 };
 
 }  // namespace testing_seams

@@ -1,8 +1,10 @@
 // The open and save dialogs: the checks of the options on the name the dialog
-// host gives, and the desktop's host on QFileDialog and the device picker.
+// host gives, and the desktop's host on QFileDialog, the device picker and the
+// macro editor.
 #include "vcl/dialogs.h"
 
 #include "vcl/device_dialog.h"
+#include "vcl/macros_dialog.h"
 #include "win32/serial_devices.h"
 
 #include <QApplication>
@@ -72,6 +74,13 @@ class DesktopDialogHost : public DialogHost {
     TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     return picker.Path();
+  }
+
+  std::optional<QStringList> AskMacros(const QStringList& texts,
+                                       const TMacroCheck& check) override {
+    TMacroEditor editor(texts, check, QApplication::activeWindow());
+    if (editor.exec() != QDialog::Accepted) return std::nullopt;
+    return editor.Texts();
   }
 
  private:

@@ -1,8 +1,8 @@
 // The open and save dialogs, and the host that the window's dialogs ask (the
-// device dialog's component is in vcl/device_dialog.h). Execute() asks the
-// dialog host for a file name (by default a modal file dialog of Qt) and
-// returns true with FileName set when the user confirmed one that the Options
-// accept.
+// device and macros dialogs' components are in vcl/device_dialog.h and
+// vcl/macros_dialog.h). Execute() asks the dialog host for a file name (by
+// default a modal file dialog of Qt) and returns true with FileName set when
+// the user confirmed one that the Options accept.
 //
 // The save dialog honours its Options the way the system's dialog does:
 // ofOverwritePrompt asks before an existing file is replaced, ofPathMustExist
@@ -14,7 +14,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 enum TOpenOption : unsigned {
@@ -27,6 +29,9 @@ enum TOpenOption : unsigned {
   ofEnableSizing = 1u << 19,
 };
 using TOpenOptions = unsigned;
+
+// What is wrong with a macro text, or an empty text when nothing is.
+using TMacroCheck = std::function<QString(const QString&)>;
 
 class TOpenDialog {
  public:
@@ -62,6 +67,11 @@ class DialogHost {
   // starting at current (the port's device now); nullopt when the user
   // cancels. The desktop's host shows TDevicePicker (vcl/device_dialog.h).
   virtual std::optional<QString> AskDevicePath(const QString& current) = 0;
+  // Asks for the twelve macro texts, starting at texts, with check telling
+  // what is wrong with one (an empty text: nothing); nullopt when the user
+  // cancels. The desktop's host shows TMacroEditor (vcl/macros_dialog.h).
+  virtual std::optional<QStringList> AskMacros(const QStringList& texts,
+                                               const TMacroCheck& check) = 0;
 };
 
 // nullptr restores the desktop host. The host is not owned.

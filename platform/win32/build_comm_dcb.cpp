@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr BYTE kMarkParity = 3;
-constexpr BYTE kSpaceParity = 4;
-
 using win32::TrimBlanks;
 
 std::vector<std::string> SplitFields(const std::string& text) {
@@ -85,10 +82,10 @@ bool ParseParity(const std::string& field, BYTE* parity) {
       *parity = EVENPARITY;
       return true;
     case 'M':
-      *parity = kMarkParity;
+      *parity = MARKPARITY;
       return true;
     case 'S':
-      *parity = kSpaceParity;
+      *parity = SPACEPARITY;
       return true;
     default:
       return false;

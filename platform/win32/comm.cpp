@@ -85,6 +85,11 @@ bool NotifyCommArrival(HANDLE handle, std::function<void()> hook) {
   return true;
 }
 
+bool NotifyCommModemChange(HANDLE handle, std::function<void()> hook) {
+  CommObject* comm = LookupComm(handle);
+  return comm != nullptr && comm->Comm()->NotifyModemChange(std::move(hook));
+}
+
 }  // namespace win32
 
 using win32::CommObject;

@@ -45,11 +45,25 @@ class CommDevice {
   // called after the device was given another hook (a null one forgets it)
   // or was destroyed. A device that cannot tell never calls it.
   virtual void NotifyArrival(std::function<void()> hook) {}
+  // Calls hook once, the next time DSR, CTS or DCD read otherwise than the
+  // last ModemStatus reported them (at once when they do already), or the
+  // device goes away or comes back; then forgets it. It may be called on
+  // another thread than the caller's, never after the device was given
+  // another hook (a null one forgets it) or was destroyed. Returns false, and
+  // keeps no hook, when the device cannot tell of changes (it has no modem
+  // lines, or its driver cannot wait for them): the caller then reads
+  // ModemStatus now and then. A device that learns so only later calls the
+  // hook once then, so that the caller's next call hears the refusal.
+  virtual bool NotifyModemChange(std::function<void()> hook) { return false; }
 };
 
 // NotifyArrival of the device behind a serial handle. False when the handle
 // names no serial device.
 bool NotifyCommArrival(HANDLE handle, std::function<void()> hook);
+
+// NotifyModemChange of the device behind a serial handle. False when the
+// handle names no serial device or the device cannot tell of changes.
+bool NotifyCommModemChange(HANDLE handle, std::function<void()> hook);
 
 // Opens a device for a resolved path. Returns nullptr with *error set on failure.
 using CommDeviceOpener = std::function<std::unique_ptr<CommDevice>(DWORD* error)>;

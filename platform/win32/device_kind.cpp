@@ -49,14 +49,15 @@ bool MayReplace(const DeviceKind& vanished, const DeviceKind& found) {
 }
 
 int ReopenInPlaceOf(const std::string& path, const DeviceKind& vanished,
-                    const LineSettings& settings) {
+                    const LineSettings& settings, SavedLine* original) {
   // Looked at before the open: opening alone can disturb a device that is
   // not ours (another session's terminal takes the exclusive flag).
   if (!MayReplace(vanished, DeviceKindAt(path))) return -1;
   DWORD error = ERROR_SUCCESS;
   const int fd = OpenPortDescriptor(path, &error);
   if (fd < 0) return -1;
-  if (!MayReplace(vanished, DeviceKindOf(fd)) || ApplyLineSettings(fd, settings) != 0) {
+  if (!MayReplace(vanished, DeviceKindOf(fd)) || SaveLine(fd, original) != 0 ||
+      ApplyLineSettings(fd, settings, /*fixedFraming=*/false) != 0) {
     ClosePortDescriptor(fd);
     return -1;
   }

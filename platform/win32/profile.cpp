@@ -1,5 +1,6 @@
 // Initialisation files: GetPrivateProfileStringA, GetPrivateProfileIntA,
-// GetPrivateProfileSectionA and WritePrivateProfileStringA.
+// GetPrivateProfileSectionA, WritePrivateProfileStringA and
+// WritePrivateProfileSectionA.
 //
 // The file is read whole and split into lines that keep their own line ends,
 // so a write can put back every line it does not change byte for byte. A write
@@ -350,6 +351,54 @@ std::string TargetPath(const char* file) {
   return file;
 }
 
+// The section's lines, up to its trailing blank lines, replaced by entries;
+// a missing section is added at the end of the file.
+bool ReplaceSection(std::vector<IniLine>* lines, const char* section,
+                    const std::vector<std::string>& entries) {
+  const std::string end = LineEnd(*lines);
+  std::size_t header = FindSection(*lines, section);
+  if (header == lines->size()) {
+    if (!lines->empty() && lines->back().end.empty()) lines->back().end = end;
+    lines->push_back(MakeLine(std::string("[") + section + "]", end));
+  } else if ((*lines)[header].end.empty()) {
+    (*lines)[header].end = end;
+  }
+  std::size_t keep = SectionEnd(*lines, header);
+  while (keep > header + 1 && (*lines)[keep - 1].kind == IniLine::kOther) --keep;
+  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(header + 1),
+               lines->begin() + static_cast<std::ptrdiff_t>(keep));
+  std::vector<IniLine> added;
+  for (const std::string& entry : entries) added.push_back(MakeLine(entry, end));
+  lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(header + 1), added.begin(),
+                added.end());
+  return true;
+}
+
+// Reads the file, applies edit to its lines and writes it back when edit
+// changed them.
+template <typename EditLines>
+BOOL Rewrite(const char* file, EditLines edit) {
+  const std::string path = TargetPath(file);
+  std::string bytes;
+  bool exists = false;
+  mode_t mode = 0;
+  DWORD error = ERROR_GEN_FAILURE;
+  if (!ReadWhole(path.c_str(), &bytes, &exists, &mode, &error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  std::vector<IniLine> lines = Parse(bytes);
+  if (!edit(&lines)) return TRUE;  // nothing to change
+
+  std::string text;
+  for (const IniLine& line : lines) text += line.text + line.end;
+  if (!ReplaceFile(path, text, exists ? static_cast<int>(mode) : -1, &error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
@@ -421,23 +470,26 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::string path = TargetPath(file);
-  std::string bytes;
-  bool exists = false;
-  mode_t mode = 0;
-  DWORD error = ERROR_GEN_FAILURE;
-  if (!ReadWhole(path.c_str(), &bytes, &exists, &mode, &error)) {
-    SetLastError(error);
-    return FALSE;
-  }
-  std::vector<IniLine> lines = Parse(bytes);
-  if (!Edit(&lines, section, key, value)) return TRUE;  // nothing to delete
+  return Rewrite(file,
+                 [&](std::vector<IniLine>* lines) { return Edit(lines, section, key, value); });
+}
 
-  std::string text;
-  for (const IniLine& line : lines) text += line.text + line.end;
-  if (!ReplaceFile(path, text, exists ? static_cast<int>(mode) : -1, &error)) {
-    SetLastError(error);
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file) {
+  if (section == nullptr || entries == nullptr || file == nullptr || file[0] == '\0' ||
+      HasLineBreak(section) || std::strchr(section, ']') != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return TRUE;
+  std::vector<std::string> list;
+  for (const char* entry = entries; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    // Each must stay one line that reads back as an entry.
+    const std::string text = TrimBlanks(entry);
+    if (HasLineBreak(entry) || text.empty() || text[0] == '[' || text[0] == ';') {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    list.emplace_back(entry);
+  }
+  return Rewrite(file,
+                 [&](std::vector<IniLine>* lines) { return ReplaceSection(lines, section, list); });
 }

@@ -1,10 +1,13 @@
 // termios2 requests: the exact rate through BOTHER needs the kernel's own
 // <asm/termbits.h>, which cannot share a file with <termios.h>.
+#include "win32/line_check.h"
 #include "win32/posix_io.h"
 #include "win32/termios_device.h"
 
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <sys/ioctl.h>
 
 namespace win32 {
@@ -34,9 +37,9 @@ tcflag_t ParityFlags(int parity) {
       return PARENB | PARODD;
     case EVENPARITY:
       return PARENB;
-    case 3:  // mark: the parity bit always 1
+    case MARKPARITY:  // the parity bit always 1
       return PARENB | CMSPAR | PARODD;
-    case 4:  // space: the parity bit always 0
+    case SPACEPARITY:  // the parity bit always 0
       return PARENB | CMSPAR;
     default:
       return 0;
@@ -68,10 +71,39 @@ tcflag_t SpeedCode(DWORD rate) {
 
 }  // namespace
 
-int ApplyLineSettings(int fd, const LineSettings& settings) {
+static_assert(sizeof(struct termios2) <= sizeof(SavedLine::termios), "SavedLine holds a termios2");
+
+int SaveLine(int fd, SavedLine* saved) {
   struct termios2 tio {};
   if (int err = IoctlRetrying(fd, TCGETS2, &tio)) return err;
+  std::memcpy(saved->termios, &tio, sizeof tio);
+  return 0;
+}
 
+int RestoreLine(int fd, const SavedLine& saved) {
+  struct termios2 tio {};
+  std::memcpy(&tio, saved.termios, sizeof tio);
+  return IoctlRetrying(fd, TCSETS2, &tio);
+}
+
+bool LineTaken(const struct termios2& asked, const struct termios2& got, bool fixedFraming) {
+  const auto sameRate = [](speed_t want, speed_t have) {
+    const speed_t off = want > have ? want - have : have - want;
+    return std::uint64_t{off} * 50 <= want;
+  };
+  const speed_t askedIn = asked.c_ispeed != 0 ? asked.c_ispeed : asked.c_ospeed;
+  const speed_t gotIn = got.c_ispeed != 0 ? got.c_ispeed : got.c_ospeed;
+  if (!sameRate(asked.c_ospeed, got.c_ospeed) || !sameRate(askedIn, gotIn)) return false;
+  tcflag_t framing = CSTOPB;
+  if (!fixedFraming) framing |= CSIZE | PARENB | PARODD | CMSPAR;
+  return (asked.c_cflag & framing) == (got.c_cflag & framing);
+}
+
+int ApplyLineSettings(int fd, const LineSettings& settings, bool fixedFraming) {
+  struct termios2 before {};
+  if (int err = IoctlRetrying(fd, TCGETS2, &before)) return err;
+
+  struct termios2 tio = before;
   tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
   tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -80,6 +112,10 @@ int ApplyLineSettings(int fd, const LineSettings& settings) {
   tio.c_cflag |= CREAD | CLOCAL | SizeFlag(settings.byteSize) | ParityFlags(settings.parity);
   if (settings.twoStopBits) tio.c_cflag |= CSTOPB;
   if (settings.ctsFlow) tio.c_cflag |= CRTSCTS;
+  if (settings.xonOutput) tio.c_iflag |= IXON;
+  if (settings.xonInput) tio.c_iflag |= IXOFF;
+  tio.c_cc[VSTART] = 0x11;  // DC1
+  tio.c_cc[VSTOP] = 0x13;   // DC3
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
 
@@ -90,7 +126,14 @@ int ApplyLineSettings(int fd, const LineSettings& settings) {
     tio.c_ispeed = settings.baudRate;
     tio.c_ospeed = settings.baudRate;
   }
-  return IoctlRetrying(fd, TCSETS2, &tio);
+  if (int err = IoctlRetrying(fd, TCSETS2, &tio)) return err == EINVAL ? kLineRefused : err;
+
+  struct termios2 taken {};
+  if (int err = IoctlRetrying(fd, TCGETS2, &taken)) return err;
+  if (LineTaken(tio, taken, fixedFraming)) return 0;
+  // A replace that fails replaces nothing: the device keeps what it ran with.
+  (void)IoctlRetrying(fd, TCSETS2, &before);
+  return kLineRefused;
 }
 
 int SuspendOutput(int fd, bool suspend) {

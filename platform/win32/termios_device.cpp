@@ -3,6 +3,8 @@
 #include "win32/termios_device.h"
 #include "win32/errors.h"
 #include "win32/input_ring.h"
+#include "win32/modem_notice.h"
+#include "win32/modem_watch.h"
 #include "win32/posix_io.h"
 
 #include <algorithm>
@@ -37,14 +39,12 @@ static_assert(kResumeRoom <= kQueueCapacity);
 constexpr std::size_t kSpan = kResumeRoom;
 constexpr std::chrono::milliseconds kReattachInterval{250};
 constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
-constexpr DWORD kMarkParity = 3;
-constexpr DWORD kSpaceParity = 4;
 
 // What writes, settings and line calls report while the device is gone.
 constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 
 bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
-  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > kSpaceParity ||
+  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
       dcb.StopBits > TWOSTOPBITS) {
     return false;
   }
@@ -56,7 +56,25 @@ bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
   settings->parity = dcb.Parity;
   settings->twoStopBits = dcb.StopBits != ONESTOPBIT;
   settings->ctsFlow = dcb.fOutxCtsFlow != 0;
+  settings->xonOutput = dcb.fOutX != 0;
+  settings->xonInput = dcb.fInX != 0;
   return true;
+}
+
+// The MS_ flags of TIOCMGET's lines.
+DWORD ModemFlags(int lines) {
+  DWORD status = 0;
+  if (lines & TIOCM_CTS) status |= MS_CTS_ON;
+  if (lines & TIOCM_DSR) status |= MS_DSR_ON;
+  if (lines & TIOCM_RI) status |= MS_RING_ON;
+  if (lines & TIOCM_CD) status |= MS_RLSD_ON;
+  return status;
+}
+
+// The code for what ApplyLineSettings returned.
+DWORD LineError(int result) {
+  return result == kLineRefused ? ERROR_INVALID_PARAMETER
+                                : ErrorFromErrno(result, ErrnoSource::kPort);
 }
 
 void Signal(int eventFd) {
@@ -79,14 +97,17 @@ void Drain(int eventFd) {
 
 class TermiosDevice final : public CommDevice {
  public:
-  TermiosDevice(std::string path, int fd, int wakeFd)
+  TermiosDevice(std::string path, int fd, const DeviceKind& kind, const SavedLine& original,
+                int wakeFd)
       : path_(std::move(path)),
-        kind_(DeviceKindOf(fd)),
+        kind_(kind),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
+        original_(original),
         wakeFd_(wakeFd) {
     queue_.bytes = std::make_unique<std::uint8_t[]>(kQueueCapacity);
     queue_.capacity = kQueueCapacity;
+    StartModemWatch();
     reader_ = std::thread([this] { ReaderLoop(); });
   }
 
@@ -137,8 +158,8 @@ class TermiosDevice final : public CommDevice {
       *error = kDeviceGone;
       return false;
     }
-    if (int err = ApplyLineSettings(fd_, settings)) {
-      *error = ErrorFromErrno(err, ErrnoSource::kPort);
+    if (int result = ApplyLineSettings(fd_, settings, kind_.pseudoTerminal)) {
+      *error = LineError(result);
       return false;
     }
     lastSettings_ = settings;
@@ -242,6 +263,7 @@ class TermiosDevice final : public CommDevice {
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ < 0) {
       *error = kDeviceGone;
+      modemNotice_.Reported(kLinesUnreadable);
       return false;
     }
     // A device without modem lines (a pseudo-terminal) said so once; it is
@@ -254,13 +276,16 @@ class TermiosDevice final : public CommDevice {
     if (int err = IoctlRetrying(fd_, TIOCMGET, &lines)) {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
       if (err == ENOTTY || err == EINVAL) noModemLines_ = *error;
+      modemNotice_.Reported(kLinesUnreadable);
       return false;
     }
-    if (lines & TIOCM_CTS) *status |= MS_CTS_ON;
-    if (lines & TIOCM_DSR) *status |= MS_DSR_ON;
-    if (lines & TIOCM_RI) *status |= MS_RING_ON;
-    if (lines & TIOCM_CD) *status |= MS_RLSD_ON;
+    *status = ModemFlags(lines);
+    modemNotice_.Reported(*status);
     return true;
+  }
+
+  bool NotifyModemChange(std::function<void()> hook) override {
+    return modemNotice_.Arm(std::move(hook));
   }
 
   bool Escape(DWORD function, DWORD* error) override {
@@ -312,6 +337,7 @@ class TermiosDevice final : public CommDevice {
       *error = ErrorFromErrno(err, ErrnoSource::kPort);
       return false;
     }
+    if (request == TIOCSBRK || request == TIOCCBRK) breakOn_ = request == TIOCSBRK;
     return true;
   }
 
@@ -322,7 +348,13 @@ class TermiosDevice final : public CommDevice {
     Signal(wakeFd_);
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> guard(fdLock_);
+    modemWatch_.reset();
     if (fd_ >= 0) {
+      // A break still held ends with the port, and the device goes back to
+      // the settings it had before the port took it; one that refuses is
+      // released all the same.
+      if (breakOn_) (void)RetryOnEintr([&] { return ::ioctl(fd_, TIOCCBRK); });
+      (void)RestoreLine(fd_, original_);
       ClosePortDescriptor(fd_);
       fd_ = -1;
     }
@@ -473,8 +505,24 @@ class TermiosDevice final : public CommDevice {
   void Detach() {
     std::lock_guard<std::mutex> guard(fdLock_);
     if (fd_ < 0) return;
+    modemWatch_.reset();
     ClosePortDescriptor(fd_);
     fd_ = -1;
+    modemNotice_.Seen(kLinesUnreadable);
+  }
+
+  // Under fdLock_, or before the reader starts: watches the lines of the
+  // device now attached, when it has any.
+  void StartModemWatch() {
+    int lines = 0;
+    if (IoctlRetrying(fd_, TIOCMGET, &lines) != 0) {
+      modemNotice_.SetCanTell(false);
+      return;
+    }
+    modemNotice_.SetCanTell(true);
+    modemWatch_ = std::make_unique<ModemWatch>(
+        ModemWatch::OnDescriptor(fd_), [this](int now) { modemNotice_.Seen(ModemFlags(now)); },
+        [this](int err) { modemNotice_.SetCanTell(false); });
   }
 
   void Reattach() {
@@ -484,13 +532,17 @@ class TermiosDevice final : public CommDevice {
       settings = lastSettings_.value_or(LineSettings{});
     }
     // SetState refuses while detached, so the settings stay as read here.
-    const int fd = ReopenInPlaceOf(path_, kind_, settings);
+    SavedLine original;
+    const int fd = ReopenInPlaceOf(path_, kind_, settings, &original);
     if (fd < 0) return;
     std::lock_guard<std::mutex> guard(fdLock_);
     fd_ = fd;
+    original_ = original;
     // What was learnt of the vanished device is asked of this one afresh.
     outQueueEmpty_ = false;
+    breakOn_ = false;
     noModemLines_ = ERROR_SUCCESS;
+    StartModemWatch();
   }
 
   const std::string path_;
@@ -502,12 +554,21 @@ class TermiosDevice final : public CommDevice {
   // fdLock_; the reader reads it without the lock.
   std::mutex fdLock_;
   int fd_ = -1;
+  // The termios the device behind fd_ had before the port took it.
+  SavedLine original_;                        // under fdLock_
   std::optional<LineSettings> lastSettings_;  // under fdLock_
   // Under fdLock_ as well: the output queue was found empty and nothing was
   // written since; the code TIOCMGET was refused with by a device without
   // modem lines (ERROR_SUCCESS until then).
   bool outQueueEmpty_ = false;
   DWORD noModemLines_ = ERROR_SUCCESS;
+  bool breakOn_ = false;  // SETBREAK without CLRBREAK since
+
+  // The hook of NotifyModemChange and the lines it compares.
+  ModemNotice modemNotice_;
+  // Under fdLock_: waits for line changes of the device behind fd_ while it
+  // has modem lines; stopped before fd_ is closed.
+  std::unique_ptr<ModemWatch> modemWatch_;
 
   // The ring. Its bytes and capacity change only in Setup, under ringLock_,
   // which the reader holds while it uses them.
@@ -535,20 +596,25 @@ class TermiosDevice final : public CommDevice {
 std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error) {
   const int fd = OpenPortDescriptor(path, error);
   if (fd < 0) return nullptr;
+  const DeviceKind kind = DeviceKindOf(fd);
+  SavedLine original;
   // A terminal opens in cooked mode with echo; a serial port moves bytes
   // unchanged, so the line goes raw at once (rate kept until SetCommState).
-  if (int err = ApplyLineSettings(fd, LineSettings{})) {
-    *error = ErrorFromErrno(err, ErrnoSource::kPort);
+  int result = SaveLine(fd, &original);
+  if (result == 0) result = ApplyLineSettings(fd, LineSettings{}, kind.pseudoTerminal);
+  if (result != 0) {
+    *error = LineError(result);
     ClosePortDescriptor(fd);
     return nullptr;
   }
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
     *error = ErrorFromErrno(errno, ErrnoSource::kPort);
+    (void)RestoreLine(fd, original);
     ClosePortDescriptor(fd);
     return nullptr;
   }
-  return std::make_unique<TermiosDevice>(path, fd, wakeFd);
+  return std::make_unique<TermiosDevice>(path, fd, kind, original, wakeFd);
 }
 
 }  // namespace win32

@@ -29,6 +29,14 @@
 // while they use it. The hook of NotifyArrival runs on the reader thread when
 // it puts bytes into the empty queue, under a third mutex that NotifyArrival
 // holds too, so a hook replaced is never running.
+//
+// Modem lines. A device with modem lines (TIOCMGET works) has a second
+// thread while it is attached, a ModemWatch (modem_watch.h) that waits in
+// TIOCMIWAIT and hands each reading to the ModemNotice (modem_notice.h) behind
+// NotifyModemChange; it is stopped before the descriptor is closed, at a
+// detach and at Close. A device without modem lines (a pseudo-terminal), or
+// whose driver refuses TIOCMIWAIT (some USB adapters), cannot tell of
+// changes: NotifyModemChange then returns false.
 #pragma once
 
 #include "win32/comm_device.h"
@@ -38,8 +46,11 @@
 
 namespace win32 {
 
-// Opens path through OpenPortDescriptor, puts the line in raw mode (keeping its
-// rate) and starts the reader thread. nullptr with *error set on failure.
+// Opens path through OpenPortDescriptor, keeps the line's termios as it was
+// (SaveLine), puts the line in raw mode (keeping its rate) and starts the
+// reader thread. nullptr with *error set on failure. Close gives the device its
+// kept termios back before it lets go of it (RestoreLine); a device that takes
+// a vanished one's place is given back what it had when it was attached.
 std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* error);
 
 // Line settings in the terms the kernel takes them (termios2_lines.cpp, kept
@@ -47,16 +58,39 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
 struct LineSettings {
   DWORD baudRate = 0;     // 0 keeps the current rate
   int byteSize = 8;       // 5..8
-  int parity = NOPARITY;  // NOPARITY, ODDPARITY, EVENPARITY, 3 mark, 4 space
+  int parity = NOPARITY;  // NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY
   bool twoStopBits = false;
-  bool ctsFlow = false;  // CRTSCTS
+  bool ctsFlow = false;    // CRTSCTS
+  bool xonOutput = false;  // IXON: an XOFF received holds the output until XON
+  bool xonInput = false;   // IXOFF: the kernel sends XOFF and XON as its input fills and drains
 };
+
+// What ApplyLineSettings returns when the device did not take the settings.
+constexpr int kLineRefused = -1;
 
 // TCGETS2, then raw mode (no echo, no canonical input, no signals, no CR/LF
 // translation, no output processing, VMIN 0, VTIME 0), CREAD, CLOCAL, the data
-// bits, parity and stop bits, CRTSCTS as asked and the exact rate through
-// BOTHER in c_ispeed and c_ospeed; TCSETS2. Returns 0 or the errno.
-int ApplyLineSettings(int fd, const LineSettings& settings);
+// bits, parity (mark and space through CMSPAR) and stop bits, CRTSCTS, IXON and
+// IXOFF as asked with VSTART 0x11 and VSTOP 0x13, and the exact rate through
+// BOTHER in c_ispeed and c_ospeed; TCSETS2, and TCGETS2 again to see what the
+// device took (LineTaken, line_check.h). A device that refused the request
+// (EINVAL) or took other data bits, parity, stop bits or a rate more than 2 %
+// off is put back as it was: kLineRefused. fixedFraming: the device always runs
+// 8 data bits without parity whatever it is given (a pseudo-terminal), so those
+// are not compared. Returns 0, kLineRefused or the errno.
+int ApplyLineSettings(int fd, const LineSettings& settings, bool fixedFraming);
+
+// A line's termios, whole, as TCGETS2 read it (kept as bytes: the kernel's
+// struct termios2 cannot share a file with <termios.h>).
+struct SavedLine {
+  alignas(8) unsigned char termios[64] = {};
+};
+
+// TCGETS2 into *saved. Returns 0 or the errno.
+int SaveLine(int fd, SavedLine* saved);
+// TCSETS2 of what SaveLine kept: at once, bytes still in the output queue go
+// out under the restored settings. Returns 0 or the errno.
+int RestoreLine(int fd, const SavedLine& saved);
 
 // ioctl(fd, request, argument), repeated while interrupted (EINTR). Returns
 // 0 or the errno.
@@ -91,8 +125,10 @@ bool MayReplace(const DeviceKind& vanished, const DeviceKind& found);
 // (so whatever the first open refuses is refused), checked again on the
 // descriptor (the path may change in between) and given the settings. A
 // device that refuses them is closed again: a replacement that cannot run with
-// the port's settings replaces nothing. Returns the descriptor, or -1.
+// the port's settings replaces nothing. Returns the descriptor, or -1; *original
+// then holds the device's termios from before the settings, to give back at
+// close.
 int ReopenInPlaceOf(const std::string& path, const DeviceKind& vanished,
-                    const LineSettings& settings);
+                    const LineSettings& settings, SavedLine* original);
 
 }  // namespace win32

@@ -12,7 +12,7 @@ inline void DrawCellByCell(TMainForm& form) {
   canvas.SetFontName(QStringLiteral("COURIER"));
   canvas.SetBrushColor(clBlack);
   for (int i = 0; i < form.FLines * kColumns; ++i) {
-    const std::uint16_t cell = form.FCells[i];
+    const std::uint16_t cell = form.FTextScreen.FCells[i];
     canvas.SetFontColor((cell & cfReceived) ? clRed : (cell & cfHexDigit) ? clBlue : clGreen);
     const char ch = static_cast<char>(cell & 0xFF);
     canvas.TextOut(form.FCellWidth + (i % kColumns) * form.FCellWidth,

@@ -68,8 +68,8 @@ class FormFixture : public ::testing::Test {
     EXPECT_EQ(calls[1].a, 2);
     EXPECT_EQ(calls[1].b, f.FCaretHeight);
     EXPECT_EQ(calls[2].call, "SetCaretPos");
-    EXPECT_EQ(calls[2].a, f.FCellWidth * (f.FCursor % 80 + 1));
-    EXPECT_EQ(calls[2].b, f.FCellHeight * (f.FCursor / 80 + 1));
+    EXPECT_EQ(calls[2].a, f.FCellWidth * (f.FTextScreen.FCursor % 80 + 1));
+    EXPECT_EQ(calls[2].b, f.FCellHeight * (f.FTextScreen.FCursor / 80 + 1));
     EXPECT_EQ(calls.back().call, "ShowCaret");
     EXPECT_EQ(calls.back().result, TRUE);
   }

@@ -29,23 +29,25 @@ class ScreenFixture : public FormFixture {
     return s;
   }
 
-  // Builds the form once; then sets the rows, marks every row, puts the cursor
-  // at `cursor`, hex mode and escape interpretation off and the interpreter
-  // outside a sequence, and forgets caret calls.
+  // Builds the form once; then sets the rows, marks every row of its text
+  // screen, puts the cursor at `cursor`, hex mode and escape interpretation
+  // off and the interpreter outside a sequence, and forgets caret calls.
   TMainForm& Reset(int lines, int cursor = 0) {
     if (!form) Create();
     TMainForm& f = *form;
     f.FLines = lines;
     f.FCellWidth = kCellW;
     f.FCellHeight = kCellH;
-    const Store marked = MarkedStore();
-    std::copy(marked.begin(), marked.end(), f.FCells);
-    f.FCursor = cursor;
     f.FHex = 0;
     f.FAnsi = 0;
-    f.FEscState = esNormal;
-    f.FEscParam1 = 0;
-    f.FEscParam2 = 0;
+    f.ApplyScreenModes();
+    TTextScreen& s = f.FTextScreen;
+    const Store marked = MarkedStore();
+    std::copy(marked.begin(), marked.end(), s.FCells);
+    s.FCursor = cursor;
+    s.FEscState = esNormal;
+    s.FEscParam1 = 0;
+    s.FEscParam2 = 0;
     ui.Clear();
     return f;
   }

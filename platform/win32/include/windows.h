@@ -7,7 +7,7 @@
 //   Errors      GetLastError, SetLastError: one thread-local code. errno becomes a
 //               code in exactly one place (ErrorFromErrno, win32/errors.h, with the
 //               table of which errno gives which code for files, ports and profiles).
-//   Time        GetTickCount.
+//   Time        GetTickCount, GetLocalTime.
 //   Handles     CloseHandle on every handle kind (serial device, file).
 //   Comm        CreateFileA on "COM1".."COM9" (or a name mapped by SetCommPortMapA or
 //               SetCommPortPathA), GetCommPortPathA, GetCommPermissionGroupA, SetupComm,
@@ -17,7 +17,7 @@
 //               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
-//               GetCurrentDirectoryA.
+//               WritePrivateProfileSectionA, GetCurrentDirectoryA.
 //   User        CreateCaret, DestroyCaret, SetCaretPos, ShowCaret, HideCaret,
 //               MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
 //
@@ -90,6 +90,23 @@ void SetLastError(DWORD code);
 // clock through win32/tick_count.h.
 DWORD GetTickCount();
 
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;      // 1..12
+  WORD wDayOfWeek;  // 0 Sunday .. 6 Saturday
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+typedef SYSTEMTIME* LPSYSTEMTIME;
+
+// The local date and time, to the millisecond: the real-time clock in the
+// time zone of the process (localtime_r). It may jump when the clock is set;
+// GetTickCount measures spans. Tests replace it through win32/local_time.h.
+void GetLocalTime(LPSYSTEMTIME time);
+
 // ---------------------------------------------------------------- files and devices
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
@@ -149,7 +166,9 @@ DWORD GetTickCount();
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// Closes any handle. Ports: the reader thread stops, the exclusive flag and the
+// Closes any handle. Ports: the reader thread stops, the device gets back the
+// termios it had before CreateFileA opened it (or, for a device that took a
+// vanished one's place, before it was attached), the exclusive flag and the
 // lock are dropped and the descriptor closed; this always succeeds unless a
 // test device scripted a failure, which keeps the handle open and usable.
 // Files: when close() reports an error (data may not have reached the file)
@@ -212,6 +231,8 @@ BOOL DeleteFileA(LPCSTR name);
 #define NOPARITY 0
 #define ODDPARITY 1
 #define EVENPARITY 2
+#define MARKPARITY 3
+#define SPACEPARITY 4
 #define ONESTOPBIT 0
 #define ONE5STOPBITS 1
 #define TWOSTOPBITS 2
@@ -346,29 +367,49 @@ BOOL GetCommTimeouts(HANDLE handle, LPCOMMTIMEOUTS timeouts);
 BOOL BuildCommDCBA(LPCSTR mode, LPDCB dcb);
 #define BuildCommDCB BuildCommDCBA
 
-// Applies the DCB: raw mode, ByteSize data bits (5..8), parity and stop bits
-// as given, CREAD, CLOCAL, the exact BaudRate through termios2 (the classic
-// speed code for a standard rate, BOTHER for any other); fOutxCtsFlow 1 ->
-// CRTSCTS. The DCB is kept as given for GetCommState. BaudRate 0, ByteSize
-// outside 5..8, Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS
-// with other than 5 data bits fail with ERROR_INVALID_PARAMETER and leave the
-// line as it was. A detached port fails with ERROR_DEVICE_NOT_CONNECTED and
-// keeps the settings it had for the device that takes its place.
+// Applies the DCB: raw mode, ByteSize data bits (5..8), parity (MARKPARITY and
+// SPACEPARITY through CMSPAR) and stop bits as given, CREAD, CLOCAL, the exact
+// BaudRate through termios2 (the classic speed code for a standard rate,
+// BOTHER for any other); fOutxCtsFlow 1 -> CRTSCTS; fOutX 1 -> IXON (an XOFF
+// received holds the output until XON), fInX 1 -> IXOFF (XOFF and XON sent as
+// the input fills and drains), with the standard XON 0x11 and XOFF 0x13. The
+// DCB is kept as given for GetCommState. BaudRate 0, ByteSize outside 5..8,
+// Parity above 4, StopBits above TWOSTOPBITS and ONE5STOPBITS with other than
+// 5 data bits fail with ERROR_INVALID_PARAMETER and leave the line as it was.
+// So does a setting the device does not take, as read back from the kernel
+// after the change: other data bits, parity or stop bits (a USB adapter
+// without 5 data bits or mark parity), or a rate more than 2 % from BaudRate
+// (one the driver replaced by another); the line is then put back as it ran
+// before the call, and GetCommState still gives the DCB of the last success. A
+// pseudo-terminal takes every setting (it always runs 8 data bits without
+// parity, whatever its termios are given: those two are not compared there).
+// A detached port fails with ERROR_DEVICE_NOT_CONNECTED and keeps the settings
+// it had for the device that takes its place, XON/XOFF included.
 BOOL SetCommState(HANDLE handle, LPDCB dcb);
 BOOL GetCommState(HANDLE handle, LPDCB dcb);
 
 // SETDTR/CLRDTR/SETRTS/CLRRTS via TIOCMBIS/TIOCMBIC. A device without modem
 // lines (a pseudo-terminal) refuses: FALSE with ERROR_INVALID_FUNCTION.
-// SETBREAK holds the line in break (TIOCSBRK) until CLRBREAK (TIOCCBRK); the
-// call returns at once, so whoever sets a break times its end. A detached port
-// fails with ERROR_DEVICE_NOT_CONNECTED.
+// SETXOFF/SETXON hold and release the output as a received XOFF/XON would
+// (TCXONC). SETBREAK holds the line in break (TIOCSBRK) until CLRBREAK
+// (TIOCCBRK); the call returns at once, so whoever sets a break times its end,
+// and CloseHandle ends a break still held. A pseudo-terminal takes both and
+// nothing reaches its other end (it has no line to hold in break); a USB
+// adapter whose driver cannot send a break refuses (ENOTTY:
+// ERROR_INVALID_FUNCTION). An
+// unknown function fails with ERROR_INVALID_PARAMETER. A detached port fails
+// with ERROR_DEVICE_NOT_CONNECTED.
 BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 
 // TIOCMGET: CTS -> MS_CTS_ON, DSR -> MS_DSR_ON, RI -> MS_RING_ON, CD -> MS_RLSD_ON.
 // *status is 0 after any failure. A pseudo-terminal reads all lines off: FALSE
 // with ERROR_INVALID_FUNCTION; a device that refused TIOCMGET so is not asked
 // again (until another device takes a vanished one's place). A detached port:
-// FALSE with ERROR_DEVICE_NOT_CONNECTED.
+// FALSE with ERROR_DEVICE_NOT_CONNECTED. Instead of calling this at every
+// poll, a caller can have the port tell it of changes of DSR, CTS and DCD
+// (NotifyCommModemChange, win32/comm_device.h): a device with modem lines waits
+// for them on a thread of its own (TIOCMIWAIT); one that cannot (a
+// pseudo-terminal, an adapter whose driver lacks the request) says so there.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while
@@ -396,7 +437,10 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 
 // The section's lines "key=value" (blanks around key and value removed), each
-// ended by NUL, the list by a second NUL. Comment lines (;) are skipped.
+// ended by NUL, the list by a second NUL. Comment lines (;) are skipped. Unlike
+// GetPrivateProfileStringA it keeps quotes: each value reads exactly as written
+// after "=", so a value that is itself quoted text (F2="ver\r") stays whole.
+// A list cut to the buffer returns size - 2, as the key list does.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file);
 
 // Changes only its own line, or adds the key (after the last key of its
@@ -407,6 +451,16 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR fi
 // break, a section with ']' or a key with '=' is refused with
 // ERROR_INVALID_PARAMETER and nothing is written.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+// Replaces the lines of a section (its entries and comments, not the blank
+// lines that end it) with entries: "key=value" strings, each NUL-ended, the
+// list ended by a second NUL ("" leaves the section empty). A missing section
+// is added at the end of the file, a missing file created. Every other line is
+// kept byte for byte, and the file is replaced as WritePrivateProfileStringA
+// does. A section with a line break or ']', or an entry that is blank, has a
+// line break or starts with '[' or ';', is refused with
+// ERROR_INVALID_PARAMETER and nothing is written.
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR entries, LPCSTR file);
 
 // getcwd; returns the length without the NUL, or the size needed (with the NUL)
 // when the buffer is too small, or 0 on failure.

@@ -279,6 +279,7 @@ void TMainForm::EnablePortControls() {
   ToggleRTS->setEnabled(open);
   SendaFile->setEnabled(open);
   ReceFileBtn->setEnabled(open);
+  UpdateTransferItems();
 }
 
 // Explains a failed open or reconfiguration. Both texts are cut to their

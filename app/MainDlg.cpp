@@ -107,7 +107,15 @@ void TMainForm::Release(TRelease how) {
   FClosed = true;
   Timer1.stop();
   NextTick.stop();
-  // The transfer files close before the port they run on.
+  // The transfer files close before the port they run on. A transfer
+  // protocol tells the far end it stops, as far as the port takes it at once.
+  if (FTransfer) {
+    FTransfer->Cancel();
+    if (FPort != nullptr && FPort->IsOpen()) TransferStep();
+    if (FTransfer) FTransfer->Abandon(QStringLiteral("the window was closed"));
+    FTransfer.reset();
+    FOutputOwner = ooNobody;
+  }
   StopSending();
   StopPaste();
   StopCapture();
@@ -251,6 +259,7 @@ void TMainForm::CreateMenus() {
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
+  CreateTransferMenu();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   CreateModeItems();
 }

@@ -14,6 +14,8 @@
 #include "screen/TerminalBackend.h"
 #include "screen/TextScreen.h"
 #include "screen/VtermScreen.h"
+#include "transfer/TransferSession.h"
+#include "transfer/ZmodemStart.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
@@ -106,6 +108,14 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   QMenu* View1 = nullptr;
   // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
+  // The Transfer menu: the protocols' send and receive items, "Cancel
+  // transfer", and the panel's two transfer buttons as items.
+  QMenu* Transfer1 = nullptr;
+  QAction *SendXmodem1 = nullptr, *SendYmodem1 = nullptr, *SendZmodem1 = nullptr;
+  QAction *ReceiveXmodem1 = nullptr, *ReceiveYmodem1 = nullptr, *ReceiveZmodem1 = nullptr;
+  QAction* CancelTransfer1 = nullptr;
+  QAction* SendaFile1 = nullptr;
+  QAction* ReceiveToFile1 = nullptr;
   TPaintArea* ClientArea = nullptr;  // the window's client area: the screen is drawn here
   QFrame* Panel1 = nullptr;
   TSpeedButton* SendaFile = nullptr;
@@ -127,6 +137,11 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
   TDeviceDialog DeviceDialog1;
+  // The files a protocol sends, the file an XMODEM receive writes, the folder
+  // a YMODEM or ZMODEM receive writes into.
+  TOpenDialog OpenTransferFiles;
+  TSaveDialog SaveXmodemFile;
+  TFolderDialog ReceiveFolder1;
   TKeyPreview* KeyPreview = nullptr;
 
   // ---------------------------------------------------------------- fields
@@ -204,6 +219,23 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // What the transfers a lost port ended got to, for the box ShowPortLoss
   // shows; empty when nothing ended.
   QString FPortLossText;
+  // The transfer protocol running (the output owner ooTransfer), and what goes
+  // with it: the folder receives write into, the folder the terminal started
+  // in until one is chosen; XMODEM1K and ZMODEM of the settings; the ZMODEM
+  // start looked for in what arrives while nothing owns the output; whether
+  // a typed key was refused (only the first beeps); a notice shown in the
+  // transfer panel in place of the progress until FTransferNoticeUntil; when
+  // the progress was last shown; the box a failure leaves for after the tick.
+  std::unique_ptr<TTransferSession> FTransfer;
+  QString FReceiveFolder;
+  std::int32_t FXmodem1K = 0;
+  std::int32_t FZmodemAuto = 1;
+  TZmodemStart FZmodemStart;
+  bool FKeyRefused = false;
+  bool FTransferNotice = false;
+  DWORD FTransferNoticeUntil = 0;
+  DWORD FTransferShownAt = 0;
+  QString FTransferFailText;
   // A paste on its way to the port: its bytes and how many the port took.
   std::string FPasteBytes;
   std::size_t FPasteSent = 0;
@@ -360,6 +392,28 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // The echo of the paste's bytes [from, to): a line break shows as a new line.
   void EchoPasted(std::size_t from, std::size_t to);
   bool Pasting() const { return FOutputOwner == ooPaste; }
+  // The transfer protocols (transfer/Protocols.cpp): the Transfer menu's
+  // commands, the session's start, its step in the tick and its end.
+  void SendXmodem1Click(TObject* Sender);
+  void SendYmodem1Click(TObject* Sender);
+  void SendZmodem1Click(TObject* Sender);
+  void ReceiveXmodem1Click(TObject* Sender);
+  void ReceiveYmodem1Click(TObject* Sender);
+  void ReceiveZmodem1Click(TObject* Sender);
+  void CancelTransfer1Click(TObject* Sender);
+  // Takes the port for session; notice, when given, shows first.
+  void StartTransfer(std::unique_ptr<TTransferSession> session, const QString& notice = {});
+  // A received block: to the running transfer (what it does not take, and
+  // everything while none runs, to the screen), or a ZMODEM start from the
+  // device that starts a receive.
+  void ReceiveBlock(const BYTE* bytes, DWORD count);
+  void TransferStep();
+  // A key typed while a transfer runs is not sent: true then. The first
+  // beeps; each shows why in the transfer panel.
+  bool RefuseKeyDuringTransfer();
+  // The Transfer menu's enabling and the captions of its last two items.
+  void UpdateTransferItems();
+  void ShowTransferFailure();
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
@@ -385,6 +439,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreateMenus();
   void CreatePanel(QWidget* central);
   void CreateStatusBar(QWidget* central);
+  void CreateTransferMenu();
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
@@ -404,6 +459,15 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // the panel reads result.
   void ShowPasteProgress();
   void EndPaste(const QString& result);
+  // A transfer that is over gives the port back: the result in the transfer
+  // panel, the beep, and for a failure the box (unless box is false: the
+  // caller says why itself).
+  void EndTransfer(bool box);
+  void ShowTransferProgress();
+  void ShowTransferNotice(const QString& text);
+  bool CanStartTransfer() const;
+  QString ReceiveFolderNow();
+  void StartZmodemReceive(const QString& notice);
   // The caret around a modal file dialog (screen/Caret.cpp): dropped while run
   // runs, then created again at the cursor and shown.
   void WithoutCaret(const std::function<void()>& run);

@@ -22,9 +22,11 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: take what the input queue holds onto the
-// screen, hand the same bytes to the capture file, move the next bytes of
-// whoever owns the port's output (a file being sent, a paste) and refresh the modem lamps when an
-// input line changed, and the status text when the port's device went away or came back.
+// screen (or to the transfer protocol that runs), hand the same bytes to the
+// capture file, move the next bytes of whoever owns the port's output (a file
+// being sent, a paste, a transfer protocol) and refresh the modem lamps when
+// an input line changed, and the status text when the port's device went
+// away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -52,7 +54,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     TComPort& port = *FPort;
     BYTE* const buffer = FReceiveBuffer.get();
     for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
-    FeedScreen(buffer, block, 1);
+    ReceiveBlock(buffer, block);
     CaptureStep(block);
     received += block;
   }
@@ -81,6 +83,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   FInTick = 0;
   // After the tick, so that ticks go on while the box is open.
   ShowPortLoss();
+  ShowTransferFailure();
 }
 
 // Bytes reached the port after a tick that found none: the next tick comes a
@@ -134,6 +137,7 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
 // in the local colour when echo is on, whether or not the port is open.
 // Typing brings the view back to the live screen.
 void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
+  if (RefuseKeyDuringTransfer()) return;
   const char byte = Key;
   SendTyped(&byte, 1);
   if (FEcho != 0) {
@@ -158,6 +162,7 @@ bool TMainForm::FormWideChar(char32_t Key) {
 // Enter and the keypad's Enter. Its echo is a new line, whatever it sent: a
 // CR alone would bring the next typed line back over this one.
 void TMainForm::TypeEnter() {
+  if (RefuseKeyDuringTransfer()) return;
   SendTyped("\r", 1);
   if (FEcho != 0) {
     EchoNewLine();
@@ -166,9 +171,11 @@ void TMainForm::TypeEnter() {
 }
 
 // Bytes typed go to the open port at once. A key the port does not take (its
-// device gone, the line full) beeps rather than vanish unnoticed.
+// device gone, the line full) beeps rather than vanish unnoticed. While a
+// transfer runs nothing typed goes out: it would break the transfer.
 void TMainForm::SendTyped(const char* bytes, std::size_t count) {
   ScrollViewTo(0);
+  if (RefuseKeyDuringTransfer()) return;
   if (FPort == nullptr || !FPort->IsOpen()) return;
   for (std::size_t i = 0; i < count; ++i) {
     if (FPort->WriteByte(static_cast<BYTE>(bytes[i])) == 0) {

@@ -2,12 +2,13 @@
 # Installs the Debian packages that are missing: what building and running the
 # terminal need; with --test also what the tests, benchmarks, fuzzing and the
 # checks of the installed files need; with --bench what the benchmarks and
-# their side-by-side run need (picocom is the program they are measured
-# against). Uses sudo when not run as root.
+# their side-by-side runs need (picocom and lrzsz are the programs they are
+# measured against). Uses sudo when not run as root.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libbenchmark-dev picocom)
+  # picocom, and lrzsz over a socat cable, are what the report measures against.
+  packages+=(libbenchmark-dev picocom lrzsz socat)
 fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X

@@ -55,6 +55,8 @@ void TMainForm::LoadSettings(char* baud, char* port) {
     Panel1->setVisible(GetPrivateProfileIntA(kSection, "PANEL", 0, path) == 1);
     FScrollbackRows = static_cast<std::int32_t>(
         GetPrivateProfileIntA(kSection, "SCROLLBACK", kDefaultScrollbackRows, path));
+    FXmodem1K = GetPrivateProfileIntA(kSection, "XMODEM1K", 0, path) == 1 ? 1 : 0;
+    FZmodemAuto = GetPrivateProfileIntA(kSection, "ZMODEM", 1, path) == 0 ? 0 : 1;
   }
   if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
   // A negative count of kept rows reads as the default; a count beyond what

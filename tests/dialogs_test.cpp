@@ -135,6 +135,34 @@ TEST_F(DialogTest, OpenDialogAsksNoOverwriteQuestion) {
   EXPECT_EQ(script.refusals.size(), 1u);
 }
 
+// Several files are checked one by one: one missing refuses the choice and
+// asks again.
+TEST_F(DialogTest, SeveralFilesAreEachChecked) {
+  QFile(dir.filePath("second.bin")).open(QIODevice::WriteOnly);
+  TOpenDialog open;
+  open.Options = ofAllowMultiSelect | ofFileMustExist;
+  script.ConfirmFiles({Path("existing.log"), Path("missing.bin")});
+  script.ConfirmFiles({Path("existing.log"), Path("second.bin")});
+  ASSERT_TRUE(open.Execute());
+  EXPECT_EQ(open.Files, (QStringList{dir.filePath("existing.log"), dir.filePath("second.bin")}));
+  EXPECT_EQ(open.FileName, dir.filePath("existing.log"));
+  EXPECT_EQ(script.refusals, (std::vector<std::string>{Path("missing.bin") + " does not exist."}));
+  EXPECT_FALSE(open.Execute()) << "nothing left: cancel";
+}
+
+TEST_F(DialogTest, FolderDialogTakesOnlyAFolder) {
+  TFolderDialog folder;
+  folder.Folder = dir.path();
+  folder.Title = QStringLiteral("Receive with YMODEM");
+  script.folders = {Path("existing.log"), Path("")};
+  ASSERT_TRUE(folder.Execute());
+  EXPECT_EQ(folder.Folder.toStdString(), Path(""));
+  EXPECT_EQ(script.refusals, (std::vector<std::string>{Path("existing.log") + " is not a folder."}));
+  EXPECT_EQ(script.foldersAt, (std::vector<std::string>(2, dir.path().toStdString())));
+  EXPECT_EQ(script.folderTitles[0], "Receive with YMODEM");
+  EXPECT_FALSE(folder.Execute());
+}
+
 // Runs act on the modal widget of type W once it is open.
 template <typename W>
 void WhenOpen(std::function<void(W*)> act) {

@@ -181,7 +181,8 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
   EXPECT_EQ(Captions(form.MainMenu1->actions()),
-            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&View"}));
+            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Transfer",
+                                  "&View"}));
   // After COM9 a separator, then the device dialog's item.
   EXPECT_EQ(Captions(form.COM1->actions()),
             (std::vector<QString>{"COM&1", "COM&2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",

@@ -21,7 +21,8 @@ void TMainForm::OutputStep() {
       PasteStep();
       break;
     case ooTransfer:
-      break;  // a transfer session moves its own bytes
+      TransferStep();
+      break;
   }
 }
 

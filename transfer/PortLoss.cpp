@@ -56,8 +56,15 @@ void TMainForm::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
                            .arg(Grouped(sent), Grouped(size));
       break;
     }
+    case ooTransfer: {
+      const QString what = FTransfer->What();
+      FTransfer->Abandon(why == plDeviceGone ? QStringLiteral("the device went away")
+                                             : QStringLiteral("the port was closed"));
+      EndTransfer(false);  // the box below says it
+      lines << cause + QStringLiteral(": ") + what + QStringLiteral(" stopped.");
+      break;
+    }
     case ooNobody:
-    case ooTransfer:
       break;
   }
   if (!captureLine.isEmpty()) lines << captureLine;

@@ -53,9 +53,15 @@ void TTransferSession::Tick() {
 }
 
 void TTransferSession::Cancel() {
-  if (Ended()) return;
-  OnCancel();
-  if (!Ended()) Fail(QStringLiteral("cancelled"), true);
+  if (!Ended()) OnStop(QStringLiteral("cancelled"), true);
+}
+
+void TTransferSession::Abandon(const QString& reason) {
+  if (!Ended()) OnStop(reason, false);
+  // Nothing can go out or come in any more.
+  FOut.clear();
+  FOutHead = 0;
+  FPurging = false;
 }
 
 DWORD TTransferSession::Waiting(const BYTE** bytes) const {
@@ -165,6 +171,15 @@ QString TTransferSession::ProgressText() const {
     text += QLatin1Char(' ') + Amount(rate) + QStringLiteral("/s");
   }
   return text;
+}
+
+QString TTransferSession::What() const {
+  QString what = QStringLiteral("the %1 %2")
+                     .arg(QLatin1String(FProtocol), FDirection == TTransferDirection::tdSend
+                                                        ? QStringLiteral("send")
+                                                        : QStringLiteral("receive"));
+  if (!FFileName.isEmpty()) what += QStringLiteral(" of ") + FFileName;
+  return what;
 }
 
 QString TTransferSession::ResultText() const {

@@ -12,6 +12,8 @@
 //             Taken how many the port took; the rest waits for the next tick.
 //   Cancel    the user's stop: the far end is told (CAN, or the ZMODEM
 //             abort) and a file being received is removed.
+//   Abandon   the port is gone: the transfer ends at once with the reason,
+//             nothing more goes out and a file being received is removed.
 //
 // A session that has ended (Ended) may still have bytes waiting (its last
 // ACK, the CANs that tell the far end) and, after a failure, takes what the
@@ -49,6 +51,7 @@ class TTransferSession {
   DWORD Receive(const BYTE* bytes, DWORD count);
   void Tick();
   void Cancel();
+  void Abandon(const QString& reason);
 
   // The bytes waiting for the port, *bytes pointing at the first; 0 when none.
   DWORD Waiting(const BYTE** bytes) const;
@@ -75,6 +78,8 @@ class TTransferSession {
   int Percent() const;
   // "YMODEM 37 % 41.2 KiB 10.9 KiB/s"; the percentage only with a known size.
   QString ProgressText() const;
+  // "the YMODEM receive of fw.bin", "the XMODEM send": for messages.
+  QString What() const;
   // "YMODEM sent fw.bin, 1025 bytes", "YMODEM received 3 files, 3075 bytes",
   // "XMODEM stopped: no answer for 10 s".
   QString ResultText() const;
@@ -86,13 +91,14 @@ class TTransferSession {
  protected:
   TTransferSession(const char* protocol, TTransferDirection direction);
 
-  // The protocol's own handling. OnReceive and OnCancel are called only
-  // while the session runs, OnTick by every Tick, also after the end.
-  // OnReceive returns how many bytes it took, all of them unless it ended on
-  // one of them.
+  // The protocol's own handling. OnReceive and OnStop are called only while
+  // the session runs, OnTick by every Tick, also after the end. OnReceive
+  // returns how many bytes it took, all of them unless it ended on one of
+  // them. OnStop ends the transfer with the reason (through Fail), telling
+  // the far end or not.
   virtual DWORD OnReceive(const BYTE* bytes, DWORD count) = 0;
   virtual void OnTick() = 0;
-  virtual void OnCancel() = 0;
+  virtual void OnStop(const QString& reason, bool tellFarEnd) = 0;
   // True while the session still holds something outside (a child program)
   // that must end before the session is over.
   virtual bool Busy() const { return false; }

@@ -258,6 +258,6 @@ void TXYModemReceive::OnTick() {
   Refuse(true);
 }
 
-void TXYModemReceive::OnCancel() {
-  Stop(QStringLiteral("cancelled"), true);
+void TXYModemReceive::OnStop(const QString& reason, bool tellFarEnd) {
+  Stop(reason, tellFarEnd);
 }

@@ -35,7 +35,7 @@ class TXYModemReceive : public TTransferSession {
  protected:
   DWORD OnReceive(const BYTE* bytes, DWORD count) override;
   void OnTick() override;
-  void OnCancel() override;
+  void OnStop(const QString& reason, bool tellFarEnd) override;
 
  private:
   enum TState {

@@ -258,6 +258,6 @@ void TXYModemSend::OnTick() {
   }
 }
 
-void TXYModemSend::OnCancel() {
-  Stop(QStringLiteral("cancelled"), true);
+void TXYModemSend::OnStop(const QString& reason, bool tellFarEnd) {
+  Stop(reason, tellFarEnd);
 }

@@ -32,7 +32,7 @@ class TXYModemSend : public TTransferSession {
  protected:
   DWORD OnReceive(const BYTE* bytes, DWORD count) override;
   void OnTick() override;
-  void OnCancel() override;
+  void OnStop(const QString& reason, bool tellFarEnd) override;
 
  private:
   enum TState {

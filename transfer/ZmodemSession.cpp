@@ -167,10 +167,10 @@ void TZmodemSession::OnTick() {
   if (FChild.state() == QProcess::NotRunning && FChild.bytesAvailable() == 0) Conclude();
 }
 
-void TZmodemSession::OnCancel() {
-  // The abort first (CAN ends a ZMODEM frame anywhere: what waits is dropped),
-  // then the child.
-  Fail(QStringLiteral("cancelled"), true);
+void TZmodemSession::OnStop(const QString& reason, bool tellFarEnd) {
+  // The abort first (CAN ends a ZMODEM frame anywhere: what waits is
+  // dropped), then the child.
+  Fail(reason, tellFarEnd);
   if (FChild.state() != QProcess::NotRunning) {
     FChild.terminate();
     FKillAt = GetTickCount() + kKillAfterMs;

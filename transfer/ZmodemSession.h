@@ -48,7 +48,7 @@ class TZmodemSession : public TTransferSession {
  protected:
   DWORD OnReceive(const BYTE* bytes, DWORD count) override;
   void OnTick() override;
-  void OnCancel() override;
+  void OnStop(const QString& reason, bool tellFarEnd) override;
   bool Busy() const override;
 
  private:

@@ -1,6 +1,8 @@
 // The ZMODEM start as a matcher that carries its progress across blocks.
 #include "transfer/ZmodemStart.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr BYTE kStart[] = {'*', '*', 0x18, 'B', '0', '0'};
@@ -10,6 +12,13 @@ constexpr int kStartSize = sizeof kStart;
 
 long TZmodemStart::Scan(const BYTE* bytes, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
+    // Outside a start, on to the next asterisk at once: this runs over every
+    // byte received while no transfer runs.
+    if (FMatched == 0) {
+      const void* star = std::memchr(bytes + i, '*', count - i);
+      if (star == nullptr) return -1;
+      i = static_cast<DWORD>(static_cast<const BYTE*>(star) - bytes);
+    }
     const BYTE byte = bytes[i];
     if (byte == kStart[FMatched]) {
       if (++FMatched == kStartSize) {

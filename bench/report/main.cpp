@@ -2,13 +2,14 @@
 // side-by-side receive run (the terminal and picocom on the same feed, in
 // turns), and prints one table of every speed figure with its target.
 //
-//   bench_report [--rounds N] [--mib N] [--flood-mib N]
+//   bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
 //
 // Exits 0 when every figure meets its target (ratios and idle CPU by their
 // median over the rounds, the others by their worst round), else 1.
 #include "microbench.h"
 #include "picocom_run.h"
 #include "terminal_run.h"
+#include "ymodem_run.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ struct Options {
   int rounds = 5;
   std::size_t feedBytes = 10u << 20;
   std::size_t floodBytes = 50u << 20;
+  std::size_t ymodemBytes = 10u << 20;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -44,6 +46,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->feedBytes = static_cast<std::size_t>(value) << 20;
     } else if (arg == "--flood-mib") {
       options->floodBytes = static_cast<std::size_t>(value) << 20;
+    } else if (arg == "--ymodem-mib") {
+      options->ymodemBytes = static_cast<std::size_t>(value) << 20;
     } else {
       return false;
     }
@@ -131,7 +135,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    std::fprintf(stderr, "usage: bench_report [--rounds N] [--mib N] [--flood-mib N]\n");
+    std::fprintf(stderr,
+                 "usage: bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]\n");
     return 2;
   }
   char self[4096] = {};
@@ -177,6 +182,11 @@ int main(int argc, char** argv) {
       }
     }
   }
+
+  // ---- the YMODEM send, once: each side takes minutes through lrzsz
+  std::fprintf(stderr, "YMODEM send to rb, the terminal and sb ...\n");
+  const YmodemFigures ymodem = RunYmodemSend(options.ymodemBytes);
+  if (!ymodem.error.empty()) std::fprintf(stderr, "ymodem: %s\n", ymodem.error.c_str());
 
   // ---- the table
   std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
@@ -244,6 +254,17 @@ int main(int argc, char** argv) {
   table.Row(Format("resident memory growth over a %.0f MiB flood", floodMiB), "<= 1 MiB",
             Format("%.2f MiB", Max(growth)), Spread("%.2f", growth),
             !growth.empty() && Max(growth) <= 1);
+
+  const double ymodemRatio = ymodem.sbSeconds > 0 ? ymodem.terminalSeconds / ymodem.sbSeconds : -1;
+  table.Row(Format("YMODEM send %.0f MiB to rb: terminal / sb",
+                   static_cast<double>(options.ymodemBytes) / (1 << 20)),
+            "<= 1.50x", ymodemRatio > 0 ? Format("%.2fx", ymodemRatio) : "missing",
+            Format("%.1f s", ymodem.terminalSeconds) + Format(" vs %.1f s", ymodem.sbSeconds),
+            ymodem.error.empty() && ymodemRatio > 0 && ymodemRatio <= 1.5);
+  table.Row("  YMODEM file byte-identical at rb: terminal, sb", "always",
+            std::string(ymodem.terminalIdentical ? "yes" : "no") + ", " +
+                (ymodem.sbIdentical ? "yes" : "no"),
+            "", ymodem.terminalIdentical && ymodem.sbIdentical);
 
   for (const char* content : {"text", "hex", "random"}) {
     const double ratio = PaintRatio(paint, QLatin1String(content));

@@ -22,6 +22,28 @@ std::optional<QString> DialogScript::AskFileName(bool, TOpenOptions options, con
   return QString::fromStdString(*answer.fileName);
 }
 
+std::optional<QStringList> DialogScript::AskFileNames(TOpenOptions options, const QString&) {
+  ++shown;
+  optionsSeen.push_back(options);
+  if (fileLists.empty()) return std::nullopt;
+  const std::optional<std::vector<std::string>> files = std::move(fileLists.front());
+  fileLists.pop_front();
+  if (!files) return std::nullopt;
+  QStringList names;
+  for (const std::string& file : *files) names << QString::fromStdString(file);
+  return names;
+}
+
+std::optional<QString> DialogScript::AskFolder(const QString& title, const QString& current) {
+  folderTitles.push_back(title.toStdString());
+  foldersAt.push_back(current.toStdString());
+  if (folders.empty()) return std::nullopt;
+  const std::optional<std::string> folder = std::move(folders.front());
+  folders.pop_front();
+  if (!folder) return std::nullopt;
+  return QString::fromStdString(*folder);
+}
+
 bool DialogScript::ConfirmOverwrite(const QString& name) {
   overwriteAsked.push_back(name.toStdString());
   return confirmOverwrite_;

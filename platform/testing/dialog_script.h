@@ -29,10 +29,16 @@ class DialogScript : public DialogHost {
   void Push(Answer answer) { answers.push_back(std::move(answer)); }
   void Confirm(const std::string& fileName) { Push({fileName, true}); }
   void Cancel() { Push({std::nullopt, true}); }
+  // The next dialog of several files confirms these.
+  void ConfirmFiles(const std::vector<std::string>& files) { fileLists.push_back(files); }
 
   // With no answer left the user cancels.
   std::optional<QString> AskFileName(bool save, TOpenOptions options,
                                      const QString& current) override;
+  // Takes the next of fileLists; with none left the user cancels.
+  std::optional<QStringList> AskFileNames(TOpenOptions options, const QString& current) override;
+  // Takes the next of folders; with none left the user cancels.
+  std::optional<QString> AskFolder(const QString& title, const QString& current) override;
   bool ConfirmOverwrite(const QString& name) override;
   void ExplainRefusal(const QString& text) override;
   // Takes the next of devicePaths; with none left the user cancels.
@@ -43,6 +49,16 @@ class DialogScript : public DialogHost {
   std::vector<unsigned> optionsSeen;        // Options of each
   std::vector<std::string> overwriteAsked;  // names the overwrite question was asked for
   std::vector<std::string> refusals;        // each refusal's explanation
+
+  // Dialogs of several files: the files each confirms, nullopt where the
+  // user cancels.
+  std::deque<std::optional<std::vector<std::string>>> fileLists;
+
+  // Folder dialogs: the folder each chooses, nullopt where the user cancels,
+  // and the title and folder each started at.
+  std::deque<std::optional<std::string>> folders;
+  std::vector<std::string> folderTitles;
+  std::vector<std::string> foldersAt;
 
   // Device dialogs: the path each chooses, nullopt where the user cancels,
   // and the device each started at.

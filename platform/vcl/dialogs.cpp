@@ -60,6 +60,27 @@ class DesktopDialogHost : public DialogHost {
     return dialog.selectedFiles().value(0);
   }
 
+  std::optional<QStringList> AskFileNames(TOpenOptions, const QString& current) override {
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!current.isEmpty()) dialog.selectFile(current);
+    const int result = dialog.exec();
+    title_ = dialog.windowTitle();
+    if (result != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles();
+  }
+
+  std::optional<QString> AskFolder(const QString& title, const QString& current) override {
+    QFileDialog dialog(QApplication::activeWindow(), title, current);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const int result = dialog.exec();
+    title_ = dialog.windowTitle();
+    if (result != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles().value(0);
+  }
+
   bool ConfirmOverwrite(const QString& name) override {
     const auto reply = QMessageBox::question(
         nullptr, title_, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name),
@@ -107,6 +128,7 @@ DialogHost& CurrentDialogHost() {
 bool TOpenDialog::Execute() {
   const bool save = IsSave();
   DialogHost& host = CurrentDialogHost();
+  if (!save && (Options & ofAllowMultiSelect) != 0) return ExecuteMany();
   for (;;) {
     const std::optional<QString> name = host.AskFileName(save, Options, FileName);
     if (!name) return false;
@@ -117,6 +139,7 @@ bool TOpenDialog::Execute() {
     });
     if (refusal.isEmpty()) {
       FileName = *name;
+      Files = QStringList{*name};
       return true;
     }
     // A declined replacement needs no further explanation.
@@ -125,5 +148,39 @@ bool TOpenDialog::Execute() {
       text[0] = text[0].toUpper();
       host.ExplainRefusal(text);
     }
+  }
+}
+
+bool TOpenDialog::ExecuteMany() {
+  DialogHost& host = CurrentDialogHost();
+  for (;;) {
+    const std::optional<QStringList> names = host.AskFileNames(Options, FileName);
+    if (!names) return false;
+    QString refusal = names->isEmpty() ? QStringLiteral("no file name") : QString();
+    for (const QString& name : *names) {
+      if (!refusal.isEmpty()) break;
+      refusal = Refusal(name, Options, false, [](const QString&) { return true; });
+    }
+    if (refusal.isEmpty()) {
+      Files = *names;
+      FileName = names->first();
+      return true;
+    }
+    QString text = refusal + QLatin1Char('.');
+    text[0] = text[0].toUpper();
+    host.ExplainRefusal(text);
+  }
+}
+
+bool TFolderDialog::Execute() {
+  DialogHost& host = CurrentDialogHost();
+  for (;;) {
+    const std::optional<QString> folder = host.AskFolder(Title, Folder);
+    if (!folder) return false;
+    if (QFileInfo(*folder).isDir()) {
+      Folder = *folder;
+      return true;
+    }
+    host.ExplainRefusal(QStringLiteral("%1 is not a folder.").arg(*folder));
   }
 }

@@ -1,8 +1,10 @@
-// The open and save dialogs, and the host that the window's dialogs ask (the
-// device and macros dialogs' components are in vcl/device_dialog.h and
-// vcl/macros_dialog.h). Execute() asks the dialog host for a file name (by
-// default a modal file dialog of Qt) and returns true with FileName set when
-// the user confirmed one that the Options accept.
+// The open and save dialogs, the folder dialog, and the host that the
+// window's dialogs ask (the device and macros dialogs' components are in
+// vcl/device_dialog.h and vcl/macros_dialog.h). Execute() asks the dialog host
+// for a file name (by default a modal file dialog of Qt) and returns true with
+// FileName set when the user confirmed one that the Options accept. An open
+// dialog with ofAllowMultiSelect takes several files: Files lists them all
+// (FileName is the first), each checked by the Options.
 //
 // The save dialog honours its Options the way the system's dialog does:
 // ofOverwritePrompt asks before an existing file is replaced, ofPathMustExist
@@ -23,6 +25,7 @@ enum TOpenOption : unsigned {
   ofReadOnly = 1u << 0,
   ofOverwritePrompt = 1u << 1,
   ofHideReadOnly = 1u << 2,
+  ofAllowMultiSelect = 1u << 9,
   ofPathMustExist = 1u << 11,
   ofFileMustExist = 1u << 12,
   ofNoReadOnlyReturn = 1u << 15,
@@ -38,16 +41,29 @@ class TOpenDialog {
   virtual ~TOpenDialog() = default;
   bool Execute();
   QString FileName;
+  QStringList Files;  // every file chosen; FileName alone without ofAllowMultiSelect
   // The toolkit's defaults: the read-only check box hidden, resizable.
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
 
  protected:
   virtual bool IsSave() const { return false; }
+
+ private:
+  bool ExecuteMany();
 };
 
 class TSaveDialog : public TOpenDialog {
  protected:
   bool IsSave() const override { return true; }
+};
+
+// Asks for an existing folder, starting at Folder; true with Folder set when
+// the user chose one. A name that is no folder is explained and asked again.
+class TFolderDialog {
+ public:
+  bool Execute();
+  QString Folder;
+  QString Title;
 };
 
 // Where the dialogs meet the user. The desktop host shows Qt's file dialog
@@ -59,6 +75,11 @@ class DialogHost {
   // user cancels.
   virtual std::optional<QString> AskFileName(bool save, TOpenOptions options,
                                              const QString& current) = 0;
+  // Asks for one or more existing files to open, starting at current;
+  // nullopt when the user cancels.
+  virtual std::optional<QStringList> AskFileNames(TOpenOptions options, const QString& current) = 0;
+  // Asks for a folder, starting at current; nullopt when the user cancels.
+  virtual std::optional<QString> AskFolder(const QString& title, const QString& current) = 0;
   // Asks whether the existing file name may be replaced.
   virtual bool ConfirmOverwrite(const QString& name) = 0;
   // Tells why the chosen name was refused, before the next AskFileName.

@@ -75,8 +75,10 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   TMainForm& f = Start();
   QStringList titles;
   for (QAction* menu : f.MainMenu1->actions()) titles << menu->text();
-  EXPECT_EQ(titles.last(), "&Transfer");
-  EXPECT_EQ(titles[titles.size() - 2], "Disconnect");
+  // Transfer stands just before View, the last menu.
+  ASSERT_GE(titles.size(), 2);
+  EXPECT_EQ(titles.last(), "&View");
+  EXPECT_EQ(titles[titles.size() - 2], "&Transfer");
   QStringList items;
   for (QAction* item : f.Transfer1->actions()) items << (item->isSeparator() ? "|" : item->text());
   EXPECT_EQ(items.join(','),

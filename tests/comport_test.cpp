@@ -155,10 +155,10 @@ TEST_F(ComPortTest, EachBaudTextRunsTheDeviceAtItsRate) {
     DWORD rate;  // 0: refused
   };
   const Row rows[] = {
-      {"110", 110},         {"9600", 9600},       {"14400", 14400},     {"56000", 56000},
-      {"115200", 115200},   {"115201", 115201},   {"460800", 460800},   {"1500000", 1500000},
-      {"3000000", 3000000}, {"1", 1},             {"abc", 0},           {"", 0},
-      {"9600 ", 0},         {"096", 0},           {"-9600", 0},         {"12345678", 0},
+      {"110", 110},         {"9600", 9600},     {"14400", 14400},   {"56000", 56000},
+      {"115200", 115200},   {"115201", 115201}, {"460800", 460800}, {"1500000", 1500000},
+      {"3000000", 3000000}, {"1", 1},           {"abc", 0},         {"", 0},
+      {"9600 ", 0},         {"096", 0},         {"-9600", 0},       {"12345678", 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string("baud \"") + r.baud + "\"");
@@ -270,8 +270,8 @@ TEST_F(ComPortTest, ReattachRestoresSettingsAndLines) {
     EXPECT_EQ(com3->lastDcb.ByteSize, 7);
     EXPECT_EQ(com3->lastDcb.Parity, ODDPARITY);
     EXPECT_EQ(com3->lastDcb.StopBits, TWOSTOPBITS);
-    EXPECT_EQ(com3->escapes,
-              (Escapes{c.dtr ? DWORD{SETDTR} : DWORD{CLRDTR}, c.rts ? DWORD{SETRTS} : DWORD{CLRRTS}}));
+    EXPECT_EQ(com3->escapes, (Escapes{c.dtr ? DWORD{SETDTR} : DWORD{CLRDTR},
+                                      c.rts ? DWORD{SETRTS} : DWORD{CLRRTS}}));
     EXPECT_EQ(port.DTR(), c.dtr ? 1 : 0);
     EXPECT_EQ(port.RTS(), c.rts ? 1 : 0);
     port.Close();

@@ -260,4 +260,40 @@ TEST_F(LineSettingsTest, RateTextsAndOther) {
   EXPECT_TRUE(f.Baud1->actions().value(12)->isChecked());
 }
 
+// A send held by CTS says so after a second of waiting, and no longer once
+// CTS lets its bytes move; the file then arrives whole.
+TEST_F(LineSettingsTest, SendHeldByCtsSaysSoUntilItMoves) {
+  testing_seams::SteppingClock clock;
+  TMainForm& f = Create();
+  std::string payload;
+  for (int i = 0; i < 5000; ++i) payload += static_cast<char>('a' + i % 26);
+  const QString path = dir.filePath("held.bin");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(payload.data(), static_cast<qint64>(payload.size()));
+  }
+  com2->modemStatus = 0;
+  f.OpenSendFile(QFile::encodeName(path).constData());
+  const QString before = f.StatusBar->PanelText(spTransfer);
+  f.Timer1Timer(&f.Timer1);
+  clock.now += 1000;
+  f.Timer1Timer(&f.Timer1);
+  EXPECT_EQ(f.StatusBar->PanelText(spTransfer), before) << "not before a full second";
+  clock.now += 1;
+  f.Timer1Timer(&f.Timer1);
+  EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "Waiting for CTS");
+  EXPECT_TRUE(com2->written.empty());
+
+  com2->modemStatus = MS_CTS_ON;
+  f.Timer1Timer(&f.Timer1);
+  EXPECT_NE(f.StatusBar->PanelText(spTransfer), "Waiting for CTS");
+  for (int tick = 0; tick < 100 && f.FSendFile != INVALID_HANDLE_VALUE; ++tick) {
+    clock.now += 50;
+    f.Timer1Timer(&f.Timer1);
+  }
+  EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "OK");
+  EXPECT_EQ(Written(), payload);
+}
+
 }  // namespace

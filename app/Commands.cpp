@@ -2,6 +2,7 @@
 // of the menus and buttons that follows them.
 #include "app/MainDlg.h"
 
+#include <QAction>
 #include <QFile>
 
 #include <cstdio>
@@ -21,8 +22,6 @@ constexpr char kNoAccessDetail[] =
 
 const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
                                   "COM6", "COM7", "COM8", "COM9"};
-const char* const kBaudNames[] = {"1200",  "2400",  "4800",   "9600",  "19200",
-                                  "38400", "57600", "115200", "230400"};
 
 // Checks the one item whose text equals text; an unknown text checks none.
 void CheckMatching(QAction* const* items, const char* const* texts, int count, const char* text) {
@@ -257,11 +256,13 @@ void TMainForm::UpdateToggleButtons() {
   HexBtn->Repaint();
 }
 
+// The rate items are the Baud menu's checkable ones, captioned with their
+// rate; an unknown text checks none.
 void TMainForm::CheckBaudItems(const char* text) {
-  QAction* const items[] = {N12002,  N24002,  N48002,   N96002,  N192002,
-                            N384002, N576002, N1152002, N2304002};
-  static_assert(std::size(items) == std::size(kBaudNames));
-  CheckMatching(items, kBaudNames, static_cast<int>(std::size(items)), text);
+  for (QAction* action : Baud1->actions()) {
+    if (!action->isCheckable()) continue;
+    action->setChecked(text != nullptr && action->text() == QLatin1String(text));
+  }
 }
 
 void TMainForm::CheckPortItems(const char* name) {
@@ -280,6 +281,7 @@ void TMainForm::EnablePortControls() {
   SendaFile->setEnabled(open);
   ReceFileBtn->setEnabled(open);
   UpdateTransferItems();
+  CheckLineItems();
 }
 
 // Explains a failed open or reconfiguration. Both texts are cut to their

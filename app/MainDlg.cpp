@@ -67,6 +67,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FPort->SetPortName(port);
   FPort->SetBaudName(baud);
   FSendChunk = SendChunkSize();
+  FPort->SetLine(FLineKeysRead.Line);
   FPort->SetCtsFlow(FCtsFlow != 0 ? 1 : 0);
   const bool opened = FPort->Open() >= 0;
 
@@ -254,11 +255,13 @@ void TMainForm::CreateMenus() {
   connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
   Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
   addItems(Baud1, baudItems, static_cast<int>(std::size(baudItems)));
+  AddMoreRateItems();
 
   Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
+  CreateLineMenu();
   CreateTransferMenu();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   CreateModeItems();

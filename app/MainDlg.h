@@ -8,12 +8,14 @@
 #include <windows.h>
 
 #include "port/ComPort.h"
+#include "port/LineSettings.h"
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
 #include "screen/Selection.h"
 #include "screen/TerminalBackend.h"
 #include "screen/TextScreen.h"
 #include "screen/VtermScreen.h"
+#include "settings/LineKeys.h"
 #include "transfer/TransferSession.h"
 #include "transfer/ZmodemStart.h"
 #include "vcl/comm_notifier.h"
@@ -103,8 +105,12 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   QAction *N12002 = nullptr, *N24002 = nullptr, *N48002 = nullptr, *N96002 = nullptr,
           *N192002 = nullptr, *N384002 = nullptr, *N576002 = nullptr, *N1152002 = nullptr,
           *N2304002 = nullptr;
+  QAction* BaudOther1 = nullptr;  // the Baud menu's "Other...", after the rates
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
+  // The Line menu (app/LineMenu.cpp): framing, flow control, Enter, break.
+  QMenu* Line1 = nullptr;
+  QAction* SendBreak1 = nullptr;
   QMenu* View1 = nullptr;
   // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
@@ -189,6 +195,15 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::int32_t FSavedAnsi = 0;
   // The shown screen's cursor was visible when the caret last followed it.
   bool FCursorShown = true;
+  // The line keys as the settings file gave them, which SaveSettings writes
+  // back where they changed; what Enter sends and the implicit CR now (the
+  // port holds the line settings).
+  TLineKeys FLineKeysRead;
+  TEnterSends FEnter = esCR;
+  bool FImplicitCR = false;
+  // A break held since FBreakSince, which the tick ends.
+  bool FBreakOn = false;
+  DWORD FBreakSince = 0;
   // The device paths chosen in the device dialog, by the port name they were
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
@@ -265,6 +280,17 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // ---------------------------------------------------------------- commands (app/)
   void ChangePort(const char* name);
   void ChangeBaud(const char* rate);
+  // Asks for a rate not in the menu (a whole number) and changes to it.
+  void BaudOther1Click(TObject* Sender);
+  // The Line menu (app/LineMenu.cpp): line settings applied to the port in
+  // place, or kept for the next open; what refused them named in a box.
+  void ChangeLine(const TLineSettings& line, const char* what);
+  void SetEnterSends(TEnterSends enter);
+  void ImplicitCR1Click(TObject* Sender);
+  void CheckLineItems();
+  // Holds the line in break; BreakStep, from the tick, ends it 250 ms later.
+  void SendBreak1Click(TObject* Sender);
+  void BreakStep();
   void NCOM1Click(TObject* Sender);
   void NCOM2Click(TObject* Sender);
   void NCOM3Click(TObject* Sender);
@@ -440,6 +466,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreatePanel(QWidget* central);
   void CreateStatusBar(QWidget* central);
   void CreateTransferMenu();
+  void CreateLineMenu();
+  // The Baud menu's rates past the first nine, and "Other...".
+  void AddMoreRateItems();
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
@@ -507,10 +536,10 @@ class TMainForm : public QMainWindow, private TTerminalHost {
 extern TMainForm* MainForm;
 
 // The bytes a paste of text sends: each character's Windows-1252 byte (none
-// for a character without one), CR for each line break (LF, CR LF or CR);
-// in the terminal emulation each character's UTF-8 bytes.
-std::string PasteBytes(const QString& text);
-std::string PasteUtf8Bytes(const QString& text);
+// for a character without one), lineEnd for each line break (LF, CR LF or
+// CR); in the terminal emulation each character's UTF-8 bytes.
+std::string PasteBytes(const QString& text, const char* lineEnd = "\r");
+std::string PasteUtf8Bytes(const QString& text, const char* lineEnd = "\r");
 
 // The base name of a path: the last non-empty piece between separators.
 QString BaseName(const char* path);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,6 +73,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   // before.
   if (FPort != nullptr && FPort->Detached() != 0) EndTransfersOnPortLoss(plDeviceGone, !leftOver);
   OutputStep();
+  BreakStep();
 
   if (ModemStateChanged()) StatusBar->Invalidate();
   // InQueue above found whether the device is there; the text is rebuilt
@@ -103,6 +105,13 @@ void TMainForm::RxNotifyRxChar() {
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
   if (TerminalShortcut(Key, Shift)) {
     Key = 0;
+    return;
+  }
+  // Enter sends the settings' line end in every mode; the emulation encodes
+  // it only while that is CR.
+  if (FVtermScreen != nullptr && Key == VK_RETURN && FEnter != esCR) {
+    Key = 0;
+    TypeEnter();
     return;
   }
   if (FVtermScreen != nullptr) {
@@ -163,7 +172,8 @@ bool TMainForm::FormWideChar(char32_t Key) {
 // CR alone would bring the next typed line back over this one.
 void TMainForm::TypeEnter() {
   if (RefuseKeyDuringTransfer()) return;
-  SendTyped("\r", 1);
+  const char* lineEnd = EnterBytes(FEnter);
+  SendTyped(lineEnd, std::strlen(lineEnd));
   if (FEcho != 0) {
     EchoNewLine();
     PaintChanges();

@@ -1,7 +1,8 @@
 // The keys of the view and the clipboard. None of them reaches the port:
 // Shift+PageUp and Shift+PageDown move the view by a page, Shift+Home to the
 // oldest kept row and Shift+End back to the live screen; Ctrl+Shift+C copies
-// the selection, Ctrl+Shift+V and Shift+Insert paste the clipboard.
+// the selection, Ctrl+Shift+V and Shift+Insert paste the clipboard;
+// Ctrl+Shift+B sends a break.
 #include "app/MainDlg.h"
 #include "vcl/clipboard.h"
 
@@ -35,6 +36,9 @@ bool TMainForm::TerminalShortcut(unsigned short Key, TShiftState Shift) {
         return true;
       case 'V':
         PasteText(Clipboard().AsText());
+        return true;
+      case 'B':
+        SendBreak1Click(this);
         return true;
       default:
         return false;

@@ -5,6 +5,7 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,10 @@ void TMainForm::BuildStatusText() {
   }
   FLastDetached = FPort->Detached();
   FStatusText = QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(FPort->Baud());
+  // 8N1 reads as it always has; any other framing follows the rate.
+  const std::string framing = FramingText(FPort->Line());
+  if (framing != FramingText(TLineSettings{}))
+    FStatusText += QLatin1Char('/') + QString::fromStdString(framing);
   if (!FPort->IsOpen())
     FStatusText += QLatin1String(" disabled");
   else if (FLastDetached != 0)

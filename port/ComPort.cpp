@@ -25,31 +25,6 @@ bool CopyFixed(char (&field)[N], const char* text) {
 // name that is none never reaches a file of that name.
 constexpr char kDeviceNamespace[] = "\\\\.\\";
 
-struct RateRow {
-  const char* baud;
-  const char* code;    // rate code of the mode string
-  DWORD explicitRate;  // 0: the rate comes from the mode string
-};
-
-// Texts compared exactly. Rates the mode string cannot express get ":19" and
-// an explicit rate; any text not found here runs at the 19200 of ":19".
-constexpr RateRow kRates[] = {
-    {"300", ":30", 0},         {"600", ":60", 0},         {"1200", ":12", 0},
-    {"2400", ":24", 0},        {"4800", ":48", 0},        {"9600", ":96", 0},
-    {"19200", ":19", 0},       {"110", ":19", 110},       {"14400", ":19", 14400},
-    {"28800", ":19", 28800},   {"38400", ":19", 38400},   {"56000", ":19", 56000},
-    {"57600", ":19", 57600},   {"115200", ":19", 115200}, {"115201", ":19", 56001},
-    {"128000", ":19", 128000}, {"230400", ":19", 230400}, {"256000", ":19", 256000},
-    {"460800", ":19", 460800}, {"921600", ":19", 921600},
-};
-
-const RateRow* FindRate(const char* baud) {
-  if (baud == nullptr) return nullptr;
-  for (const RateRow& row : kRates)
-    if (std::strcmp(row.baud, baud) == 0) return &row;
-  return nullptr;
-}
-
 constexpr COMMTIMEOUTS kTimeouts = {MAXDWORD, 0, 0, 10, 5};
 
 }  // namespace
@@ -71,11 +46,25 @@ void TComPort::SetBaudName(const char* baud) {
 }
 
 void TComPort::SetCtsFlow(int on) {
-  FCtsFlowOn = on != 0 ? 1 : 0;
+  FLine.CtsFlow = on != 0;
 }
 
 int TComPort::CtsFlow() const {
-  return FCtsFlowOn == 1 ? 1 : 0;
+  return FLine.CtsFlow ? 1 : 0;
+}
+
+std::int32_t TComPort::SetLine(const TLineSettings& line) {
+  const TLineSettings before = FLine;
+  FLine = line;
+  if (!IsOpen()) return 0;
+  DCB dcb;
+  BuildLineSettings(&dcb);
+  if (SetCommState(FHandle, &dcb)) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_DEVICE_NOT_CONNECTED) return 0;
+  FLine = before;
+  FLastError = error == ERROR_INVALID_HANDLE ? oeSettingsRefused : static_cast<std::int32_t>(error);
+  return -1;
 }
 
 void TComPort::SetQueueSizes(DWORD inQueue, DWORD outQueue) {
@@ -89,32 +78,24 @@ int TComPort::IsOpen() const {
   return FHandle != INVALID_HANDLE_VALUE ? 1 : 0;
 }
 
-const char* TComPort::RateCode(const char* baud) {
-  const RateRow* row = FindRate(baud);
-  return row != nullptr ? row->code : ":19";
-}
-
-DWORD TComPort::ExplicitRate(const char* baud) {
-  const RateRow* row = FindRate(baud);
-  return row != nullptr ? row->explicitRate : 0;
-}
-
 void TComPort::BuildLineSettings(DCB* dcb) const {
   *dcb = DCB{};
   dcb->DCBlength = sizeof(DCB);
 
-  char mode[sizeof FName + 4 + sizeof FFraming];
-  std::snprintf(mode, sizeof mode, "%s%s%s", FName, RateCode(FBaud), FFraming);
+  char mode[sizeof FName + sizeof FBaud + 16];
+  std::snprintf(mode, sizeof mode, "%s:%s,%c,%d,%d", FName, FBaud, FLine.Parity,
+                static_cast<int>(FLine.DataBits), static_cast<int>(FLine.StopBits));
   BuildCommDCB(mode, dcb);  // the members below decide whatever it made of the text
 
+  dcb->BaudRate = RateOfText(FBaud);
   dcb->fParity = 0;
-  dcb->fOutxCtsFlow = static_cast<DWORD>(FCtsFlowOn) & 1u;
+  dcb->fOutxCtsFlow = FLine.CtsFlow ? 1u : 0u;
   dcb->fOutxDsrFlow = 0;
   dcb->fDtrControl = DTR_CONTROL_ENABLE;
   dcb->fDsrSensitivity = 0;
   dcb->fTXContinueOnXoff = 0;
-  dcb->fOutX = 0;
-  dcb->fInX = 0;
+  dcb->fOutX = FLine.XonXoff ? 1u : 0u;
+  dcb->fInX = FLine.XonXoff ? 1u : 0u;
   dcb->fErrorChar = 0;
   dcb->fNull = 0;
   dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
@@ -122,14 +103,20 @@ void TComPort::BuildLineSettings(DCB* dcb) const {
   dcb->wReserved = 0;
   dcb->XonLim = FXonLim;
   dcb->XoffLim = FXoffLim;
-  dcb->ByteSize = 8;
-  dcb->Parity = NOPARITY;
-  dcb->StopBits = ONESTOPBIT;
-
-  if (const DWORD rate = ExplicitRate(FBaud)) dcb->BaudRate = rate;
+  dcb->XonChar = 0x11;
+  dcb->XoffChar = 0x13;
+  dcb->ByteSize = FLine.DataBits;
+  dcb->Parity = ParityCode(FLine.Parity);
+  dcb->StopBits = FLine.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
 }
 
 std::int32_t TComPort::ApplyLineSettings() {
+  // A text that is no rate never reaches the device as some other rate.
+  if (RateOfText(FBaud) == 0) {
+    FLastError = oeBaudRate;
+    Close();
+    return -1;
+  }
   DCB dcb;
   BuildLineSettings(&dcb);
   if (!SetCommState(FHandle, &dcb)) {
@@ -217,8 +204,27 @@ DWORD TComPort::InQueue() {
   COMSTAT stat{};
   if (!ClearCommError(FHandle, &errors, &stat)) return 0;
   // Line errors are not kept; a device that went away (or came back) is.
+  const std::int32_t wasDetached = FDetached;
   FDetached = (errors & CE_IOE) != 0 ? 1 : 0;
+  if (wasDetached != 0 && FDetached == 0) Reattached();
   return stat.cbInQue;
+}
+
+// A device that took a vanished one's place runs with the settings as they
+// are now, which may have changed while it was away, and with the lines the
+// user left, not as a fresh open raises them.
+void TComPort::Reattached() {
+  DCB dcb;
+  BuildLineSettings(&dcb);
+  SetCommState(FHandle, &dcb);
+  if (FWantDTR != 0)
+    RaiseLine(SETDTR, FDTR);
+  else
+    DropLine(CLRDTR, FDTR);
+  if (FWantRTS != 0)
+    RaiseLine(SETRTS, FRTS);
+  else
+    DropLine(CLRRTS, FRTS);
 }
 
 WORD TComPort::OutQueueFree() {
@@ -261,17 +267,29 @@ int TComPort::DropLine(DWORD function, std::int32_t& state) {
 }
 
 int TComPort::SetDTR() {
+  FWantDTR = 1;
   return RaiseLine(SETDTR, FDTR);
 }
 
 int TComPort::ClearDTR() {
+  FWantDTR = 0;
   return DropLine(CLRDTR, FDTR);
 }
 
 int TComPort::SetRTS() {
+  FWantRTS = 1;
   return RaiseLine(SETRTS, FRTS);
 }
 
 int TComPort::ClearRTS() {
+  FWantRTS = 0;
   return DropLine(CLRRTS, FRTS);
+}
+
+int TComPort::SetBreak() {
+  return IsOpen() && EscapeCommFunction(FHandle, SETBREAK) ? 1 : 0;
+}
+
+int TComPort::ClearBreak() {
+  return IsOpen() && EscapeCommFunction(FHandle, CLRBREAK) ? 1 : 0;
 }

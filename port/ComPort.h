@@ -1,7 +1,8 @@
 // TComPort: the one object that owns the COM device. It opens and configures
-// the device (8 data bits, no parity, one stop bit, RTS handshaking, optional
-// CTS output flow control, rate chosen by a baud text), changes the rate of an
-// open port, closes it, moves bytes, reports the queue counts, reads the modem
+// the device (the framing and flow controls of its TLineSettings, 8N1 with
+// RTS/CTS unless changed, at the rate a baud text gives), changes the rate or
+// the line settings of an open port in place, holds the line in break, closes
+// it, moves bytes, reports the queue counts, reads the modem
 // status and raises and drops DTR and RTS, remembering what it last set. Open
 // names the device in the device namespace ("\\.\COM2"), where a name that is
 // no port name fails with ERROR_FILE_NOT_FOUND instead of opening a file.
@@ -10,10 +11,13 @@
 // Close returns 1 when the port is closed afterwards, 0 when closing failed
 // (after the "Close COM Error: %lX" box); byte and line operations report
 // failure only through their results. Detached tells whether the device of
-// the open port had gone away at the last InQueue.
+// the open port had gone away at the last InQueue. When InQueue finds it back,
+// the port gives it its line settings again and DTR and RTS as last asked for.
 #pragma once
 
 #include <windows.h>
+
+#include "port/LineSettings.h"
 
 #include <cstdint>
 
@@ -47,6 +51,12 @@ class TComPort {
   void SetBaudName(const char* baud);
   void SetCtsFlow(int on);
   int CtsFlow() const;
+  // The line settings of later opens; on an open port they apply at once.
+  // SetLine returns 0, or -1 with LastError() when the device refused them:
+  // the port then stays open with the settings it had. A port whose device is
+  // gone keeps them for its return.
+  std::int32_t SetLine(const TLineSettings& line);
+  const TLineSettings& Line() const { return FLine; }
   void SetQueueSizes(DWORD inQueue, DWORD outQueue);
   int IsOpen() const;
   std::int32_t Open();
@@ -74,6 +84,10 @@ class TComPort {
   int ClearDTR();
   int SetRTS();
   int ClearRTS();
+  // Holds the line in break (SETBREAK) and lets it go (CLRBREAK); 1 when the
+  // device took the call.
+  int SetBreak();
+  int ClearBreak();
   int DTR() const { return FDTR; }
   int RTS() const { return FRTS; }
   // 1 when the last InQueue found the device gone (CE_IOE), else 0; 0 again
@@ -84,20 +98,22 @@ class TComPort {
   const char* Name() const { return FName; }
   const char* Baud() const { return FBaud; }
 
-  // The mode string and DCB that Open and SetBaud apply, for the port's
-  // current name and baud text.
+  // The DCB that Open, SetBaud and SetLine apply: the baud text's rate (0,
+  // which every device refuses, for a text that is no rate) and the line
+  // settings.
   void BuildLineSettings(DCB* dcb) const;
-  static const char* RateCode(const char* baud);
-  static DWORD ExplicitRate(const char* baud);  // 0 when the text has none
 
   char FName[32] = {};
   char FBaud[9] = {};
   HANDLE FHandle = INVALID_HANDLE_VALUE;
   std::int32_t FDTR = 0;
   std::int32_t FRTS = 0;
-  std::int32_t FCtsFlowOn = 1;
   std::int32_t FLastError = 0;
-  char FFraming[8] = ",N,8,1";
+  TLineSettings FLine;
+  // DTR and RTS as last asked for by SetDTR, ClearDTR, SetRTS and ClearRTS,
+  // which a device that comes back gets again.
+  std::int32_t FWantDTR = 0;
+  std::int32_t FWantRTS = 0;
   // Set by the constructor through SetQueueSizes.
   DWORD FInQueueSize = 0;
   DWORD FOutQueueSize = 0;
@@ -111,5 +127,6 @@ class TComPort {
   int RaiseLine(DWORD function, std::int32_t& state);
   int DropLine(DWORD function, std::int32_t& state);
   std::int32_t ApplyLineSettings();  // SetCommState with the error rules
+  void Reattached();                 // the device is back: settings and lines again
   bool FNameCut = false;             // SetPortName had to cut the name
 };

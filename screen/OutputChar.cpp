@@ -52,11 +52,14 @@ int TTextScreen::OutputCharInFull(BYTE byte, int received) {
           shown = kNothing;
         }
         break;
-      case 0x0A:  // LF: next row, same column
+      case 0x0A: {  // LF: next row, same column (column 0 with the implicit CR)
+        const bool implicitCr = FImplicitCR != 0 && received != 0 && !hexGroup;
         if (!hexGroup) FCursor += kColumns;
-        if (FCursor >= FLines * kColumns) ScrollUp(0);
+        if (implicitCr) FCursor -= FCursor % kColumns;
+        if (FCursor >= FLines * kColumns) ScrollUp(implicitCr ? 1 : 0);
         shown = dot;
         break;
+      }
       case 0x0D:  // CR: column 0
         if (!hexGroup) FCursor = (FCursor / kColumns) * kColumns;
         shown = dot;

@@ -5,6 +5,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// Received bytes with a CR ahead of each LF: the implicit CR for a back end
+// that has no such mode of its own.
+void FeedWithImplicitCr(TTerminalBackend& screen, const BYTE* bytes, std::size_t count,
+                        int received) {
+  static const BYTE kCr = '\r';
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bytes[i] != '\n') continue;
+    screen.Feed(bytes + from, i - from, received);
+    screen.Feed(&kCr, 1, received);
+    from = i;
+  }
+  screen.Feed(bytes + from, count - from, received);
+}
+
+}  // namespace
+
 // The fields are the modes: a setting changed anywhere applies from the next
 // block on. While the emulation runs, the text screen is its hex view and
 // carries out no sequences.
@@ -12,6 +31,7 @@ void TMainForm::ApplyScreenModes() {
   FTextScreen.FLines = FLines;
   FTextScreen.FHex = FHex;
   FTextScreen.FAnsi = FVtermScreen != nullptr ? 0 : FAnsi;
+  FTextScreen.FImplicitCR = FImplicitCR ? 1 : 0;
   if (FVtermScreen != nullptr) FVtermScreen->SetRows(FLines);
 }
 
@@ -24,7 +44,10 @@ void TMainForm::FeedScreen(const BYTE* bytes, std::size_t count, int received) {
   // The hex view shows what comes while the emulator goes on being fed, so
   // that leaving it shows the program's screen as it is by then.
   if (FHex != 0) FTextScreen.Feed(bytes, count, received);
-  FVtermScreen->Feed(bytes, count, received);
+  if (FImplicitCR && received != 0)
+    FeedWithImplicitCr(*FVtermScreen, bytes, count, received);
+  else
+    FVtermScreen->Feed(bytes, count, received);
   ClientArea->setMouseTracking(FVtermScreen->MouseMode() == TVtermScreen::mmMove);
 }
 

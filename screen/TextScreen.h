@@ -20,6 +20,7 @@ class TTextScreen final : public TTerminalBackend {
   std::int32_t FLines = kDefaultLines;
   std::int32_t FHex = 0;
   std::int32_t FAnsi = 0;  // not 0: escape sequences are carried out
+  std::int32_t FImplicitCR = 0;  // not 0: a received LF also returns to column 0
 
   // ---------------------------------------------------------------- state
   std::uint16_t FCells[kCellCount];  // blanked by the constructor

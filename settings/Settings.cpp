@@ -1,8 +1,8 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
 // writes the port name and baud text back at close when either changed, the
-// screen mode (ANSI) when it changed, and the devices chosen in the device
-// dialog, and says so when it cannot.
+// screen mode (ANSI) and the line keys (settings/LineKeys.h) that changed, and
+// the devices chosen in the device dialog, and says so when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
@@ -57,7 +57,12 @@ void TMainForm::LoadSettings(char* baud, char* port) {
         GetPrivateProfileIntA(kSection, "SCROLLBACK", kDefaultScrollbackRows, path));
     FXmodem1K = GetPrivateProfileIntA(kSection, "XMODEM1K", 0, path) == 1 ? 1 : 0;
     FZmodemAuto = GetPrivateProfileIntA(kSection, "ZMODEM", 1, path) == 0 ? 0 : 1;
+    FLineKeysRead = LoadLineKeys(path);
   }
+  FEnter = FLineKeysRead.Enter;
+  FImplicitCR = FLineKeysRead.ImplicitCR;
+  // A text that is no rate would name a rate the line does not run at.
+  if (RateOfText(baud) == 0) std::snprintf(baud, 8, "%s", kDefaultBaud);
   if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
   // A negative count of kept rows reads as the default; a count beyond what
   // memory should hold is cut to the most a ring keeps.
@@ -72,7 +77,11 @@ void TMainForm::SaveSettings() {
   const bool portChanged =
       std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
   const bool modeChanged = FAnsi != FSavedAnsi;
-  if (!portChanged && !modeChanged && FChosenDevices.empty()) return;
+  const TLineKeys lineNow{FPort->Line(), FEnter, FImplicitCR};
+  const bool lineChanged = lineNow.Line != FLineKeysRead.Line ||
+                           lineNow.Enter != FLineKeysRead.Enter ||
+                           lineNow.ImplicitCR != FLineKeysRead.ImplicitCR;
+  if (!portChanged && !modeChanged && !lineChanged && FChosenDevices.empty()) return;
   char path[MAX_PATH];
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
@@ -95,6 +104,8 @@ void TMainForm::SaveSettings() {
     if (!WritePrivateProfileStringA(kSection, "ANSI", ansi, path) && lost[0] == '\0')
       std::snprintf(lost, sizeof lost, "The screen mode chosen will not be used next time.");
   }
+  if (lineChanged && !SaveLineKeys(path, FLineKeysRead, lineNow) && lost[0] == '\0')
+    std::snprintf(lost, sizeof lost, "The line settings chosen will not be used next time.");
   const std::string deviceLost = SaveChosenDevices(path);
   // One box: a file that refused one write refused the others too.
   if (lost[0] == '\0' && !deviceLost.empty())

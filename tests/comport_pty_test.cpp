@@ -111,9 +111,9 @@ TEST_F(ComPortPtyTest, OpenAndSetBaudReachTheKernel) {
   };
   const Row rows[] = {
       {1, "115200", 115200, B115200},
-      {0, "115201", 56001, BOTHER},
+      {0, "115201", 115201, BOTHER},
       {1, "110", 110, B110},
-      {0, "abc", 19200, B19200},
+      {0, "1500000", 1500000, B1500000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.baud);
@@ -130,6 +130,64 @@ TEST_F(ComPortPtyTest, OpenAndSetBaudReachTheKernel) {
     EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
     EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | ISTRIP), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  }
+}
+
+// Each framing reaches the device's termios, on open and in place while
+// bytes flow, with none of them lost. A pseudo-terminal keeps 8 data bits
+// without parity whatever it is given (its driver forces CS8 and clears
+// PARENB), so of the framing it shows the stop bits and the parity kind
+// (PARODD, CMSPAR); the data bits and parity are seen in the DCB read back.
+TEST_F(ComPortPtyTest, LineSettingsReachTheKernel) {
+  struct Row {
+    const char* name;
+    TLineSettings line;
+    tcflag_t cflags;  // of PARODD, CMSPAR, CSTOPB, CRTSCTS
+    bool xon;
+  };
+  const Row rows[] = {
+      {"defaults", {}, CRTSCTS, false},
+      {"7E1", {7, 'E', 1, false, true}, CRTSCTS, false},
+      {"8O2", {8, 'O', 2, false, false}, PARODD | CSTOPB, false},
+      {"5N1 XON/XOFF", {5, 'N', 1, true, false}, 0, true},
+      {"8M1", {8, 'M', 1, false, true}, PARODD | CMSPAR | CRTSCTS, false},
+      {"8S1", {8, 'S', 1, false, false}, CMSPAR, false},
+  };
+  for (bool inPlace : {false, true}) {
+    if (inPlace) ASSERT_GE(port.Open(), 0) << port.LastError();
+    std::string sent, received;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (inPlace ? " in place" : " on open"));
+      if (inPlace) {
+        const std::string before = std::string(row.name) + " before|";
+        MasterWrite(before);
+        sent += before;
+        ASSERT_EQ(port.SetLine(row.line), 0) << port.LastError();
+        const std::string after = std::string(row.name) + " after|";
+        MasterWrite(after);
+        sent += after;
+      } else {
+        port.SetLine(row.line);
+        ASSERT_GE(port.Open(), 0) << port.LastError();
+      }
+      struct termios2 tio {};
+      ASSERT_EQ(ioctl(master, TCGETS2, &tio), 0) << errno;
+      EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR | CSTOPB | CRTSCTS), row.cflags);
+      EXPECT_EQ((tio.c_iflag & IXON) != 0, row.xon);
+      EXPECT_EQ((tio.c_iflag & IXOFF) != 0, row.xon);
+      EXPECT_EQ(tio.c_ospeed, 115200u);
+      DCB dcb{};
+      ASSERT_TRUE(GetCommState(port.FHandle, &dcb));
+      EXPECT_EQ(dcb.ByteSize, row.line.DataBits);
+      EXPECT_EQ(dcb.Parity, ParityCode(row.line.Parity));
+      if (!inPlace) port.Close();
+    }
+    if (inPlace) {
+      ASSERT_TRUE(WaitForInQueue(port, static_cast<DWORD>(sent.size())));
+      while (port.InQueue() > 0) received += static_cast<char>(port.ReadByte());
+      EXPECT_EQ(received, sent);
+      port.Close();
+    }
   }
 }
 

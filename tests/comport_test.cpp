@@ -145,36 +145,151 @@ TEST_F(ComPortTest, OpenConfiguresTheDevice) {
   }
 }
 
-// The rate the device runs at for each baud text: its own number for every
-// text the port knows, whether the mode string carries it or it is set
-// explicitly; 56001 for "115201"; and the mode string's 19200 for any other.
+// A baud text of decimal digits runs the device at exactly that rate, on
+// open and on a change of the open port; any other text is refused before
+// the device is touched, and the port is closed, rather than run at some
+// other rate.
 TEST_F(ComPortTest, EachBaudTextRunsTheDeviceAtItsRate) {
   struct Row {
-    std::string baud;
-    DWORD rate;
+    const char* baud;
+    DWORD rate;  // 0: refused
   };
-  std::vector<Row> rows;
-  for (const char* known :
-       {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "28800", "38400",
-        "56000", "57600", "115200", "128000", "230400", "256000", "460800", "921600"})
-    rows.push_back({known, static_cast<DWORD>(std::stoul(known))});
-  rows.push_back({"115201", 56001});
-  for (const char* unknown : {"150", "abc", "", "9600 ", "096"}) rows.push_back({unknown, 19200});
-
+  const Row rows[] = {
+      {"110", 110},         {"9600", 9600},     {"14400", 14400},   {"56000", 56000},
+      {"115200", 115200},   {"115201", 115201}, {"460800", 460800}, {"1500000", 1500000},
+      {"3000000", 3000000}, {"1", 1},           {"abc", 0},         {"", 0},
+      {"9600 ", 0},         {"096", 0},         {"-9600", 0},       {"12345678", 0},
+  };
   for (const Row& r : rows) {
-    SCOPED_TRACE("baud \"" + r.baud + "\"");
-    port.SetBaudName(r.baud.c_str());
+    SCOPED_TRACE(std::string("baud \"") + r.baud + "\"");
+    port.SetBaudName(r.baud);
+    const int setStates = com3->setStateCalls;
+    if (r.rate == 0) {
+      EXPECT_EQ(port.Open(), -1);
+      EXPECT_EQ(port.LastError(), oeBaudRate);
+      EXPECT_EQ(com3->setStateCalls, setStates);
+      EXPECT_EQ(port.IsOpen(), 0);
+      // A change of an open port to it closes the port the same way.
+      port.SetBaudName("300");
+      ASSERT_GE(port.Open(), 0);
+      EXPECT_EQ(port.SetBaud(r.baud), -1);
+      EXPECT_EQ(port.LastError(), oeBaudRate);
+      EXPECT_EQ(port.IsOpen(), 0);
+      continue;
+    }
     ASSERT_GE(port.Open(), 0);
     EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
-    // The same rate through a change of the open port.
     ASSERT_GE(port.SetBaud("300"), 0);
-    ASSERT_GE(port.SetBaud(r.baud.c_str()), 0);
+    ASSERT_GE(port.SetBaud(r.baud), 0);
     EXPECT_EQ(com3->lastDcb.BaudRate, r.rate);
     port.Close();
   }
-  // Only rates the mode string cannot carry are set explicitly.
-  EXPECT_EQ(TComPort::ExplicitRate("4800"), 0u);
-  EXPECT_EQ(TComPort::ExplicitRate("110"), 110u);
+}
+
+// Each framing reaches the DCB whole, on open and on the open port in place
+// (no close, no second open, the lines left as they were).
+TEST_F(ComPortTest, LineSettingsReachTheDcb) {
+  struct Row {
+    const char* name;
+    TLineSettings line;
+    BYTE byteSize, parity, stopBits;
+    DWORD fOutX, fCts;
+  };
+  const Row rows[] = {
+      {"8N1", {}, 8, NOPARITY, ONESTOPBIT, 0, 1},
+      {"7E1", {7, 'E', 1, false, true}, 7, EVENPARITY, ONESTOPBIT, 0, 1},
+      {"8O2", {8, 'O', 2, false, false}, 8, ODDPARITY, TWOSTOPBITS, 0, 0},
+      {"5N1 XON/XOFF", {5, 'N', 1, true, false}, 5, NOPARITY, ONESTOPBIT, 1, 0},
+      {"8M1", {8, 'M', 1, false, true}, 8, MARKPARITY, ONESTOPBIT, 0, 1},
+      {"8S1", {8, 'S', 1, false, true}, 8, SPACEPARITY, ONESTOPBIT, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (bool inPlace : {false, true}) {
+      if (inPlace) {
+        ASSERT_GE(port.Open(), 0);
+        port.ClearRTS();
+        EXPECT_EQ(port.SetLine(r.line), 0);
+      } else {
+        EXPECT_EQ(port.SetLine(r.line), 0);
+        ASSERT_GE(port.Open(), 0);
+      }
+      const DCB& d = com3->lastDcb;
+      EXPECT_EQ(d.ByteSize, r.byteSize);
+      EXPECT_EQ(d.Parity, r.parity);
+      EXPECT_EQ(d.StopBits, r.stopBits);
+      EXPECT_EQ(d.fOutX, r.fOutX);
+      EXPECT_EQ(d.fInX, r.fOutX);
+      EXPECT_EQ(d.fOutxCtsFlow, r.fCts);
+      EXPECT_EQ(d.BaudRate, 9600u);
+      EXPECT_EQ(port.IsOpen(), 1);
+      if (inPlace) EXPECT_EQ(port.RTS(), 0);
+      port.Close();
+      port.SetLine(TLineSettings{});
+    }
+  }
+}
+
+// A refused setting leaves the port open with the settings it had; a device
+// gone keeps the new ones for when it is back.
+TEST_F(ComPortTest, RefusedLineSettingKeepsThePortAndItsSettings) {
+  ASSERT_GE(port.Open(), 0);
+  const TLineSettings before = port.Line();
+  com3->setStateError = ERROR_INVALID_PARAMETER;
+  EXPECT_EQ(port.SetLine({5, 'M', 1, false, true}), -1);
+  EXPECT_EQ(port.LastError(), static_cast<std::int32_t>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(port.IsOpen(), 1);
+  EXPECT_TRUE(port.Line() == before);
+  EXPECT_EQ(com3->closes, 0);
+  com3->setStateError = 0;
+
+  com3->vanished = true;
+  EXPECT_EQ(port.SetLine({7, 'E', 1, false, true}), 0);
+  EXPECT_EQ(port.Line().DataBits, 7);
+}
+
+// A device that comes back gets the line settings as they are now and DTR
+// and RTS as last asked for, whatever happened to them while it was away.
+TEST_F(ComPortTest, ReattachRestoresSettingsAndLines) {
+  struct Case {
+    bool dtr, rts;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.dtr) + std::to_string(c.rts));
+    ASSERT_GE(port.Open(), 0);
+    if (!c.dtr) port.ClearDTR();
+    if (!c.rts) port.ClearRTS();
+    com3->vanished = true;
+    EXPECT_EQ(port.InQueue(), 0u);
+    EXPECT_EQ(port.Detached(), 1);
+    port.SetLine({7, 'O', 2, false, true});
+    com3->vanished = false;
+    com3->escapes.clear();
+    port.InQueue();
+    EXPECT_EQ(port.Detached(), 0);
+    EXPECT_EQ(com3->lastDcb.ByteSize, 7);
+    EXPECT_EQ(com3->lastDcb.Parity, ODDPARITY);
+    EXPECT_EQ(com3->lastDcb.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(com3->escapes, (Escapes{c.dtr ? DWORD{SETDTR} : DWORD{CLRDTR},
+                                      c.rts ? DWORD{SETRTS} : DWORD{CLRRTS}}));
+    EXPECT_EQ(port.DTR(), c.dtr ? 1 : 0);
+    EXPECT_EQ(port.RTS(), c.rts ? 1 : 0);
+    port.Close();
+    port.SetLine(TLineSettings{});
+  }
+}
+
+// The break goes to the device as SETBREAK and CLRBREAK; without a port it
+// is refused.
+TEST_F(ComPortTest, BreakReachesTheDevice) {
+  EXPECT_EQ(port.SetBreak(), 0);
+  ASSERT_GE(port.Open(), 0);
+  com3->escapes.clear();
+  EXPECT_EQ(port.SetBreak(), 1);
+  EXPECT_TRUE(com3->breakOn);
+  EXPECT_EQ(port.ClearBreak(), 1);
+  EXPECT_FALSE(com3->breakOn);
+  EXPECT_EQ(com3->escapes, (Escapes{SETBREAK, CLRBREAK}));
 }
 
 TEST_F(ComPortTest, CreateFileFailureKeepsItsCode) {

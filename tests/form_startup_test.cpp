@@ -181,7 +181,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
   EXPECT_EQ(Captions(form.MainMenu1->actions()),
-            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Transfer",
+            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Line", "&Transfer",
                                   "&View"}));
   // After COM9 a separator, then the device dialog's item.
   EXPECT_EQ(Captions(form.COM1->actions()),
@@ -191,7 +191,22 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.COM1->actions().value(10), form.Device1);
   EXPECT_EQ(Captions(form.Baud1->actions()),
             (std::vector<QString>{"1200", "2400", "4800", "9600", "19200", "38400", "57600",
-                                  "115200", "230400"}));
+                                  "115200", "230400", "460800", "921600", "1000000", "1500000",
+                                  "2000000", "3000000", "", "Other..."}));
+  EXPECT_EQ(form.Baud1->actions().value(16), form.BaudOther1);
+  // The Line menu: one mark per group at 8N1, CR and RTS/CTS; "|" a separator.
+  QStringList line, checked;
+  for (QAction* item : form.Line1->actions()) {
+    line << (item->isSeparator() ? QStringLiteral("|") : item->text());
+    if (item->isChecked()) checked << item->text();
+  }
+  EXPECT_EQ(line.join(','),
+            "5 data bits,6 data bits,7 data bits,8 data bits,|,No parity,Even parity,Odd parity,"
+            "Mark parity,Space parity,|,1 stop bit,2 stop bits,|,XON/XOFF flow control,RTS/CTS "
+            "flow control,|,Enter sends CR,Enter sends LF,Enter sends CR LF,Implicit CR on LF,|,"
+            "Send break");
+  EXPECT_EQ(checked.join(','),
+            "8 data bits,No parity,1 stop bit,RTS/CTS flow control,Enter sends CR");
   for (QAction* item : form.COM1->actions())
     EXPECT_EQ(item->isChecked(), item == form.COM21) << item->text().toStdString();
   for (QAction* item : form.Baud1->actions())

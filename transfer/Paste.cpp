@@ -1,7 +1,7 @@
 // Pasting: text goes to the port as its characters would when typed, each as
 // its Windows-1252 byte (characters without one are left out), or in the
 // terminal emulation as UTF-8 between the bracketed-paste marks when the
-// program asked for them; a line break (LF, CR LF or CR) as CR. The bytes go
+// program asked for them; a line break (LF, CR LF or CR) as what Enter sends. The bytes go
 // out like a file being sent: through the output queue, in the tick after the
 // send step, at most a block sized by the rate and the queue's room per tick,
 // handed over in pieces of 64; what the port does not take waits for the next
@@ -18,9 +18,10 @@
 
 namespace {
 
-// The text's characters through add, each line break (LF, CR LF or CR) as CR.
+// The text's characters through add, each line break (LF, CR LF or CR) as
+// lineEnd.
 template <typename Add>
-std::string LineBreaksAsCr(const QString& text, Add add) {
+std::string LineBreaksAs(const QString& text, const char* lineEnd, Add add) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(text.size()));
   bool afterCr = false;
@@ -32,7 +33,7 @@ std::string LineBreaksAsCr(const QString& text, Add add) {
     }
     afterCr = ch == U'\r';
     if (lineFeed || afterCr) {
-      bytes += '\r';
+      bytes += lineEnd;
     } else {
       add(ch, bytes);
     }
@@ -42,20 +43,22 @@ std::string LineBreaksAsCr(const QString& text, Add add) {
 
 }  // namespace
 
-std::string PasteBytes(const QString& text) {
-  return LineBreaksAsCr(text, [](char32_t ch, std::string& bytes) {
+std::string PasteBytes(const QString& text, const char* lineEnd) {
+  return LineBreaksAs(text, lineEnd, [](char32_t ch, std::string& bytes) {
     if (const int byte = UnicodeToCp1252(ch); byte >= 0) bytes += static_cast<char>(byte);
   });
 }
 
-std::string PasteUtf8Bytes(const QString& text) {
-  return LineBreaksAsCr(text, [](char32_t ch, std::string& bytes) {
+std::string PasteUtf8Bytes(const QString& text, const char* lineEnd) {
+  return LineBreaksAs(text, lineEnd, [](char32_t ch, std::string& bytes) {
     bytes += QString::fromUcs4(&ch, 1).toStdString();
   });
 }
 
 void TMainForm::PasteText(const QString& text) {
-  std::string bytes = FVtermScreen != nullptr ? PasteUtf8Bytes(text) : PasteBytes(text);
+  const char* lineEnd = EnterBytes(FEnter);
+  std::string bytes =
+      FVtermScreen != nullptr ? PasteUtf8Bytes(text, lineEnd) : PasteBytes(text, lineEnd);
   if (bytes.empty()) return;
   if (FPort == nullptr || !FPort->IsOpen() || (FOutputOwner != ooNobody && !Pasting())) {
     MessageBeep(kDefaultBeep);

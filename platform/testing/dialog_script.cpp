@@ -73,4 +73,13 @@ std::optional<QStringList> DialogScript::AskMacros(const QStringList& texts,
   return answer;
 }
 
+std::optional<QString> DialogScript::AskRate(const QString& current) {
+  ratesAt.push_back(current.toStdString());
+  if (rates.empty()) return std::nullopt;
+  const std::optional<std::string> rate = std::move(rates.front());
+  rates.pop_front();
+  if (!rate) return std::nullopt;
+  return QString::fromStdString(*rate);
+}
+
 }  // namespace testing_seams

@@ -73,6 +73,12 @@ class DialogScript : public DialogHost {
   std::vector<QStringList> macroDialogsAt;
   std::vector<QString> macroFaults;
 
+  // Rate questions: the text each answers, nullopt where the user cancels
+  // (and with none left); the rate each started at.
+  std::optional<QString> AskRate(const QString& current) override;
+  std::deque<std::optional<std::string>> rates;
+  std::vector<std::string> ratesAt;
+
  private:
   bool confirmOverwrite_ = true;  // of the answer last taken
   DialogHost* previous_;          // restored on destruction

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <unistd.h>
@@ -102,6 +103,15 @@ class DesktopDialogHost : public DialogHost {
     TMacroEditor editor(texts, check, QApplication::activeWindow());
     if (editor.exec() != QDialog::Accepted) return std::nullopt;
     return editor.Texts();
+  }
+
+  std::optional<QString> AskRate(const QString& current) override {
+    bool ok = false;
+    const int rate = QInputDialog::getInt(QApplication::activeWindow(), QStringLiteral("Baud"),
+                                          QStringLiteral("Rate (bits per second):"),
+                                          current.toInt(), 1, 9999999, 1, &ok);
+    if (!ok) return std::nullopt;
+    return QString::number(rate);
   }
 
  private:

@@ -93,6 +93,9 @@ class DialogHost {
   // cancels. The desktop's host shows TMacroEditor (vcl/macros_dialog.h).
   virtual std::optional<QStringList> AskMacros(const QStringList& texts,
                                                const TMacroCheck& check) = 0;
+  // Asks for a line rate as a whole number, starting at current; nullopt when
+  // the user cancels. The text is the caller's to check.
+  virtual std::optional<QString> AskRate(const QString& current) = 0;
 };
 
 // nullptr restores the desktop host. The host is not owned.

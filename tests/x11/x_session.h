@@ -105,6 +105,9 @@ class TerminalUnderX {
   // Reads until count bytes came or the deadline passed.
   std::string ReadDevice(size_t count) { return FPty.Read(count); }
   bool WriteDevice(const std::string& bytes);
+  // The device end's descriptor, for reading the line's termios (TCGETS2 on
+  // the master reads the slave's).
+  int DeviceMaster() const { return FPty.master; }
 
   // ---- the X selections through xclip: "primary" or "clipboard"
   // The selection's text as UTF-8; empty when nobody holds it.

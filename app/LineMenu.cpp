@@ -1,0 +1,206 @@
+// The Line menu: data bits, parity, stop bits, the two flow controls, what
+// Enter sends, the implicit CR and the break. A line choice applies to the
+// open port at once and in place, as a rate change does (no close, nothing
+// received or queued is lost, the tick runs on); with no port open it applies
+// at the next open. A choice the device refuses leaves the port open with the
+// settings it had, and a box names it.
+#include "app/MainDlg.h"
+
+#include <QAction>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// How long a break holds the line.
+constexpr DWORD kBreakMs = 250;
+
+enum TLineItemKind : int {
+  liDataBits,
+  liParity,
+  liStopBits,
+  liXonXoff,
+  liCtsFlow,
+  liEnter,
+  liImplicitCR,
+  liBreak,
+};
+
+struct TLineItem {
+  TLineItemKind kind;
+  int value;
+  std::string caption;
+};
+
+std::string EnterCaption(TEnterSends enter) {
+  switch (enter) {
+    case esLF:
+      return "Enter sends LF";
+    case esCRLF:
+      return "Enter sends CR LF";
+    default:
+      return "Enter sends CR";
+  }
+}
+
+// The menu in its order; an empty caption is a separator.
+std::vector<TLineItem> LineItems() {
+  std::vector<TLineItem> items;
+  for (BYTE bits : kDataBitsChoices)
+    items.push_back({liDataBits, bits, std::to_string(bits) + " data bits"});
+  items.push_back({liBreak, 0, ""});
+  for (char parity : kParityChoices)
+    items.push_back({liParity, parity, std::string(ParityName(parity)) + " parity"});
+  items.push_back({liBreak, 0, ""});
+  for (BYTE bits : kStopBitsChoices)
+    items.push_back(
+        {liStopBits, bits, std::to_string(bits) + (bits == 1 ? " stop bit" : " stop bits")});
+  items.push_back({liBreak, 0, ""});
+  items.push_back({liXonXoff, 0, "XON/XOFF flow control"});
+  items.push_back({liCtsFlow, 0, "RTS/CTS flow control"});
+  items.push_back({liBreak, 0, ""});
+  for (TEnterSends enter : kEnterChoices) items.push_back({liEnter, enter, EnterCaption(enter)});
+  items.push_back({liImplicitCR, 0, "Implicit CR on LF"});
+  items.push_back({liBreak, 0, ""});
+  items.push_back({liBreak, 1, "Send break"});
+  return items;
+}
+
+// What an item's data holds: its kind and value.
+int ItemData(const TLineItem& item) {
+  return item.kind << 8 | (item.value & 0xFF);
+}
+
+}  // namespace
+
+void TMainForm::CreateLineMenu() {
+  Line1 = MainMenu1->addMenu(QStringLiteral("&Line"));
+  for (const TLineItem& item : LineItems()) {
+    if (item.caption.empty()) {
+      Line1->addSeparator();
+      continue;
+    }
+    QAction* action = Line1->addAction(QString::fromStdString(item.caption));
+    action->setData(ItemData(item));
+    if (item.kind == liBreak) {
+      SendBreak1 = action;
+      connect(action, &QAction::triggered, this, [this] { SendBreak1Click(this); });
+      continue;
+    }
+    action->setCheckable(true);
+    const std::string what = item.caption;
+    connect(action, &QAction::triggered, this, [this, item, what] {
+      TLineSettings line = FPort != nullptr ? FPort->Line() : TLineSettings{};
+      switch (item.kind) {
+        case liDataBits:
+          line.DataBits = static_cast<BYTE>(item.value);
+          break;
+        case liParity:
+          line.Parity = static_cast<char>(item.value);
+          break;
+        case liStopBits:
+          line.StopBits = static_cast<BYTE>(item.value);
+          break;
+        case liXonXoff:
+          line.XonXoff = !line.XonXoff;
+          break;
+        case liCtsFlow:
+          line.CtsFlow = !line.CtsFlow;
+          break;
+        case liEnter:
+          SetEnterSends(static_cast<TEnterSends>(item.value));
+          return;
+        case liImplicitCR:
+          ImplicitCR1Click(this);
+          return;
+        case liBreak:
+          return;
+      }
+      ChangeLine(line, what.c_str());
+    });
+  }
+}
+
+void TMainForm::ChangeLine(const TLineSettings& line, const char* what) {
+  if (FPort == nullptr) return;
+  if (FPort->SetLine(line) < 0) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Cannot change the line settings of %.32s.\n\rThe device does not take %.40s; "
+                  "it runs on as before.",
+                  FPort->Name(), what);
+    CheckLineItems();
+    MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+  }
+  FCtsFlow = FPort->CtsFlow();
+  BuildStatusText();
+  StatusBar->Invalidate();
+  CheckLineItems();
+}
+
+void TMainForm::SetEnterSends(TEnterSends enter) {
+  FEnter = enter;
+  CheckLineItems();
+}
+
+void TMainForm::ImplicitCR1Click(TObject* Sender) {
+  FImplicitCR = !FImplicitCR;
+  CheckLineItems();
+}
+
+// One mark in each group, the flow controls and the implicit CR checked while
+// on; the break only with a port open.
+void TMainForm::CheckLineItems() {
+  if (Line1 == nullptr) return;
+  const TLineSettings line = FPort != nullptr ? FPort->Line() : TLineSettings{};
+  for (QAction* action : Line1->actions()) {
+    if (action->isSeparator()) continue;
+    const int data = action->data().toInt();
+    const int value = data & 0xFF;
+    switch (static_cast<TLineItemKind>(data >> 8)) {
+      case liDataBits:
+        action->setChecked(line.DataBits == value);
+        break;
+      case liParity:
+        action->setChecked(line.Parity == value);
+        break;
+      case liStopBits:
+        action->setChecked(line.StopBits == value);
+        break;
+      case liXonXoff:
+        action->setChecked(line.XonXoff);
+        break;
+      case liCtsFlow:
+        action->setChecked(line.CtsFlow);
+        break;
+      case liEnter:
+        action->setChecked(FEnter == value);
+        break;
+      case liImplicitCR:
+        action->setChecked(FImplicitCR);
+        break;
+      case liBreak:
+        action->setEnabled(FPort != nullptr && FPort->IsOpen());
+        break;
+    }
+  }
+}
+
+// The break is ended by the tick, so the window goes on painting and taking
+// bytes meanwhile. One already held is not restarted.
+void TMainForm::SendBreak1Click(TObject* Sender) {
+  if (FPort == nullptr || !FPort->IsOpen() || FBreakOn) return;
+  if (FPort->SetBreak() == 0) {
+    MessageBeep(kDefaultBeep);
+    return;
+  }
+  FBreakOn = true;
+  FBreakSince = GetTickCount();
+}
+
+void TMainForm::BreakStep() {
+  if (!FBreakOn || GetTickCount() - FBreakSince < kBreakMs) return;
+  FBreakOn = false;
+  if (FPort != nullptr) FPort->ClearBreak();
+}

@@ -24,6 +24,19 @@ const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
 const char* const kBaudNames[] = {"1200",  "2400",  "4800",   "9600",  "19200",
                                   "38400", "57600", "115200", "230400"};
 
+// What an open that failed with code found at the device's path, in plain
+// words; nullptr where the box's text says all there is.
+const char* PlainOpenFailure(std::int32_t code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return "no such device";
+    case ERROR_INVALID_FUNCTION:
+      return "not a serial device";
+    default:
+      return nullptr;
+  }
+}
+
 // Checks the one item whose text equals text; an unknown text checks none.
 void CheckMatching(QAction* const* items, const char* const* texts, int count, const char* text) {
   for (int i = 0; i < count; ++i) {
@@ -37,10 +50,11 @@ void CheckMatching(QAction* const* items, const char* const* texts, int count, c
 
 // Closes the port and opens the named one; the timer runs only while a port
 // is open, so it is stopped around the change. The port in use chosen again
-// only beeps, unless its device vanished: then it is opened afresh.
+// only beeps, unless it is closed (a failed open: the choice tries again) or
+// its device vanished: then it is opened afresh.
 void TMainForm::ChangePort(const char* name) {
   if (FPort == nullptr || name == nullptr ||
-      (std::strcmp(name, FPort->Name()) == 0 && FPort->Detached() == 0)) {
+      (std::strcmp(name, FPort->Name()) == 0 && FPort->IsOpen() && FPort->Detached() == 0)) {
     MessageBeep(kDefaultBeep);
     return;
   }
@@ -108,7 +122,9 @@ void TMainForm::ChangeBaud(const char* rate) {
     MessageBeep(kDefaultBeep);
     return;
   }
-  if (std::strcmp(rate, FPort->Baud()) == 0) return;
+  // The rate in force chosen again changes nothing on an open port; on a
+  // closed one it tries the open again.
+  if (std::strcmp(rate, FPort->Baud()) == 0 && FPort->IsOpen()) return;
   FPort->SetBaudName(rate);
   FSendChunk = SendChunkSize();
 
@@ -327,6 +343,15 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   const char* name = FPort != nullptr ? FPort->Name() : "";
   char detailText[256];
   std::snprintf(detailText, sizeof detailText, detail, name, group, group);
+  // A device that is not there: the path looked for, so the user can see
+  // whether the name leads where they meant.
+  char device[kDevicePathSize] = {};
+  const char* reason = PlainOpenFailure(code);
+  if (reason != nullptr && FPort != nullptr && !FPort->NameCut() &&
+      GetCommPortPathA(name, device, sizeof device) != 0) {
+    const std::size_t used = std::strlen(detailText);
+    std::snprintf(detailText + used, sizeof detailText - used, "\n\r%s: %s", device, reason);
+  }
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
 #if defined(__GNUC__) && !defined(__clang__)

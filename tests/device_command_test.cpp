@@ -128,7 +128,8 @@ TEST_F(DeviceCommandTest, PathThatIsNoDeviceShowsTheOpenErrorBox) {
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.");
+              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.\n\r" + path +
+                  ": no such device");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     ExpectPortState(f, false, "COM5/115200 disabled");
 

@@ -56,8 +56,11 @@ TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortCont
     ui.whileBoxOpen = nullptr;
 
     ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string device =
+        mappedToMissingDevice ? dir.filePath("no-such-tty").toStdString() : "scripted:COM2";
     EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.");
+              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.\n\r" + device +
+                  ": no such device");
     EXPECT_EQ(ui.boxes[0].caption, "Error");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     EXPECT_FALSE(visibleDuringBox);
@@ -180,9 +183,9 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.FormHeight(), 453 + form.MainMenu1->sizeHint().height());
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
-  EXPECT_EQ(Captions(form.MainMenu1->actions()),
-            (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Transfer",
-                                  "&View"}));
+  EXPECT_EQ(
+      Captions(form.MainMenu1->actions()),
+      (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Transfer", "&View"}));
   // After COM9 a separator, then the device dialog's item.
   EXPECT_EQ(Captions(form.COM1->actions()),
             (std::vector<QString>{"COM&1", "COM&2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",

@@ -138,6 +138,21 @@ TEST_F(StatusBarTest, WithoutAPortAllLampsAreGreenAndTheRecordStays) {
   EXPECT_EQ(f.ModemStateChanged(), 0);
 }
 
+// A device that refuses the drops at close still counts DTR and RTS as
+// raised; once the switch to a port that does not open leaves none open, the
+// output lamps are dark all the same.
+TEST_F(StatusBarTest, OutputLampsAreDarkOnceThePortIsClosed) {
+  TMainForm& f = Create();
+  ScriptedSerial::Attach("COM5")->openError = ERROR_FILE_NOT_FOUND;
+  com2->escapeError = ERROR_INVALID_FUNCTION;
+  f.ChangePort("COM5");
+  ASSERT_FALSE(f.FPort->IsOpen());
+  ASSERT_NE(f.FPort->DTR(), 0);
+  const std::array<TColor, 6> colours = PanelColours();
+  EXPECT_EQ(colours[spDTR], clGreen);
+  EXPECT_EQ(colours[spRTS], clGreen);
+}
+
 // Each label's text box starts 10 pixels right of its panel's left edge; the
 // status text 2 pixels below the top, the lamps 1 pixel.
 TEST_F(StatusBarTest, LabelsSitAtTheirOffsetsInThePanel) {

@@ -271,6 +271,7 @@ void TMainForm::UpdateToggleButtons() {
   Echobtn->Repaint();
   HexBtn->SetFontColor(FHex != 0 ? clRed : clBlack);
   HexBtn->Repaint();
+  CheckViewItems();
 }
 
 void TMainForm::CheckBaudItems(const char* text) {

@@ -79,7 +79,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CheckPortItems(port);
   // The screen of the mode set: the emulation's, or its hex view.
   FSavedAnsi = FAnsi;
+  FSavedPanel = Panel1->isVisibleTo(this) ? 1 : 0;
+  FSavedHex = FHex;
+  FSavedEcho = FEcho;
   CheckModeItems();
+  CheckViewItems();
   if (FAnsi == 2) {
     FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
     if (FHex == 0) FScreen = FVtermScreen.get();
@@ -261,6 +265,7 @@ void TMainForm::CreateMenus() {
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
   CreateTransferMenu();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+  CreateViewItems();
   CreateModeItems();
 }
 

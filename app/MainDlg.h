@@ -106,6 +106,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
   QMenu* View1 = nullptr;
+  // The View menu's toggles, checked while the panel shows, hex or echo is on.
+  QAction *ButtonPanel1 = nullptr, *Hex1 = nullptr, *Echo1 = nullptr;
   // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
   // The Transfer menu: the protocols' send and receive items, "Cancel
@@ -187,6 +189,11 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // The ANSI value of the settings file, which SaveSettings replaces with a
   // changed mode.
   std::int32_t FSavedAnsi = 0;
+  // PANEL, HEX and ECHO as the settings file gave them, which SaveSettings
+  // replaces with changed ones.
+  std::int32_t FSavedPanel = 0;
+  std::int32_t FSavedHex = 0;
+  std::int32_t FSavedEcho = 0;
   // The shown screen's cursor was visible when the caret last followed it.
   bool FCursorShown = true;
   // The device paths chosen in the device dialog, by the port name they were
@@ -289,6 +296,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void ToggleRTSClick(TObject* Sender);
   void HexBtnClick(TObject* Sender);
   void EchobtnClick(TObject* Sender);
+  // The View menu's first items (app/ViewMenu.cpp).
+  void ButtonPanel1Click(TObject* Sender);
+  void CheckViewItems();
   void Disconnect1Click(TObject* Sender);
   void UpdateToggleButtons();
   // The screen modes (app/ScreenMode.cpp): switching clears the screen and
@@ -487,6 +497,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   bool MouseReporting(TShiftState shift) const;
   void ReportMouse(int button, bool pressed, TShiftState shift, int x, int y);
   void CreateModeItems();
+  void CreateViewItems();
   // What the screens tell the window (screen/ScreenHost.cpp).
   TCell* RowScrollingOff(const TTerminalBackend& screen) override;
   void CursorMoved(const TTerminalBackend& screen) override;

@@ -1,8 +1,9 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
 // writes the port name and baud text back at close when either changed, the
-// screen mode (ANSI) when it changed, and the devices chosen in the device
-// dialog, and says so when it cannot.
+// screen mode (ANSI), the button panel, hex and echo (PANEL, HEX, ECHO) each
+// when it changed, and the devices chosen in the device dialog, and says so
+// when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
@@ -72,7 +73,18 @@ void TMainForm::SaveSettings() {
   const bool portChanged =
       std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
   const bool modeChanged = FAnsi != FSavedAnsi;
-  if (!portChanged && !modeChanged && FChosenDevices.empty()) return;
+  // The View menu's toggles, each written only when it changed.
+  const struct {
+    const char* key;
+    std::int32_t now, saved;
+  } toggles[] = {
+      {"PANEL", Panel1->isVisibleTo(this) ? 1 : 0, FSavedPanel},
+      {"HEX", FHex != 0 ? 1 : 0, FSavedHex},
+      {"ECHO", FEcho != 0 ? 1 : 0, FSavedEcho},
+  };
+  bool toggleChanged = false;
+  for (const auto& toggle : toggles) toggleChanged |= toggle.now != toggle.saved;
+  if (!portChanged && !modeChanged && !toggleChanged && FChosenDevices.empty()) return;
   char path[MAX_PATH];
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
@@ -94,6 +106,12 @@ void TMainForm::SaveSettings() {
     std::snprintf(ansi, sizeof ansi, "%d", static_cast<int>(FAnsi));
     if (!WritePrivateProfileStringA(kSection, "ANSI", ansi, path) && lost[0] == '\0')
       std::snprintf(lost, sizeof lost, "The screen mode chosen will not be used next time.");
+  }
+  for (const auto& toggle : toggles) {
+    if (toggle.now == toggle.saved) continue;
+    if (!WritePrivateProfileStringA(kSection, toggle.key, toggle.now != 0 ? "1" : "0", path) &&
+        lost[0] == '\0')
+      std::snprintf(lost, sizeof lost, "The view chosen will not be used next time.");
   }
   const std::string deviceLost = SaveChosenDevices(path);
   // One box: a file that refused one write refused the others too.

@@ -133,7 +133,7 @@ void TMainForm::Release(TRelease how) {
 }
 
 void TMainForm::CreateComponents() {
-  setWindowTitle(QStringLiteral("Brakmo - Terminal V 1.00"));
+  UpdateCaption();
   setWindowIcon(TerminalIcon());
   setFont(DialogFont());
   CreateMenus();

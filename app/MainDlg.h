@@ -314,7 +314,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void ShowOpenError(std::int32_t code);
 
   // ---------------------------------------------------------------- status bar (app/)
+  // Also brings the caption up to date (UpdateCaption).
   void BuildStatusText();
+  void UpdateCaption();
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
   int ModemStateChanged();
 

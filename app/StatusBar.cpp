@@ -28,6 +28,7 @@ void DrawLamp(TCanvas& canvas, const QRect& rect, bool on, const char* label) {
 }  // namespace
 
 void TMainForm::BuildStatusText() {
+  UpdateCaption();
   if (FPort == nullptr) {
     FStatusText = QStringLiteral("Disabled");
     return;

@@ -176,7 +176,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.FCaretHeight, form.FCellHeight - 3);
   EXPECT_TRUE(form.Panel1->isHidden());
 
-  EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00");
+  EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00 - COM2 scripted:COM2");
   EXPECT_FALSE(form.windowIcon().isNull());
   // Designed size: a 735 x 453 client area below the menu bar, fixed.
   EXPECT_EQ(form.FormWidth(), 735);

@@ -74,6 +74,25 @@ TEST_F(StatusBarTest, StatusTextFollowsThePortObject) {
   EXPECT_EQ(f.FStatusText, "Disabled");
 }
 
+// While a port is open the caption names it and its device; a port that
+// did not open, or was closed, leaves the program's name alone.
+TEST_F(StatusBarTest, CaptionNamesThePortAndItsDeviceWhileOpen) {
+  const std::string plain = "Brakmo - Terminal V 1.00";
+  TMainForm& f = Create();
+  EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
+
+  WriteSettings("[PORTS]\nCOM4=/dev/brakmo-missing\n");
+  f.LoadPortMap();
+  f.ChangePort("COM4");
+  EXPECT_EQ(f.windowTitle().toStdString(), plain);
+
+  f.ChangePort("COM2");
+  EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
+  f.FormClose(&f);
+  f.BuildStatusText();
+  EXPECT_EQ(f.windowTitle().toStdString(), plain);
+}
+
 TEST_F(StatusBarTest, LampColoursAndRecordedInputLines) {
   struct Case {
     const char* name;

@@ -388,7 +388,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // transfer panel says so.
   void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
-  void OpenCaptureFile(const char* path);
+  // Starts a capture into path, emptied first, or kept and written after
+  // with efAppend.
+  void OpenCaptureFile(const char* path, TExistingFile existing = efReplace);
   void StopCapture();
   void CaptureStep(DWORD n);
   // The port is lost under the transfers (transfer/PortLoss.cpp): a file

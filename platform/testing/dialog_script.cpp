@@ -49,6 +49,14 @@ bool DialogScript::ConfirmOverwrite(const QString& name) {
   return confirmOverwrite_;
 }
 
+TExistingFile DialogScript::AskAppendOrReplace(const QString& name) {
+  existingAsked.push_back(name.toStdString());
+  if (existingFiles.empty()) return efAppend;
+  const TExistingFile answer = existingFiles.front();
+  existingFiles.pop_front();
+  return answer;
+}
+
 void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }

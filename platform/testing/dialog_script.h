@@ -40,6 +40,8 @@ class DialogScript : public DialogHost {
   // Takes the next of folders; with none left the user cancels.
   std::optional<QString> AskFolder(const QString& title, const QString& current) override;
   bool ConfirmOverwrite(const QString& name) override;
+  // Takes the next of existingFiles; with none left the default, Append.
+  TExistingFile AskAppendOrReplace(const QString& name) override;
   void ExplainRefusal(const QString& text) override;
   // Takes the next of devicePaths; with none left the user cancels.
   std::optional<QString> AskDevicePath(const QString& current) override;
@@ -49,6 +51,10 @@ class DialogScript : public DialogHost {
   std::vector<unsigned> optionsSeen;        // Options of each
   std::vector<std::string> overwriteAsked;  // names the overwrite question was asked for
   std::vector<std::string> refusals;        // each refusal's explanation
+  // The answers to the append-or-replace question, and the names it was
+  // asked for.
+  std::deque<TExistingFile> existingFiles;
+  std::vector<std::string> existingAsked;
 
   // Dialogs of several files: the files each confirms, nullopt where the
   // user cancels.

@@ -78,19 +78,35 @@ void TMainForm::SwitchPort(const char* name) {
   ShowPortLoss();
 }
 
+// The port name a device is chosen for: the port in use when its name leads
+// to a device (COM1 to COM9, or a name "PORTS" maps), else COM2, so that
+// whatever "COM" holds (a path, say) never becomes a key of "PORTS".
+std::string TMainForm::DevicePortName() const {
+  char device[kDevicePathSize] = {};
+  if (FPort != nullptr && !FPort->NameCut() &&
+      GetCommPortPathA(FPort->Name(), device, sizeof device) != 0)
+    return FPort->Name();
+  return "COM2";
+}
+
 // Asks which device the port name in use opens, starting at the one it opens
-// now.
+// now; the dialog's title says which port that is.
 void TMainForm::Device1Click(TObject* Sender) {
   if (FPort == nullptr) return;
+  const std::string name = DevicePortName();
   char device[kDevicePathSize] = {};
-  GetCommPortPathA(FPort->Name(), device, sizeof device);
+  GetCommPortPathA(name.c_str(), device, sizeof device);
   DeviceDialog1.FileName = QFile::decodeName(device);
+  DeviceDialog1.Title = QStringLiteral("Device for ") + QString::fromStdString(name);
+  if (name != FPort->Name())
+    DeviceDialog1.Title +=
+        QStringLiteral(" (%1 is not a port name)").arg(QString::fromLatin1(FPort->Name()));
   bool chosen = false;
   WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
   if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
 }
 
-// Maps the port name in use to the device at path, for the rest of the
+// Maps the port name in use (DevicePortName) to the device at path, for the rest of the
 // session and (SaveSettings) in the settings file, and opens the port there
 // as the COM items open a port. The device the open port already uses only
 // beeps; a closed or vanished one is opened afresh.
@@ -101,10 +117,11 @@ void TMainForm::ChangeDevice(const char* path) {
   }
   // SetPortName copies from its argument into the port object.
   char name[sizeof FPort->FName];
-  std::snprintf(name, sizeof name, "%s", FPort->Name());
+  std::snprintf(name, sizeof name, "%s", DevicePortName().c_str());
   char device[kDevicePathSize] = {};
   GetCommPortPathA(name, device, sizeof device);
-  const bool inUse = std::strcmp(device, path) == 0 && FPort->IsOpen() && FPort->Detached() == 0;
+  const bool inUse = std::strcmp(name, FPort->Name()) == 0 && std::strcmp(device, path) == 0 &&
+                     FPort->IsOpen() && FPort->Detached() == 0;
   // A name or path the settings file could not hold is refused before the
   // port is touched.
   if (inUse || !SetCommPortPathA(name, path)) {

@@ -283,6 +283,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void NCOM9Click(TObject* Sender);
   void Device1Click(TObject* Sender);
   void ChangeDevice(const char* path);
+  // The port name the device dialog maps: the port in use, or COM2 when its
+  // name leads to no device.
+  std::string DevicePortName() const;
   void N12001Click(TObject* Sender);
   void N24001Click(TObject* Sender);
   void N48001Click(TObject* Sender);

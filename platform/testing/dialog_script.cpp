@@ -61,7 +61,8 @@ void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }
 
-std::optional<QString> DialogScript::AskDevicePath(const QString& current) {
+std::optional<QString> DialogScript::AskDevicePath(const QString& title, const QString& current) {
+  deviceDialogTitles.push_back(title.toStdString());
   deviceDialogsAt.push_back(current.toStdString());
   if (devicePaths.empty()) return std::nullopt;
   const std::optional<std::string> path = std::move(devicePaths.front());

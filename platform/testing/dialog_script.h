@@ -44,7 +44,7 @@ class DialogScript : public DialogHost {
   TExistingFile AskAppendOrReplace(const QString& name) override;
   void ExplainRefusal(const QString& text) override;
   // Takes the next of devicePaths; with none left the user cancels.
-  std::optional<QString> AskDevicePath(const QString& current) override;
+  std::optional<QString> AskDevicePath(const QString& title, const QString& current) override;
 
   std::deque<Answer> answers;
   int shown = 0;                            // file dialogs shown
@@ -70,6 +70,7 @@ class DialogScript : public DialogHost {
   // and the device each started at.
   std::deque<std::optional<std::string>> devicePaths;
   std::vector<std::string> deviceDialogsAt;
+  std::vector<std::string> deviceDialogTitles;
 
   // Macros dialogs: the texts each confirms, nullopt where the user cancels
   // (and with none left); the texts each started with; what the check said

@@ -106,8 +106,9 @@ class DesktopDialogHost : public DialogHost {
   void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
 
   // Over the window that asks, so it opens where the user looks.
-  std::optional<QString> AskDevicePath(const QString& current) override {
+  std::optional<QString> AskDevicePath(const QString& title, const QString& current) override {
     TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());
+    if (!title.isEmpty()) picker.setWindowTitle(title);
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     return picker.Path();
   }

@@ -95,9 +95,10 @@ class DialogHost {
   // Tells why the chosen name was refused, before the next AskFileName.
   virtual void ExplainRefusal(const QString& text) = 0;
   // Asks for the path of a serial device, showing the devices present and
-  // starting at current (the port's device now); nullopt when the user
-  // cancels. The desktop's host shows TDevicePicker (vcl/device_dialog.h).
-  virtual std::optional<QString> AskDevicePath(const QString& current) = 0;
+  // starting at current (the port's device now), under title (which port it
+  // is for); nullopt when the user cancels. The desktop's host shows
+  // TDevicePicker (vcl/device_dialog.h).
+  virtual std::optional<QString> AskDevicePath(const QString& title, const QString& current) = 0;
   // Asks for the twelve macro texts, starting at texts, with check telling
   // what is wrong with one (an empty text: nothing); nullopt when the user
   // cancels. The desktop's host shows TMacroEditor (vcl/macros_dialog.h).

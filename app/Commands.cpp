@@ -23,6 +23,19 @@ constexpr char kNoAccessDetail[] =
 const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
                                   "COM6", "COM7", "COM8", "COM9"};
 
+// What an open that failed with code found at the device's path, in plain
+// words; nullptr where the box's text says all there is.
+const char* PlainOpenFailure(std::int32_t code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return "no such device";
+    case ERROR_INVALID_FUNCTION:
+      return "not a serial device";
+    default:
+      return nullptr;
+  }
+}
+
 // Checks the one item whose text equals text; an unknown text checks none.
 void CheckMatching(QAction* const* items, const char* const* texts, int count, const char* text) {
   for (int i = 0; i < count; ++i) {
@@ -36,10 +49,11 @@ void CheckMatching(QAction* const* items, const char* const* texts, int count, c
 
 // Closes the port and opens the named one; the timer runs only while a port
 // is open, so it is stopped around the change. The port in use chosen again
-// only beeps, unless its device vanished: then it is opened afresh.
+// only beeps, unless it is closed (a failed open: the choice tries again) or
+// its device vanished: then it is opened afresh.
 void TMainForm::ChangePort(const char* name) {
   if (FPort == nullptr || name == nullptr ||
-      (std::strcmp(name, FPort->Name()) == 0 && FPort->Detached() == 0)) {
+      (std::strcmp(name, FPort->Name()) == 0 && FPort->IsOpen() && FPort->Detached() == 0)) {
     MessageBeep(kDefaultBeep);
     return;
   }
@@ -63,19 +77,35 @@ void TMainForm::SwitchPort(const char* name) {
   ShowPortLoss();
 }
 
+// The port name a device is chosen for: the port in use when its name leads
+// to a device (COM1 to COM9, or a name "PORTS" maps), else COM2, so that
+// whatever "COM" holds (a path, say) never becomes a key of "PORTS".
+std::string TMainForm::DevicePortName() const {
+  char device[kDevicePathSize] = {};
+  if (FPort != nullptr && !FPort->NameCut() &&
+      GetCommPortPathA(FPort->Name(), device, sizeof device) != 0)
+    return FPort->Name();
+  return "COM2";
+}
+
 // Asks which device the port name in use opens, starting at the one it opens
-// now.
+// now; the dialog's title says which port that is.
 void TMainForm::Device1Click(TObject* Sender) {
   if (FPort == nullptr) return;
+  const std::string name = DevicePortName();
   char device[kDevicePathSize] = {};
-  GetCommPortPathA(FPort->Name(), device, sizeof device);
+  GetCommPortPathA(name.c_str(), device, sizeof device);
   DeviceDialog1.FileName = QFile::decodeName(device);
+  DeviceDialog1.Title = QStringLiteral("Device for ") + QString::fromStdString(name);
+  if (name != FPort->Name())
+    DeviceDialog1.Title +=
+        QStringLiteral(" (%1 is not a port name)").arg(QString::fromLatin1(FPort->Name()));
   bool chosen = false;
   WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
   if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
 }
 
-// Maps the port name in use to the device at path, for the rest of the
+// Maps the port name in use (DevicePortName) to the device at path, for the rest of the
 // session and (SaveSettings) in the settings file, and opens the port there
 // as the COM items open a port. The device the open port already uses only
 // beeps; a closed or vanished one is opened afresh.
@@ -86,10 +116,11 @@ void TMainForm::ChangeDevice(const char* path) {
   }
   // SetPortName copies from its argument into the port object.
   char name[sizeof FPort->FName];
-  std::snprintf(name, sizeof name, "%s", FPort->Name());
+  std::snprintf(name, sizeof name, "%s", DevicePortName().c_str());
   char device[kDevicePathSize] = {};
   GetCommPortPathA(name, device, sizeof device);
-  const bool inUse = std::strcmp(device, path) == 0 && FPort->IsOpen() && FPort->Detached() == 0;
+  const bool inUse = std::strcmp(name, FPort->Name()) == 0 && std::strcmp(device, path) == 0 &&
+                     FPort->IsOpen() && FPort->Detached() == 0;
   // A name or path the settings file could not hold is refused before the
   // port is touched.
   if (inUse || !SetCommPortPathA(name, path)) {
@@ -107,7 +138,9 @@ void TMainForm::ChangeBaud(const char* rate) {
     MessageBeep(kDefaultBeep);
     return;
   }
-  if (std::strcmp(rate, FPort->Baud()) == 0) return;
+  // The rate in force chosen again changes nothing on an open port; on a
+  // closed one it tries the open again.
+  if (std::strcmp(rate, FPort->Baud()) == 0 && FPort->IsOpen()) return;
   FPort->SetBaudName(rate);
   FSendChunk = SendChunkSize();
 
@@ -254,6 +287,7 @@ void TMainForm::UpdateToggleButtons() {
   Echobtn->Repaint();
   HexBtn->SetFontColor(FHex != 0 ? clRed : clBlack);
   HexBtn->Repaint();
+  CheckViewItems();
 }
 
 // The rate items are the Baud menu's checkable ones, captioned with their
@@ -329,6 +363,15 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   const char* name = FPort != nullptr ? FPort->Name() : "";
   char detailText[256];
   std::snprintf(detailText, sizeof detailText, detail, name, group, group);
+  // A device that is not there: the path looked for, so the user can see
+  // whether the name leads where they meant.
+  char device[kDevicePathSize] = {};
+  const char* reason = PlainOpenFailure(code);
+  if (reason != nullptr && FPort != nullptr && !FPort->NameCut() &&
+      GetCommPortPathA(name, device, sizeof device) != 0) {
+    const std::size_t used = std::strlen(detailText);
+    std::snprintf(detailText + used, sizeof detailText - used, "\n\r%s: %s", device, reason);
+  }
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
 #if defined(__GNUC__) && !defined(__clang__)

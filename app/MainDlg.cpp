@@ -80,7 +80,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CheckPortItems(port);
   // The screen of the mode set: the emulation's, or its hex view.
   FSavedAnsi = FAnsi;
+  FSavedPanel = Panel1->isVisibleTo(this) ? 1 : 0;
+  FSavedHex = FHex;
+  FSavedEcho = FEcho;
   CheckModeItems();
+  CheckViewItems();
   if (FAnsi == 2) {
     FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
     if (FHex == 0) FScreen = FVtermScreen.get();
@@ -130,7 +134,7 @@ void TMainForm::Release(TRelease how) {
 }
 
 void TMainForm::CreateComponents() {
-  setWindowTitle(QStringLiteral("Brakmo - Terminal V 1.00"));
+  UpdateCaption();
   setWindowIcon(TerminalIcon());
   setFont(DialogFont());
   CreateMenus();
@@ -264,6 +268,7 @@ void TMainForm::CreateMenus() {
   CreateLineMenu();
   CreateTransferMenu();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+  CreateViewItems();
   CreateModeItems();
 }
 

@@ -112,6 +112,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   QMenu* Line1 = nullptr;
   QAction* SendBreak1 = nullptr;
   QMenu* View1 = nullptr;
+  // The View menu's toggles, checked while the panel shows, hex or echo is on.
+  QAction *ButtonPanel1 = nullptr, *Hex1 = nullptr, *Echo1 = nullptr;
   // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
   // The Transfer menu: the protocols' send and receive items, "Cancel
@@ -193,6 +195,11 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // The ANSI value of the settings file, which SaveSettings replaces with a
   // changed mode.
   std::int32_t FSavedAnsi = 0;
+  // PANEL, HEX and ECHO as the settings file gave them, which SaveSettings
+  // replaces with changed ones.
+  std::int32_t FSavedPanel = 0;
+  std::int32_t FSavedHex = 0;
+  std::int32_t FSavedEcho = 0;
   // The shown screen's cursor was visible when the caret last followed it.
   bool FCursorShown = true;
   // The line keys as the settings file gave them, which SaveSettings writes
@@ -302,6 +309,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void NCOM9Click(TObject* Sender);
   void Device1Click(TObject* Sender);
   void ChangeDevice(const char* path);
+  // The port name the device dialog maps: the port in use, or COM2 when its
+  // name leads to no device.
+  std::string DevicePortName() const;
   void N12001Click(TObject* Sender);
   void N24001Click(TObject* Sender);
   void N48001Click(TObject* Sender);
@@ -315,6 +325,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void ToggleRTSClick(TObject* Sender);
   void HexBtnClick(TObject* Sender);
   void EchobtnClick(TObject* Sender);
+  // The View menu's first items (app/ViewMenu.cpp).
+  void ButtonPanel1Click(TObject* Sender);
+  void CheckViewItems();
   void Disconnect1Click(TObject* Sender);
   void UpdateToggleButtons();
   // The screen modes (app/ScreenMode.cpp): switching clears the screen and
@@ -330,7 +343,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void ShowOpenError(std::int32_t code);
 
   // ---------------------------------------------------------------- status bar (app/)
+  // Also brings the caption up to date (UpdateCaption).
   void BuildStatusText();
+  void UpdateCaption();
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
   int ModemStateChanged();
 
@@ -402,7 +417,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // transfer panel says so.
   void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
-  void OpenCaptureFile(const char* path);
+  // Starts a capture into path, emptied first, or kept and written after
+  // with efAppend.
+  void OpenCaptureFile(const char* path, TExistingFile existing = efReplace);
   void StopCapture();
   void CaptureStep(DWORD n);
   // The port is lost under the transfers (transfer/PortLoss.cpp): a file
@@ -516,6 +533,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   bool MouseReporting(TShiftState shift) const;
   void ReportMouse(int button, bool pressed, TShiftState shift, int x, int y);
   void CreateModeItems();
+  void CreateViewItems();
   // What the screens tell the window (screen/ScreenHost.cpp).
   TCell* RowScrollingOff(const TTerminalBackend& screen) override;
   void CursorMoved(const TTerminalBackend& screen) override;

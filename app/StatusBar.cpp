@@ -29,6 +29,7 @@ void DrawLamp(TCanvas& canvas, const QRect& rect, bool on, const char* label) {
 }  // namespace
 
 void TMainForm::BuildStatusText() {
+  UpdateCaption();
   if (FPort == nullptr) {
     FStatusText = QStringLiteral("Disabled");
     return;
@@ -53,8 +54,9 @@ void TMainForm::BuildStatusText() {
 void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
-  // While the device is gone no line is driven, whatever was last set.
-  const bool linesSet = FPort != nullptr && FPort->Detached() == 0;
+  // While the port is closed or its device gone no line is driven, whatever
+  // was last set (a device that refused the drop at close still counts it).
+  const bool linesSet = FPort != nullptr && FPort->IsOpen() && FPort->Detached() == 0;
   // The input-line lamps record what they showed, for ModemStateChanged;
   // without a port they are drawn off and the record is kept.
   auto inputLamp = [&](int reading, std::int32_t& last, const char* label) {

@@ -48,6 +48,8 @@ class TComPort {
   // A name longer than FName holds is kept cut for the messages, but Open then
   // fails with ERROR_FILE_NOT_FOUND: a cut name never opens another port.
   void SetPortName(const char* name);
+  // The name in FName is a cut one: no device was looked for.
+  bool NameCut() const { return FNameCut; }
   void SetBaudName(const char* baud);
   void SetCtsFlow(int on);
   int CtsFlow() const;

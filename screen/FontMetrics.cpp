@@ -61,7 +61,7 @@ void TMainForm::ApplyFontMetrics() {
     FBaseHeight = FormHeight();  // the designed height
   }
   // isVisibleTo: the window itself is not shown yet during construction.
-  if (Panel1->isVisibleTo(this)) SetFormHeight(FBaseHeight + kPanelExtraHeight);
+  SetFormHeight(FBaseHeight + (Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0));
   if (size() != before) KeepOnWorkArea(false);
 
   FCaretHeight = FCellHeight - 3;

@@ -1,8 +1,9 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". LoadSettings reads it once during construction, SaveSettings
 // writes the port name and baud text back at close when either changed, the
-// screen mode (ANSI) and the line keys (settings/LineKeys.h) that changed, and
-// the devices chosen in the device dialog, and says so when it cannot.
+// screen mode (ANSI), the line keys (settings/LineKeys.h), the button panel,
+// hex and echo (PANEL, HEX, ECHO) each when it changed, and the devices chosen
+// in the device dialog, and says so when it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
@@ -81,7 +82,19 @@ void TMainForm::SaveSettings() {
   const bool lineChanged = lineNow.Line != FLineKeysRead.Line ||
                            lineNow.Enter != FLineKeysRead.Enter ||
                            lineNow.ImplicitCR != FLineKeysRead.ImplicitCR;
-  if (!portChanged && !modeChanged && !lineChanged && FChosenDevices.empty()) return;
+  // The View menu's toggles, each written only when it changed.
+  const struct {
+    const char* key;
+    std::int32_t now, saved;
+  } toggles[] = {
+      {"PANEL", Panel1->isVisibleTo(this) ? 1 : 0, FSavedPanel},
+      {"HEX", FHex != 0 ? 1 : 0, FSavedHex},
+      {"ECHO", FEcho != 0 ? 1 : 0, FSavedEcho},
+  };
+  bool toggleChanged = false;
+  for (const auto& toggle : toggles) toggleChanged |= toggle.now != toggle.saved;
+  if (!portChanged && !modeChanged && !lineChanged && !toggleChanged && FChosenDevices.empty())
+    return;
   char path[MAX_PATH];
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
@@ -106,6 +119,12 @@ void TMainForm::SaveSettings() {
   }
   if (lineChanged && !SaveLineKeys(path, FLineKeysRead, lineNow) && lost[0] == '\0')
     std::snprintf(lost, sizeof lost, "The line settings chosen will not be used next time.");
+  for (const auto& toggle : toggles) {
+    if (toggle.now == toggle.saved) continue;
+    if (!WritePrivateProfileStringA(kSection, toggle.key, toggle.now != 0 ? "1" : "0", path) &&
+        lost[0] == '\0')
+      std::snprintf(lost, sizeof lost, "The view chosen will not be used next time.");
+  }
   const std::string deviceLost = SaveChosenDevices(path);
   // One box: a file that refused one write refused the others too.
   if (lost[0] == '\0' && !deviceLost.empty())

@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr unsigned kCaptureOptions =
-    ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+constexpr unsigned kCaptureOptions = ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
 
 std::string ReadAll(const std::string& path) {
   QFile f(QFile::decodeName(path.c_str()));
@@ -70,7 +69,8 @@ TEST_F(CaptureTest, BytesArriveAsReceivedInEveryScreenMode) {
     SCOPED_TRACE(testing::Message() << "hex " << m.hex << " ansi " << m.ansi);
     f.FHex = m.hex;
     f.FAnsi = m.ansi;
-    const std::string path = Path("modes.log");
+    const std::string path =
+        Path(("modes" + std::to_string(m.hex) + std::to_string(m.ansi) + ".log").c_str());
     Capture(f, path);
     ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
     // In three ticks, the middle one cutting an escape sequence in two.
@@ -98,22 +98,46 @@ TEST_F(CaptureTest, TypedEchoIsNotCaptured) {
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "typed\rmore");
 }
 
-// An existing file is emptied; the dialog gets exactly the four options, on
-// every use, whatever they were before.
-TEST_F(CaptureTest, ExistingFileIsEmptiedAndDialogOptionsAreSet) {
+// An existing file is asked about: appended to, emptied, or left alone. The
+// dialog gets exactly the three options, on every use, whatever they were
+// before; a new file is not asked about.
+TEST_F(CaptureTest, ExistingFileIsAppendedToOrReplacedAsAnswered) {
+  struct Case {
+    const char* name;
+    std::optional<TExistingFile> answer;  // nullopt: the question's default
+    bool running;
+    const char* after;  // the file after "new" arrived
+  };
+  const Case cases[] = {
+      {"default", std::nullopt, true, "old\nnew"},
+      {"append", efAppend, true, "old\nnew"},
+      {"replace", efReplace, true, "new"},
+      {"cancel", efCancel, false, "old\n"},
+  };
   TMainForm& f = Start();
   const std::string path = Path("old.log");
-  WriteAll(path, "old contents that must go");
-  for (int use = 0; use < 2; ++use) {
-    f.OpenReceFile.Options = ofReadOnly | ofFileMustExist | ofEnableSizing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, "old\n");
+    dialogs.existingAsked.clear();
+    if (c.answer) dialogs.existingFiles.push_back(*c.answer);
+    f.OpenReceFile.Options = ofReadOnly | ofFileMustExist | ofEnableSizing | ofOverwritePrompt;
     Capture(f, path);
-    ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(dialogs.optionsSeen.back(), kCaptureOptions);
-    EXPECT_EQ(ReadAll(path), "");
+    EXPECT_EQ(dialogs.existingAsked, std::vector<std::string>{path});
+    EXPECT_TRUE(dialogs.overwriteAsked.empty());
+    EXPECT_EQ(f.FCaptureFile != INVALID_HANDLE_VALUE, c.running);
     DeliverAndTick(f, "new");
-    f.ReceFileBtnClick(f.ReceFileBtn);
-    EXPECT_EQ(ReadAll(path), "new");
+    if (c.running) f.ReceFileBtnClick(f.ReceFileBtn);
+    ExpectIdle(f);
+    EXPECT_EQ(ReadAll(path), c.after);
   }
+  dialogs.existingAsked.clear();
+  Capture(f, Path("fresh.log"));
+  EXPECT_TRUE(dialogs.existingAsked.empty());
+  DeliverAndTick(f, "new");
+  f.ReceFileBtnClick(f.ReceFileBtn);
+  EXPECT_EQ(ReadAll(Path("fresh.log")), "new");
 }
 
 TEST_F(CaptureTest, StartCommand) {
@@ -211,6 +235,7 @@ TEST_F(CaptureTest, WriteFailureEndsTheCapture) {
     }
 
     // A later capture starts normally.
+    QFile::remove(QString::fromStdString(Path("again.log")));
     Capture(f, Path("again.log"));
     DeliverAndTick(f, "again");
     f.ReceFileBtnClick(f.ReceFileBtn);

@@ -132,10 +132,12 @@ TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls)
   for (const Case& c : {Case{"scripted open error 2", true}, Case{"missing device", false}}) {
     SCOPED_TRACE(c.name);
     Discard();
+    std::string device = "scripted:COM7";
     if (c.scripted) {
       testing_seams::ScriptedSerial::Attach("COM7")->openError = ERROR_FILE_NOT_FOUND;
     } else {
-      WriteSettings("[PORTS]\nCOM7=" + dir.filePath("no-such-tty").toStdString() + "\n");
+      device = dir.filePath("no-such-tty").toStdString();
+      WriteSettings("[PORTS]\nCOM7=" + device + "\n");
     }
     TMainForm& f = Create();
     ASSERT_TRUE(f.FPort->IsOpen());
@@ -145,7 +147,8 @@ TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls)
 
     f.NCOM7Click(&f);
 
-    ExpectOneErrorBox("Cannot open COM7.\n\rThe COM7 identifier is invalid or unsupported.");
+    ExpectOneErrorBox("Cannot open COM7.\n\rThe COM7 identifier is invalid or unsupported.\n\r" +
+                      device + ": no such device");
     EXPECT_FALSE(timerDuringBox);
     EXPECT_FALSE(com2->isOpen);
     EXPECT_FALSE(f.FPort->IsOpen());
@@ -246,6 +249,37 @@ TEST_F(CommandsTest, RefusedPermissionNamesTheGroupToJoin) {
     ExpectPortControls(f, false);
   }
   ::chmod(slave.c_str(), info.st_mode & 07777);
+}
+
+// After a failed open, choosing the port or the rate already in force is
+// how the user tries again; a name that leads to no device says nothing of a
+// path.
+TEST_F(CommandsTest, ChoosingTheCurrentPortOrRateWhileClosedTriesAgain) {
+  struct Case {
+    const char* name;
+    QAction* TMainForm::*item;
+  };
+  for (const Case& c : {Case{"port", &TMainForm::COM21}, Case{"rate", &TMainForm::N1152002}}) {
+    SCOPED_TRACE(c.name);
+    Discard();
+    com2->openError = ERROR_ACCESS_DENIED;
+    TMainForm& f = Create();
+    ASSERT_FALSE(f.FPort->IsOpen());
+    com2->openError = 0;
+    ui.Clear();
+
+    (f.*c.item)->trigger();
+
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.beeps.empty());
+    EXPECT_TRUE(f.FPort->IsOpen());
+    EXPECT_TRUE(f.Timer1.isActive());
+    EXPECT_EQ(f.FStatusText, "COM2/115200 enabled");
+    ExpectPortControls(f, true);
+  }
+  ui.Clear();
+  form->ChangePort("COM12");
+  ExpectOneErrorBox("Cannot open COM12.\n\rThe COM12 identifier is invalid or unsupported.");
 }
 
 TEST_F(CommandsTest, RateWhileClosedOpensThePortAndStartsTheTimer) {
@@ -461,7 +495,7 @@ TEST_F(CommandsTest, OpenErrorTextForEachCode) {
       {-3, "COM2 is not open."},
       {-2, "COM2 is already open."},
       {5, "COM2 hardware is not available (is locked by another device)."},
-      {2, "The COM2 identifier is invalid or unsupported."},
+      {2, "The COM2 identifier is invalid or unsupported.\n\rscripted:COM2: no such device"},
       {-1, "The COM2 identifier is invalid or unsupported."},
       {0, "The COM2 identifier is invalid or unsupported."},
       {31, "The COM2 identifier is invalid or unsupported."},

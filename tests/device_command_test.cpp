@@ -128,7 +128,8 @@ TEST_F(DeviceCommandTest, PathThatIsNoDeviceShowsTheOpenErrorBox) {
 
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.");
+              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.\n\r" + path +
+                  ": no such device");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     ExpectPortState(f, false, "COM5/115200 disabled");
 
@@ -139,6 +140,39 @@ TEST_F(DeviceCommandTest, PathThatIsNoDeviceShowsTheOpenErrorBox) {
     ExpectPortState(f, true, "COM5/115200 enabled");
   }
   EXPECT_EQ(ReadAll(QString::fromStdString(file)), "keep");
+}
+
+// A "COM" value that leads to no device (a path, a name "PORTS" does not
+// hold) is not made a key: the dialog says the device is for COM2, and COM2
+// is opened there and saved.
+TEST_F(DeviceCommandTest, ANameThatIsNoPortChoosesTheDeviceOfCom2) {
+  PtyPair pty;
+  ASSERT_FALSE(pty.slavePath.empty());
+  for (const std::string& value : {pty.slavePath, std::string("COM12")}) {
+    SCOPED_TRACE(value);
+    Discard();
+    testing_seams::ScriptedSerial::DetachAll();
+    WriteSettings("[SETTINGS]\nCOM=" + value + "\nCTSCTRL=0\n");
+    TMainForm& f = Create();
+    ASSERT_FALSE(f.FPort->IsOpen());
+    ui.Clear();
+
+    Choose(f, pty.slavePath);
+
+    ASSERT_EQ(dialogs.deviceDialogTitles.size(), 1u);
+    EXPECT_EQ(dialogs.deviceDialogTitles[0], "Device for COM2 (" + value + " is not a port name)");
+    EXPECT_EQ(dialogs.deviceDialogsAt, std::vector<std::string>{"/dev/ttyS1"});
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_STREQ(f.FPort->Name(), "COM2");
+    EXPECT_TRUE(f.FPort->IsOpen());
+    CloseForm();
+    const std::string saved = ReadAll(IniPath());
+    EXPECT_NE(saved.find("COM=COM2\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[PORTS]\nCOM2=" + pty.slavePath + "\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(value + "="), std::string::npos) << saved;
+    dialogs.deviceDialogTitles.clear();
+    dialogs.deviceDialogsAt.clear();
+  }
 }
 
 // Cancelling changes nothing; the device already in use only beeps, as the
@@ -155,6 +189,7 @@ TEST_F(DeviceCommandTest, CancelOrTheDeviceInUseLeavesThePortAlone) {
   EXPECT_EQ(ui.beeps, std::vector<UINT>{kDefaultBeep});
 
   EXPECT_EQ(dialogs.deviceDialogsAt, std::vector<std::string>(2, device));
+  EXPECT_EQ(dialogs.deviceDialogTitles, std::vector<std::string>(2, "Device for COM2"));
   EXPECT_EQ(com2->opens, 1);
   EXPECT_EQ(com2->closes, 0);
   EXPECT_TRUE(f.Timer1.isActive());
@@ -177,6 +212,8 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
       "[PORTS]\r\n"
       "; the adapter on the bench\r\n"
       "COM7 = /dev/ttyUSB7\r\n";
+  std::string com5 = settings;
+  com5.replace(com5.find("COM12"), 5, "COM5");
   struct Case {
     const char* name;
     std::string before;
@@ -186,15 +223,17 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
   const Case cases[] = {
       {"a key that was there", settings + "com12=/nonexistent/ttyUSB1\r\n[Last]\r\nkey=value",
        chosen, settings + "COM12=" + chosen + "\r\n[Last]\r\nkey=value"},
-      {"a key that was missing", settings + "[Last]\r\nkey=value", chosen,
-       settings + "COM12=" + chosen + "\r\n[Last]\r\nkey=value"},
-      {"no section", "[SETTINGS]\nCOM=COM12\nCTSCTRL=0\n", chosen,
-       "[SETTINGS]\nCOM=COM12\nCTSCTRL=0\n[PORTS]\nCOM12=" + chosen + "\n"},
+      {"a key that was missing", com5 + "[Last]\r\nkey=value", chosen,
+       com5 + "COM5=" + chosen + "\r\n[Last]\r\nkey=value"},
+      {"no section", "[SETTINGS]\nCOM=COM3\nCTSCTRL=0\n", chosen,
+       "[SETTINGS]\nCOM=COM3\nCTSCTRL=0\n[PORTS]\nCOM3=" + chosen + "\n"},
       {"cancelled", settings + "com12=/nonexistent/ttyUSB1\r\n", std::nullopt, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Discard();
+    // Never the machine's own devices.
+    for (const char* name : {"COM3", "COM5"}) testing_seams::ScriptedSerial::Attach(name);
     WriteSettings(c.before);
     const ino_t inode = Inode(IniPath());
     TMainForm& f = Create();

@@ -165,7 +165,8 @@ TEST(DesktopDialogHost, AsksForADeviceWithTheDevicePicker) {
         picker->reject();
     });
     timer->start();
-    const std::optional<QString> answer = CurrentDialogHost().AskDevicePath("/dev/ttyS1");
+    const std::optional<QString> answer =
+        CurrentDialogHost().AskDevicePath(QString(), "/dev/ttyS1");
     EXPECT_EQ(answer, accept ? std::optional<QString>("/dev/pts/9") : std::nullopt);
   }
 }

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -157,7 +158,8 @@ TEST_F(DialogTest, FolderDialogTakesOnlyAFolder) {
   script.folders = {Path("existing.log"), Path("")};
   ASSERT_TRUE(folder.Execute());
   EXPECT_EQ(folder.Folder.toStdString(), Path(""));
-  EXPECT_EQ(script.refusals, (std::vector<std::string>{Path("existing.log") + " is not a folder."}));
+  EXPECT_EQ(script.refusals,
+            (std::vector<std::string>{Path("existing.log") + " is not a folder."}));
   EXPECT_EQ(script.foldersAt, (std::vector<std::string>(2, dir.path().toStdString())));
   EXPECT_EQ(script.folderTitles[0], "Receive with YMODEM");
   EXPECT_FALSE(folder.Execute());
@@ -205,6 +207,28 @@ TEST(DesktopDialogHost, AsksWithQtsFileDialogAndMessageBoxes) {
       box->button(button)->click();
     });
     EXPECT_EQ(host.ConfirmOverwrite(chosen), button == QMessageBox::Yes);
+  }
+
+  // The append-or-replace question: Append is the default (Enter), Escape
+  // cancels.
+  struct Existing {
+    const char* press;  // a button's text, or a key
+    TExistingFile answer;
+  };
+  for (const Existing e : {Existing{"Append", efAppend}, Existing{"Replace", efReplace},
+                           Existing{"Enter", efAppend}, Existing{"Escape", efCancel}}) {
+    SCOPED_TRACE(e.press);
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+      EXPECT_EQ(box->text(), chosen + " already exists.\nAppend to it or replace it?");
+      const QString press = QString::fromLatin1(e.press);
+      if (press == "Enter" || press == "Escape") {
+        QTest::keyClick(box, press == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+        return;
+      }
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == press) button->click();
+    });
+    EXPECT_EQ(host.AskAppendOrReplace(chosen), e.answer);
   }
 
   WhenOpen<QMessageBox>([](QMessageBox* box) {

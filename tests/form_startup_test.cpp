@@ -56,8 +56,11 @@ TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortCont
     ui.whileBoxOpen = nullptr;
 
     ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string device =
+        mappedToMissingDevice ? dir.filePath("no-such-tty").toStdString() : "scripted:COM2";
     EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.");
+              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.\n\r" + device +
+                  ": no such device");
     EXPECT_EQ(ui.boxes[0].caption, "Error");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     EXPECT_FALSE(visibleDuringBox);
@@ -173,7 +176,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.FCaretHeight, form.FCellHeight - 3);
   EXPECT_TRUE(form.Panel1->isHidden());
 
-  EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00");
+  EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00 - COM2 scripted:COM2");
   EXPECT_FALSE(form.windowIcon().isNull());
   // Designed size: a 735 x 453 client area below the menu bar, fixed.
   EXPECT_EQ(form.FormWidth(), 735);

@@ -74,6 +74,25 @@ TEST_F(StatusBarTest, StatusTextFollowsThePortObject) {
   EXPECT_EQ(f.FStatusText, "Disabled");
 }
 
+// While a port is open the caption names it and its device; a port that
+// did not open, or was closed, leaves the program's name alone.
+TEST_F(StatusBarTest, CaptionNamesThePortAndItsDeviceWhileOpen) {
+  const std::string plain = "Brakmo - Terminal V 1.00";
+  TMainForm& f = Create();
+  EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
+
+  WriteSettings("[PORTS]\nCOM4=/dev/brakmo-missing\n");
+  f.LoadPortMap();
+  f.ChangePort("COM4");
+  EXPECT_EQ(f.windowTitle().toStdString(), plain);
+
+  f.ChangePort("COM2");
+  EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
+  f.FormClose(&f);
+  f.BuildStatusText();
+  EXPECT_EQ(f.windowTitle().toStdString(), plain);
+}
+
 TEST_F(StatusBarTest, LampColoursAndRecordedInputLines) {
   struct Case {
     const char* name;
@@ -136,6 +155,21 @@ TEST_F(StatusBarTest, WithoutAPortAllLampsAreGreenAndTheRecordStays) {
   EXPECT_EQ(f.FLastCTS, 0);
   EXPECT_EQ(f.FLastDCD, 1);
   EXPECT_EQ(f.ModemStateChanged(), 0);
+}
+
+// A device that refuses the drops at close still counts DTR and RTS as
+// raised; once the switch to a port that does not open leaves none open, the
+// output lamps are dark all the same.
+TEST_F(StatusBarTest, OutputLampsAreDarkOnceThePortIsClosed) {
+  TMainForm& f = Create();
+  ScriptedSerial::Attach("COM5")->openError = ERROR_FILE_NOT_FOUND;
+  com2->escapeError = ERROR_INVALID_FUNCTION;
+  f.ChangePort("COM5");
+  ASSERT_FALSE(f.FPort->IsOpen());
+  ASSERT_NE(f.FPort->DTR(), 0);
+  const std::array<TColor, 6> colours = PanelColours();
+  EXPECT_EQ(colours[spDTR], clGreen);
+  EXPECT_EQ(colours[spRTS], clGreen);
 }
 
 // Each label's text box starts 10 pixels right of its panel's left edge; the

@@ -10,17 +10,33 @@ void TMainForm::ReceFileBtnClick(TObject* Sender) {
     return;
   }
   WithoutCaret([this] {
-    OpenReceFile.Options =
-        ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+    // An existing file is asked about after the dialog: appending to it is
+    // as likely a wish as replacing it.
+    OpenReceFile.Options = ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
     if (!OpenReceFile.Execute()) return;
     const QByteArray path = OpenReceFile.FileName.toLocal8Bit();
-    OpenCaptureFile(path.constData());
+    TExistingFile existing = efReplace;
+    if (GetFileAttributesA(path.constData()) != INVALID_FILE_ATTRIBUTES)
+      existing = AskExistingFile(OpenReceFile.FileName);
+    if (existing == efCancel) return;
+    OpenCaptureFile(path.constData(), existing);
   });
 }
 
-void TMainForm::OpenCaptureFile(const char* path) {
+void TMainForm::OpenCaptureFile(const char* path, TExistingFile existing) {
+  // The lock comes with the open, so an appended file is never emptied and
+  // a replaced one only once it is ours.
   FCaptureFile = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                             existing == efAppend ? OPEN_ALWAYS : CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (FCaptureFile != INVALID_HANDLE_VALUE && existing == efAppend) {
+    LONG high = 0;  // a file past 4 GiB is appended to as well
+    if (SetFilePointer(FCaptureFile, 0, &high, FILE_END) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != ERROR_SUCCESS) {
+      CloseHandle(FCaptureFile);
+      FCaptureFile = INVALID_HANDLE_VALUE;
+    }
+  }
   if (FCaptureFile == INVALID_HANDLE_VALUE) {
     MessageBeep(kDefaultBeep);
     return;

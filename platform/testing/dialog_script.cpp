@@ -49,11 +49,20 @@ bool DialogScript::ConfirmOverwrite(const QString& name) {
   return confirmOverwrite_;
 }
 
+TExistingFile DialogScript::AskAppendOrReplace(const QString& name) {
+  existingAsked.push_back(name.toStdString());
+  if (existingFiles.empty()) return efAppend;
+  const TExistingFile answer = existingFiles.front();
+  existingFiles.pop_front();
+  return answer;
+}
+
 void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }
 
-std::optional<QString> DialogScript::AskDevicePath(const QString& current) {
+std::optional<QString> DialogScript::AskDevicePath(const QString& title, const QString& current) {
+  deviceDialogTitles.push_back(title.toStdString());
   deviceDialogsAt.push_back(current.toStdString());
   if (devicePaths.empty()) return std::nullopt;
   const std::optional<std::string> path = std::move(devicePaths.front());

@@ -40,15 +40,21 @@ class DialogScript : public DialogHost {
   // Takes the next of folders; with none left the user cancels.
   std::optional<QString> AskFolder(const QString& title, const QString& current) override;
   bool ConfirmOverwrite(const QString& name) override;
+  // Takes the next of existingFiles; with none left the default, Append.
+  TExistingFile AskAppendOrReplace(const QString& name) override;
   void ExplainRefusal(const QString& text) override;
   // Takes the next of devicePaths; with none left the user cancels.
-  std::optional<QString> AskDevicePath(const QString& current) override;
+  std::optional<QString> AskDevicePath(const QString& title, const QString& current) override;
 
   std::deque<Answer> answers;
   int shown = 0;                            // file dialogs shown
   std::vector<unsigned> optionsSeen;        // Options of each
   std::vector<std::string> overwriteAsked;  // names the overwrite question was asked for
   std::vector<std::string> refusals;        // each refusal's explanation
+  // The answers to the append-or-replace question, and the names it was
+  // asked for.
+  std::deque<TExistingFile> existingFiles;
+  std::vector<std::string> existingAsked;
 
   // Dialogs of several files: the files each confirms, nullopt where the
   // user cancels.
@@ -64,6 +70,7 @@ class DialogScript : public DialogHost {
   // and the device each started at.
   std::deque<std::optional<std::string>> devicePaths;
   std::vector<std::string> deviceDialogsAt;
+  std::vector<std::string> deviceDialogTitles;
 
   // Macros dialogs: the texts each confirms, nullopt where the user cancels
   // (and with none left); the texts each started with; what the check said

@@ -28,7 +28,7 @@ QString PathText(const std::string& path) {
 }  // namespace
 
 bool TDeviceDialog::Execute() {
-  const std::optional<QString> answer = CurrentDialogHost().AskDevicePath(FileName);
+  const std::optional<QString> answer = CurrentDialogHost().AskDevicePath(Title, FileName);
   if (!answer) return false;
   const QString path = answer->trimmed();
   if (path.isEmpty()) return false;

@@ -31,6 +31,7 @@ class TDeviceDialog {
  public:
   bool Execute();
   QString FileName;  // the device the dialog starts at; the path chosen
+  QString Title;     // which port the device is for; empty: "Device"
 };
 
 class TDevicePicker : public QDialog {

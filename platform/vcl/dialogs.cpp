@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -89,11 +90,26 @@ class DesktopDialogHost : public DialogHost {
     return reply == QMessageBox::Yes;
   }
 
+  TExistingFile AskAppendOrReplace(const QString& name) override {
+    QMessageBox box(QMessageBox::Question, title_,
+                    QStringLiteral("%1 already exists.\nAppend to it or replace it?").arg(name),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* append = box.addButton(QStringLiteral("Append"), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(append);
+    box.exec();
+    if (box.clickedButton() == append) return efAppend;
+    if (box.clickedButton() == replace) return efReplace;
+    return efCancel;
+  }
+
   void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
 
   // Over the window that asks, so it opens where the user looks.
-  std::optional<QString> AskDevicePath(const QString& current) override {
+  std::optional<QString> AskDevicePath(const QString& title, const QString& current) override {
     TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());
+    if (!title.isEmpty()) picker.setWindowTitle(title);
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     return picker.Path();
   }
@@ -133,6 +149,10 @@ void SetDialogHost(DialogHost* host) {
 
 DialogHost& CurrentDialogHost() {
   return current ? *current : Desktop();
+}
+
+TExistingFile AskExistingFile(const QString& name) {
+  return CurrentDialogHost().AskAppendOrReplace(name);
 }
 
 bool TOpenDialog::Execute() {

@@ -33,6 +33,13 @@ enum TOpenOption : unsigned {
 };
 using TOpenOptions = unsigned;
 
+// What to do with a file that is already there before writing into it.
+enum TExistingFile : int {
+  efAppend = 0,   // keep what it holds and write after it (the default)
+  efReplace = 1,  // empty it first
+  efCancel = 2,   // leave it alone and write nothing
+};
+
 // What is wrong with a macro text, or an empty text when nothing is.
 using TMacroCheck = std::function<QString(const QString&)>;
 
@@ -82,12 +89,16 @@ class DialogHost {
   virtual std::optional<QString> AskFolder(const QString& title, const QString& current) = 0;
   // Asks whether the existing file name may be replaced.
   virtual bool ConfirmOverwrite(const QString& name) = 0;
+  // Asks whether to append to the existing file name or replace it; Append
+  // is the default answer, closing the question cancels.
+  virtual TExistingFile AskAppendOrReplace(const QString& name) = 0;
   // Tells why the chosen name was refused, before the next AskFileName.
   virtual void ExplainRefusal(const QString& text) = 0;
   // Asks for the path of a serial device, showing the devices present and
-  // starting at current (the port's device now); nullopt when the user
-  // cancels. The desktop's host shows TDevicePicker (vcl/device_dialog.h).
-  virtual std::optional<QString> AskDevicePath(const QString& current) = 0;
+  // starting at current (the port's device now), under title (which port it
+  // is for); nullopt when the user cancels. The desktop's host shows
+  // TDevicePicker (vcl/device_dialog.h).
+  virtual std::optional<QString> AskDevicePath(const QString& title, const QString& current) = 0;
   // Asks for the twelve macro texts, starting at texts, with check telling
   // what is wrong with one (an empty text: nothing); nullopt when the user
   // cancels. The desktop's host shows TMacroEditor (vcl/macros_dialog.h).
@@ -97,6 +108,9 @@ class DialogHost {
   // the user cancels. The text is the caller's to check.
   virtual std::optional<QString> AskRate(const QString& current) = 0;
 };
+
+// Asks the current host about an existing file (AskAppendOrReplace).
+TExistingFile AskExistingFile(const QString& name);
 
 // nullptr restores the desktop host. The host is not owned.
 void SetDialogHost(DialogHost* host);

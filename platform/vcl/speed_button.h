@@ -11,8 +11,7 @@
 
 class TSpeedButton : public QToolButton {
  public:
-  TSpeedButton(QWidget* parent, int left, int top, int width, int height,
-               const QString& caption);
+  TSpeedButton(QWidget* parent, int left, int top, int width, int height, const QString& caption);
 
   void SetCaption(const QString& caption);  // '&' marks a mnemonic, "&&" is '&'
   QString Caption() const { return FCaption; }

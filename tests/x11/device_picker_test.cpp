@@ -44,7 +44,7 @@ TEST_P(DevicePickerTest, TypedPseudoTerminalTakesTheKeysAndIsSavedAtClose) {
     ASSERT_TRUE(t.WaitForShownWindows(2));
     ASSERT_TRUE(t.Key("Up Return"));  // up from the first item wraps to the last
   }
-  const QString dialog = t.WaitForWindowTitled(QStringLiteral("^Device$"));
+  const QString dialog = t.WaitForWindowTitled(QStringLiteral("^Device for COM2$"));
   ASSERT_FALSE(dialog.isEmpty());
   ASSERT_TRUE(t.WaitForKeyboard(dialog));
 

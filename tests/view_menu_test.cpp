@@ -1,0 +1,115 @@
+// The View menu's panel, Hex and Echo items: their place, their checks, and
+// the settings a close writes for them.
+#include "support/form_fixture.h"
+
+#include <QAction>
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ViewMenuTest : public FormFixture {
+ protected:
+  std::string Settings() const {
+    QFile file(dir.filePath("vellix.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
+  static std::vector<bool> Checks(TMainForm& f) {
+    return {f.ButtonPanel1->isChecked(), f.Hex1->isChecked(), f.Echo1->isChecked()};
+  }
+  static std::vector<bool> States(TMainForm& f) {
+    return {f.Panel1->isVisibleTo(&f), f.FHex != 0, f.FEcho != 0};
+  }
+};
+
+TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
+  TMainForm& f = Create();
+  std::vector<std::string> captions;
+  for (QAction* a : f.View1->actions())
+    captions.push_back(a->isSeparator() ? "|" : a->text().toStdString());
+  const std::vector<std::string> expected = {"Button panel",
+                                             "Hex",
+                                             "Echo",
+                                             "|",
+                                             "Plain text",
+                                             "ANSI cursor sequences",
+                                             "Terminal emulation (xterm)"};
+  EXPECT_EQ(captions, expected);
+  EXPECT_EQ(f.View1->title(), "&View");
+  for (QAction* a : {f.ButtonPanel1, f.Hex1, f.Echo1}) EXPECT_TRUE(a->isEnabled());
+}
+
+// The checks follow the settings at start, the menu's own clicks and the
+// panel's buttons alike.
+TEST_F(ViewMenuTest, ChecksFollowTheStateWhoeverChangesIt) {
+  WriteSettings("[SETTINGS]\nPANEL=1\nHEX=1\nECHO=0\n");
+  TMainForm& f = Create();
+  EXPECT_EQ(Checks(f), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(States(f), Checks(f));
+
+  f.ButtonPanel1->trigger();
+  f.Echo1->trigger();
+  EXPECT_EQ(States(f), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(Checks(f), States(f));
+
+  f.HexBtnClick(&f);  // the panel's button
+  EXPECT_EQ(f.FHex, 0);
+  EXPECT_FALSE(f.Hex1->isChecked());
+  EXPECT_EQ(f.HexBtn->FontColor(), clBlack);
+  f.Hex1->trigger();
+  EXPECT_EQ(f.HexBtn->FontColor(), clRed);
+}
+
+// Showing the panel takes the window's extra height, hiding it gives it back.
+TEST_F(ViewMenuTest, ThePanelKeepsTheWindowHeightItWasOpenedWith) {
+  TMainForm& f = Create();
+  const int hidden = f.FormHeight();
+  f.ButtonPanel1->trigger();
+  const int shown = f.FormHeight();
+  EXPECT_GT(shown, hidden);
+  f.ButtonPanel1->trigger();
+  EXPECT_EQ(f.FormHeight(), hidden);
+}
+
+TEST_F(ViewMenuTest, AChangedToggleIsWrittenAtCloseAndOnlyThen) {
+  struct Case {
+    const char* name;
+    std::vector<QAction * TMainForm::*> clicks;
+    std::vector<std::string> written;  // lines that must be in the file
+    std::vector<std::string> absent;   // keys that must not be
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, {}, {"PANEL=", "HEX=", "ECHO="}},
+      {"panel shown", {&TMainForm::ButtonPanel1}, {"PANEL=1"}, {"HEX=", "ECHO="}},
+      {"hex and echo on", {&TMainForm::Hex1, &TMainForm::Echo1}, {"HEX=1", "ECHO=1"}, {"PANEL="}},
+      {"echo on and off again", {&TMainForm::Echo1, &TMainForm::Echo1}, {}, {"ECHO="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Discard();
+    const std::string before = "[SETTINGS]\nCTSCTRL=0\n";
+    WriteSettings(before);
+    TMainForm& f = Create();
+    for (auto item : c.clicks) (f.*item)->trigger();
+    CloseForm();
+    const std::string after = Settings();
+    if (c.written.empty()) {
+      EXPECT_EQ(after, before);
+    }
+    for (const std::string& line : c.written)
+      EXPECT_NE(after.find(line), std::string::npos) << after;
+    for (const std::string& key : c.absent) EXPECT_EQ(after.find(key), std::string::npos) << after;
+  }
+
+  // Switched back off later, it is written as off.
+  Discard();
+  WriteSettings("[SETTINGS]\nPANEL=1\nHEX=1\nECHO=1\n");
+  TMainForm& f = Create();
+  for (QAction* a : {f.ButtonPanel1, f.Hex1, f.Echo1}) a->trigger();
+  CloseForm();
+  EXPECT_EQ(Settings(), "[SETTINGS]\nPANEL=0\nHEX=0\nECHO=0\n");
+}
+
+}  // namespace

@@ -17,7 +17,7 @@ if [ "${1:-}" = "--test" ]; then
   # is the far end of the network-port tests.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat lrzsz python3-pyte
              desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick
-             xclip)
+             xclip ser2net)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -155,13 +155,14 @@ class NetworkDevice final : public QueuedDevice {
     const std::optional<DCB> before = dcb_;
     dcb_ = dcb;
     if (!telnet_ || phase_.load() != Phase::kOpen) return true;
-    const std::uint64_t asked = ++rateAsks_;
     SendSettingsLocked();
+    const std::uint64_t asked = commandsSent_;
     FlushLocked();
     Signal();
     // The server answers SET-BAUDRATE with the rate it runs.
-    const bool answered = outChanged_.wait_for(
-        lock, kAnswerTime, [&] { return rateAnswers_ >= asked || phase_.load() != Phase::kOpen; });
+    const bool answered = outChanged_.wait_for(lock, kAnswerTime, [&] {
+      return commandsAnswered_ >= asked || phase_.load() != Phase::kOpen;
+    });
     if (answered && phase_.load() != Phase::kOpen) {
       *error = kDeviceGone;
       return false;
@@ -286,7 +287,7 @@ class NetworkDevice final : public QueuedDevice {
     if (control == comport::kControlDtrOn || control == comport::kControlDtrOff) dtr_ = control;
     if (control == comport::kControlRtsOn || control == comport::kControlRtsOff) rts_ = control;
     if (phase_.load() == Phase::kOpen) {
-      TelnetCodec::EncodeComPort(comport::kSetControl, {control}, &pending_);
+      SendCommandLocked(comport::kSetControl, {control}, &pending_);
       FlushLocked();
       if (Pending() > 0) Signal();
     }
@@ -345,23 +346,32 @@ class NetworkDevice final : public QueuedDevice {
     return true;
   }
 
+  // Under outLock_: a COM-PORT-OPTION command into the output buffer.
+  // Servers answer SET-MODEMSTATE-MASK with a modem-state notification, if
+  // at all, so it is not counted among the commands that await an answer.
+  void SendCommandLocked(std::uint8_t command, const TelnetCodec::Bytes& value,
+                         TelnetCodec::Bytes* out) {
+    TelnetCodec::EncodeComPort(command, value, out);
+    if (command != comport::kSetModemStateMask) ++commandsSent_;
+  }
+
   // Under outLock_: the line settings, flow control, DTR, RTS and the modem
   // mask, as commands in the output buffer.
   void SendSettingsLocked() {
     if (dcb_) {
       const DCB& dcb = *dcb_;
-      TelnetCodec::EncodeComPort(comport::kSetBaudRate, RateValue(dcb.BaudRate), &pending_);
-      TelnetCodec::EncodeComPort(comport::kSetDataSize, {dcb.ByteSize}, &pending_);
-      TelnetCodec::EncodeComPort(comport::kSetParity, {ParityCode(dcb.Parity)}, &pending_);
-      TelnetCodec::EncodeComPort(comport::kSetStopSize, {StopCode(dcb.StopBits)}, &pending_);
-      TelnetCodec::EncodeComPort(comport::kSetControl, {FlowCode(dcb)}, &pending_);
+      SendCommandLocked(comport::kSetBaudRate, RateValue(dcb.BaudRate), &pending_);
+      SendCommandLocked(comport::kSetDataSize, {dcb.ByteSize}, &pending_);
+      SendCommandLocked(comport::kSetParity, {ParityCode(dcb.Parity)}, &pending_);
+      SendCommandLocked(comport::kSetStopSize, {StopCode(dcb.StopBits)}, &pending_);
+      SendCommandLocked(comport::kSetControl, {FlowCode(dcb)}, &pending_);
     }
   }
 
   void SendLinesLocked() {
-    if (dtr_ != 0) TelnetCodec::EncodeComPort(comport::kSetControl, {dtr_}, &pending_);
-    if (rts_ != 0) TelnetCodec::EncodeComPort(comport::kSetControl, {rts_}, &pending_);
-    TelnetCodec::EncodeComPort(comport::kSetModemStateMask, {kModemMask}, &pending_);
+    if (dtr_ != 0) SendCommandLocked(comport::kSetControl, {dtr_}, &pending_);
+    if (rts_ != 0) SendCommandLocked(comport::kSetControl, {rts_}, &pending_);
+    SendCommandLocked(comport::kSetModemStateMask, {kModemMask}, &pending_);
   }
 
   void CloseSocketLocked() {
@@ -443,6 +453,8 @@ class NetworkDevice final : public QueuedDevice {
     (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     std::lock_guard<std::mutex> guard(outLock_);
     sock_ = fd;
+    commandsSent_ = 0;
+    commandsAnswered_ = 0;
     if (telnet_) {
       codec_ = TelnetCodec{};
       codec_.Start(&pending_);
@@ -469,13 +481,15 @@ class NetworkDevice final : public QueuedDevice {
 
   void Serve() {
     bool wantOut = false;
+    bool sendFailed = false;
     {
       std::lock_guard<std::mutex> guard(outLock_);
-      if (dropPending_) {
-        Drop();
-        return;
-      }
+      sendFailed = dropPending_;
       wantOut = Pending() > 0;
+    }
+    if (sendFailed) {
+      Drop();
+      return;
     }
     const bool negotiating = phase_.load() == Phase::kNegotiating;
     const int wait = negotiating ? MillisecondsUntil(deadline_) : -1;
@@ -547,12 +561,23 @@ class NetworkDevice final : public QueuedDevice {
     pending_.insert(pending_.end(), replies_.begin(), replies_.end());
     replies_.clear();
     for (const TelnetCodec::ComPortMessage& message : messages_) {
+      const bool answer = message.command > comport::kServerReply &&
+                          message.command <= comport::kServerReply + comport::kPurgeData &&
+                          message.command != comport::kServerReply + comport::kSetModemStateMask &&
+                          message.command != comport::kServerReply + comport::kNotifyLineState &&
+                          message.command != comport::kServerReply + comport::kNotifyModemState &&
+                          message.command != comport::kServerReply + comport::kFlowSuspend &&
+                          message.command != comport::kServerReply + comport::kFlowResume;
+      if (answer) {
+        ++commandsAnswered_;
+        outChanged_.notify_all();
+      }
       switch (message.command) {
         case comport::kSetBaudRate + comport::kServerReply:
           if (message.value.size() == 4) {
             rateAnswer_ = DWORD{message.value[0]} << 24 | DWORD{message.value[1]} << 16 |
                           DWORD{message.value[2]} << 8 | DWORD{message.value[3]};
-            rateAnswers_ = rateAsks_;
+
             outChanged_.notify_all();
           }
           break;
@@ -671,8 +696,10 @@ class NetworkDevice final : public QueuedDevice {
   std::optional<DCB> dcb_;
   std::uint8_t dtr_ = 0;  // the last SET-CONTROL of DTR, 0 before any
   std::uint8_t rts_ = 0;
-  std::uint64_t rateAsks_ = 0;
-  std::uint64_t rateAnswers_ = 0;
+  // COM-PORT-OPTION commands sent on this connection and answers received:
+  // the server answers each, in order, once it has carried it out.
+  std::uint64_t commandsSent_ = 0;
+  std::uint64_t commandsAnswered_ = 0;
   DWORD rateAnswer_ = 0;
   std::uint8_t modemState_ = 0;
 

@@ -155,6 +155,13 @@ BOOL GetCommModemStatus(HANDLE handle, LPDWORD status) {
   return Result(ok, error);
 }
 
+BOOL GetCommLink(HANDLE handle, COMMLINK* link) {
+  CommObject* comm = LookupComm(handle, link);
+  if (comm == nullptr) return FALSE;
+  *link = comm->Comm()->Link();
+  return TRUE;
+}
+
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat) {
   if (errors != nullptr) *errors = 0;
   CommObject* comm = LookupComm(handle);

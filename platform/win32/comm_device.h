@@ -55,6 +55,9 @@ class CommDevice {
   // ModemStatus now and then. A device that learns so only later calls the
   // hook once then, so that the caller's next call hears the refusal.
   virtual bool NotifyModemChange(std::function<void()> hook) { return false; }
+  // The kind of line and its connection (GetCommLink); a local device is
+  // always open.
+  virtual COMMLINK Link() { return COMMLINK{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS}; }
 };
 
 // NotifyArrival of the device behind a serial handle. False when the handle

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <grp.h>
+#include <netdb.h>
 #include <sys/stat.h>
 
 namespace {
@@ -58,6 +59,26 @@ BOOL GetCommPermissionGroupA(LPSTR group, DWORD size) {
 namespace win32 {
 
 DWORD ErrorFromErrno(int err, ErrnoSource source) {
+  if (source == ErrnoSource::kConnect) {
+    switch (err) {
+      case ECONNREFUSED:
+        return WSAECONNREFUSED;
+      case ENETUNREACH:
+      case EHOSTUNREACH:
+      case ENETDOWN:
+      case EADDRNOTAVAIL:
+        return WSAENETUNREACH;
+      case ETIMEDOUT:
+        return WSAETIMEDOUT;
+      case ECONNRESET:
+      case ECONNABORTED:
+      case EPIPE:
+        return WSAECONNRESET;
+      default:
+        source = ErrnoSource::kPort;
+        break;
+    }
+  }
   const bool port = source == ErrnoSource::kPort;
   switch (err) {
     case 0:
@@ -89,6 +110,12 @@ DWORD ErrorFromErrno(int err, ErrnoSource source) {
     default:
       return ERROR_GEN_FAILURE;
   }
+}
+
+DWORD ResolveError(int gaiResult) {
+  if (gaiResult == EAI_SYSTEM) return ErrorFromErrno(errno, ErrnoSource::kConnect);
+  if (gaiResult == EAI_MEMORY) return ERROR_NOT_ENOUGH_MEMORY;
+  return WSAHOST_NOT_FOUND;
 }
 
 DWORD PortOpenError(int err, const std::string& path) {

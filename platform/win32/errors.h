@@ -15,6 +15,14 @@
 //                            (a rename: ERROR_ALREADY_EXISTS)
 //   anything else            ERROR_GEN_FAILURE    ERROR_GEN_FAILURE
 //
+// A network port's connect (ErrnoSource::kConnect) has codes of its own:
+//   ECONNREFUSED             WSAECONNREFUSED
+//   ENETUNREACH, EHOSTUNREACH, ENETDOWN, EADDRNOTAVAIL  WSAENETUNREACH
+//   ETIMEDOUT                WSAETIMEDOUT
+//   ECONNRESET, EPIPE, ECONNABORTED  WSAECONNRESET
+//   anything else            as for a port
+// and a name that does not resolve is WSAHOST_NOT_FOUND (ResolveError).
+//
 // A port name resolves to a device or to nothing: a directory, or a path
 // through a file, is a port that does not exist. A settings file is a file
 // written whole, so its calls give what the file calls give. A rename gives
@@ -29,10 +37,15 @@
 namespace win32 {
 
 // What the failed system call was working on.
-enum class ErrnoSource { kFile, kPort, kProfile, kRename };
+enum class ErrnoSource { kFile, kPort, kProfile, kRename, kConnect };
 
 // The code for errno err from a call on that kind of object.
 DWORD ErrorFromErrno(int err, ErrnoSource source);
+
+// The code for a getaddrinfo() result other than 0: WSAHOST_NOT_FOUND for a
+// name that does not resolve (or whose lookup failed), EAI_SYSTEM through
+// ErrorFromErrno(errno, kConnect).
+DWORD ResolveError(int gaiResult);
 
 // The code for a failed open of a serial device at path: ErrorFromErrno(err,
 // kPort), and the thread's answer to GetCommPermissionGroupA is set anew: a

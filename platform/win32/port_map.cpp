@@ -4,6 +4,8 @@
 #include "win32/comm_device.h"
 #include "win32/errors.h"
 #include "win32/handle_table.h"
+#include "win32/network_address.h"
+#include "win32/network_device.h"
 #include "win32/posix_io.h"
 #include "win32/termios_device.h"
 #include "win32/trim.h"
@@ -154,7 +156,17 @@ std::unique_ptr<KernelObject> OpenCommObject(const char* name, DWORD access, DWO
     auto it = registeredDevices.find(path);
     if (it != registeredDevices.end()) opener = it->second;
   }
-  std::unique_ptr<CommDevice> device = opener ? opener(error) : OpenTermiosDevice(path, error);
+  std::unique_ptr<CommDevice> device;
+  NetworkAddress address;
+  if (opener) {
+    device = opener(error);
+  } else if (ParseNetworkAddress(path, &address)) {
+    device = OpenNetworkDevice(address, error);
+  } else if (LooksLikeNetworkAddress(path)) {
+    *error = ERROR_FILE_NOT_FOUND;  // a malformed address opens nothing
+  } else {
+    device = OpenTermiosDevice(path, error);
+  }
   if (!device) return nullptr;
   return MakeCommObject(std::move(device));
 }

@@ -2,7 +2,7 @@
 // the caller's calls on the descriptor. See termios_device.h.
 #include "win32/termios_device.h"
 #include "win32/errors.h"
-#include "win32/input_ring.h"
+#include "win32/queued_device.h"
 #include "win32/modem_notice.h"
 #include "win32/modem_watch.h"
 #include "win32/posix_io.h"
@@ -30,13 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kQueueCapacity = 1u << 20;
-// A reader stopped by a full queue is woken once this much is free again, so
-// that it then reads in large pieces rather than a byte at a time.
-constexpr std::size_t kResumeRoom = 64 * 1024;
-static_assert(kResumeRoom <= kQueueCapacity);
-// The most bytes ReadFile takes in line before the reader learns of them.
-constexpr std::size_t kSpan = kResumeRoom;
 constexpr std::chrono::milliseconds kReattachInterval{250};
 constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
 
@@ -77,69 +70,23 @@ DWORD LineError(int result) {
                                 : ErrorFromErrno(result, ErrnoSource::kPort);
 }
 
-void Signal(int eventFd) {
-  const std::uint64_t one = 1;
-  // EAGAIN means the counter is already non-zero: the thread wakes anyway.
-  (void)RetryOnEintr([&] { return ::write(eventFd, &one, sizeof one); });
-}
-
-// The ring size for an asked queue size: at least 1 MiB, a power of two.
-std::size_t RingSize(DWORD asked) {
-  std::size_t size = kQueueCapacity;
-  while (size < asked) size *= 2;
-  return size;
-}
-
-void Drain(int eventFd) {
-  std::uint64_t value = 0;
-  (void)RetryOnEintr([&] { return ::read(eventFd, &value, sizeof value); });
-}
-
-class TermiosDevice final : public CommDevice {
+class TermiosDevice final : public QueuedDevice {
  public:
   TermiosDevice(std::string path, int fd, const DeviceKind& kind, const SavedLine& original,
                 int wakeFd)
-      : path_(std::move(path)),
+      : QueuedDevice(wakeFd),
+        path_(std::move(path)),
         kind_(kind),
         replaceable_(MayReplace(kind_, kind_)),
         fd_(fd),
-        original_(original),
-        wakeFd_(wakeFd) {
-    queue_.bytes = std::make_unique<std::uint8_t[]>(kQueueCapacity);
-    queue_.capacity = kQueueCapacity;
+        original_(original) {
     StartModemWatch();
-    reader_ = std::thread([this] { ReaderLoop(); });
+    StartReader([this] { ReaderLoop(); });
   }
 
   ~TermiosDevice() override {
     DWORD ignored = ERROR_SUCCESS;
     Close(&ignored);
-  }
-
-  bool Setup(DWORD inQueue, DWORD outQueue, DWORD* error) override {
-    const std::size_t size = RingSize(inQueue);
-    if (size <= queue_.capacity) return true;
-    std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[size]);
-    if (!larger) {
-      *error = ERROR_NOT_ENOUGH_MEMORY;
-      return false;
-    }
-    // The reader is kept out while what is queued moves to the front of the
-    // larger ring; the caller's thread is the only other user of the ring.
-    std::lock_guard<std::mutex> guard(ringLock_);
-    queue_.Settle();
-    const std::size_t queued =
-        static_cast<std::size_t>(queue_.tail.load(std::memory_order_relaxed) - queue_.head);
-    CopyOut(larger.get(), queued);
-    queue_.bytes = std::move(larger);
-    queue_.capacity = size;
-    queue_.head = 0;
-    queue_.knownTail = queued;
-    queue_.NewSpan(kSpan);
-    queue_.headShared.store(0, std::memory_order_release);
-    queue_.tail.store(queued, std::memory_order_release);
-    if (queue_.readerWaitsForRoom.exchange(false)) Signal(wakeFd_);
-    return true;
   }
 
   bool SetTimeouts(const COMMTIMEOUTS& timeouts, DWORD* error) override {
@@ -164,23 +111,6 @@ class TermiosDevice final : public CommDevice {
     }
     lastSettings_ = settings;
     return true;
-  }
-
-  bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override {
-    return Take(static_cast<std::uint8_t*>(buffer), n, read);
-  }
-
-  InputRing* Input() override { return &queue_; }
-
-  void NotifyArrival(std::function<void()> hook) override {
-    std::lock_guard<std::mutex> guard(arrivalLock_);
-    arrival_ = std::move(hook);
-    arrivalWanted_.store(arrival_ != nullptr, std::memory_order_relaxed);
-    // Pairs with the reader's fence: either it sees the hook wanted, or this
-    // sees the bytes it brought (and calls the hook for them).
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    queue_.Settle();
-    if (queue_.tail.load(std::memory_order_acquire) != queue_.head) CallArrival();
   }
 
   bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
@@ -238,10 +168,7 @@ class TermiosDevice final : public CommDevice {
 
   bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
     *stat = COMSTAT{};
-    queue_.knownTail = queue_.tail.load(std::memory_order_acquire);
-    Publish();
-    stat->cbInQue = static_cast<DWORD>(queue_.knownTail - queue_.head);
-    WakeReaderIfRoom();
+    stat->cbInQue = QueuedForStatus();
     std::lock_guard<std::mutex> guard(fdLock_);
     *commErrors = fd_ < 0 ? CE_IOE : 0;
     // Only this handle's writes fill the output queue (the port is held
@@ -344,9 +271,7 @@ class TermiosDevice final : public CommDevice {
   bool Close(DWORD* error) override {
     if (closed_) return true;
     closed_ = true;
-    stopping_ = true;
-    Signal(wakeFd_);
-    if (reader_.joinable()) reader_.join();
+    StopReader();
     std::lock_guard<std::mutex> guard(fdLock_);
     modemWatch_.reset();
     if (fd_ >= 0) {
@@ -358,78 +283,25 @@ class TermiosDevice final : public CommDevice {
       ClosePortDescriptor(fd_);
       fd_ = -1;
     }
-    ::close(wakeFd_);
     return true;
   }
 
  private:
-  // ---- the ring, caller's side
-
-  // Takes up to n queued bytes into out and counts them in *read.
-  bool Take(std::uint8_t* out, std::size_t n, DWORD* read) {
-    queue_.Settle();
-    // The tail last seen may be behind the reader's; it is looked at again
-    // only when it does not cover the call.
-    if (queue_.knownTail - queue_.head < n)
-      queue_.knownTail = queue_.tail.load(std::memory_order_acquire);
-    const std::size_t count = std::min<std::size_t>(n, queue_.knownTail - queue_.head);
-    CopyOut(out, count);
-    queue_.head += count;
-    Publish();
-    if (count == 0) {
-      WakeReaderIfRoom();
-    } else if (queue_.readerWaitsForRoom.load(std::memory_order_relaxed)) {
-      WakeReaderWhenRoom();
-    }
-    *read = static_cast<DWORD>(count);
-    return true;
-  }
-
-  // Counts what ReadFile took in line, tells the reader, and starts the next
-  // span of bytes for ReadFile to take.
-  void Publish() {
-    queue_.Settle();
-    queue_.headShared.store(queue_.head, std::memory_order_release);
-    queue_.NewSpan(kSpan);
-  }
-
-  // Copies the first count queued bytes to out (across the ring's end).
-  void CopyOut(std::uint8_t* out, std::size_t count) const {
-    const std::size_t at = static_cast<std::size_t>(queue_.head & (queue_.capacity - 1));
-    const std::size_t first = std::min(count, queue_.capacity - at);
-    std::memcpy(out, queue_.bytes.get() + at, first);
-    std::memcpy(out + first, queue_.bytes.get(), count - first);
-  }
-
-  // The reader waits for room and 64 KiB are free: wake it, once.
-  [[gnu::noinline]] void WakeReaderWhenRoom() {
-    const std::uint64_t used = queue_.tail.load(std::memory_order_acquire) - queue_.head;
-    if (queue_.capacity - used >= kResumeRoom && queue_.readerWaitsForRoom.exchange(false))
-      Signal(wakeFd_);
-  }
-
-  // The same, with a fence that pairs with the reader's own: either the
-  // reader sees the room made so far, or this sees that it waits.
-  void WakeReaderIfRoom() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (queue_.readerWaitsForRoom.load(std::memory_order_relaxed)) WakeReaderWhenRoom();
-  }
-
   // ---- reader thread
   void ReaderLoop() {
-    while (!stopping_) {
+    while (!Stopping()) {
       if (fd_ < 0) {
         WaitForWake(replaceable_ ? kReattachInterval : kForever);
-        if (!stopping_ && replaceable_) Reattach();
+        if (!Stopping() && replaceable_) Reattach();
         continue;
       }
       const bool full = !RoomOrWait();
-      pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, static_cast<short>(full ? 0 : POLLIN), 0}};
+      pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {fd_, static_cast<short>(full ? 0 : POLLIN), 0}};
       if (RetryOnEintr([&] { return ::poll(fds, 2, -1); }) < 0) {
         Detach();
         continue;
       }
-      if (fds[0].revents & POLLIN) Drain(wakeFd_);
+      if (fds[0].revents & POLLIN) DrainWake();
       if (fds[1].revents & POLLIN) {
         if (!ReadAvailable()) Detach();  // hang-up or I/O error: the device went away
       } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -438,68 +310,17 @@ class TermiosDevice final : public CommDevice {
     }
   }
 
-  // True when the queue has room. Else the reader is marked as waiting for
-  // room, unless the caller made 64 KiB of it meanwhile.
-  bool RoomOrWait() {
-    std::lock_guard<std::mutex> guard(ringLock_);
-    const std::uint64_t tail = queue_.tail.load(std::memory_order_relaxed);
-    if (tail - queue_.headShared.load(std::memory_order_acquire) < queue_.capacity) return true;
-    queue_.readerWaitsForRoom.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (queue_.capacity - (tail - queue_.headShared.load(std::memory_order_relaxed)) < kResumeRoom)
-      return false;
-    queue_.readerWaitsForRoom.store(false);
-    return true;
-  }
-
   // Reads what the kernel holds into the queue, up to its room, until the
   // descriptor has nothing more. Called when poll() found the descriptor
   // readable: a first read that gives nothing then means a hang-up (a
   // terminal in raw mode with VMIN 0 reads 0 bytes rather than EAGAIN when it
   // is empty); false for that and for an error.
   bool ReadAvailable() {
-    std::lock_guard<std::mutex> guard(ringLock_);
-    for (bool first = true;; first = false) {
-      const std::uint64_t tail = queue_.tail.load(std::memory_order_relaxed);
-      const std::size_t room = static_cast<std::size_t>(
-          queue_.capacity - (tail - queue_.headShared.load(std::memory_order_acquire)));
-      if (room == 0) return true;
-      const std::size_t at = static_cast<std::size_t>(tail & (queue_.capacity - 1));
-      const std::size_t before = std::min(room, queue_.capacity - at);
-      iovec parts[2] = {{queue_.bytes.get() + at, before}, {queue_.bytes.get(), room - before}};
-      const ssize_t n = RetryOnEintr([&] { return ::readv(fd_, parts, room > before ? 2 : 1); });
-      if (n > 0) {
-        const bool wasEmpty = tail == queue_.headShared.load(std::memory_order_acquire);
-        queue_.tail.store(tail + static_cast<std::uint64_t>(n), std::memory_order_release);
-        if (wasEmpty) {
-          std::atomic_thread_fence(std::memory_order_seq_cst);
-          if (arrivalWanted_.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> guard(arrivalLock_);
-            CallArrival();
-          }
-        }
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        return true;
-      } else {
-        return !first && n == 0;
-      }
-    }
-  }
-
-  // Under arrivalLock_: calls the hook, once. Held while it runs, so that a
-  // caller that replaces the hook knows it is not running any more.
-  void CallArrival() {
-    if (!arrival_) return;
-    const std::function<void()> hook = std::move(arrival_);
-    arrival_ = nullptr;
-    arrivalWanted_.store(false, std::memory_order_relaxed);
-    hook();
-  }
-
-  void WaitForWake(std::chrono::milliseconds timeout) {
-    pollfd wake{wakeFd_, POLLIN, 0};
-    const int rc = ::poll(&wake, 1, static_cast<int>(timeout.count()));
-    if (rc > 0) Drain(wakeFd_);
+    return Fill([this](iovec* parts, int count, std::size_t* stored) {
+      const ssize_t n = RetryOnEintr([&] { return ::readv(fd_, parts, count); });
+      *stored = n > 0 ? static_cast<std::size_t>(n) : 0;
+      return n;
+    });
   }
 
   void Detach() {
@@ -570,22 +391,6 @@ class TermiosDevice final : public CommDevice {
   // has modem lines; stopped before fd_ is closed.
   std::unique_ptr<ModemWatch> modemWatch_;
 
-  // The ring. Its bytes and capacity change only in Setup, under ringLock_,
-  // which the reader holds while it uses them.
-  std::mutex ringLock_;
-
-  // The hook of NotifyArrival, under arrivalLock_, and whether there is one,
-  // for the reader to look at without the lock after it put bytes into an
-  // empty queue.
-  std::mutex arrivalLock_;
-  std::function<void()> arrival_;
-  std::atomic<bool> arrivalWanted_{false};
-  InputRing queue_;
-
-  const int wakeFd_;
-  std::atomic<bool> stopping_{false};
-  std::thread reader_;
-
   // The caller's thread only.
   COMMTIMEOUTS timeouts_{};
   bool closed_ = false;
@@ -607,7 +412,7 @@ std::unique_ptr<CommDevice> OpenTermiosDevice(const std::string& path, DWORD* er
     ClosePortDescriptor(fd);
     return nullptr;
   }
-  const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  const int wakeFd = QueuedDevice::MakeWakeFd();
   if (wakeFd < 0) {
     *error = ErrorFromErrno(errno, ErrnoSource::kPort);
     (void)RestoreLine(fd, original);

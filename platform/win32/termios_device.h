@@ -1,9 +1,9 @@
 // The serial device on a Linux terminal device (a serial port or a
 // pseudo-terminal slave), behind the CommDevice interface.
 //
-// While open, a reader thread moves what the device delivers into an input
-// queue of 1 MiB (more when SetupComm asks for more: the next power of two).
-// It sleeps in poll() on the descriptor and a wake-up eventfd, and reads as
+// While open, a reader thread moves what the device delivers into the input
+// queue of QueuedDevice (queued_device.h), which this device shares with the
+// network devices. It sleeps in poll() on the descriptor and a wake-up eventfd, and reads as
 // much as the kernel holds and the queue has room for, straight into the
 // queue. When the queue is full it stops reading, so the kernel's buffer fills
 // and, with CRTSCTS, the kernel drops RTS: nothing is dropped. It is woken

@@ -81,6 +81,15 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define ERROR_NEGATIVE_SEEK 131
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_DEVICE_NOT_CONNECTED 1167
+// A network port's server does not offer serial-port control (it refused the
+// telnet COM-PORT-OPTION).
+#define ERROR_NOT_SUPPORTED 50
+// Connecting a network port: the socket errors' codes.
+#define WSAENETUNREACH 10051     // no route to the network or host
+#define WSAECONNRESET 10054      // the server closed the connection
+#define WSAETIMEDOUT 10060       // no answer within the connect time
+#define WSAECONNREFUSED 10061    // nothing listens on that port
+#define WSAHOST_NOT_FOUND 11001  // the name does not resolve
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -419,6 +428,33 @@ BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 // The call succeeds while detached, so what was queued before the device went
 // away stays readable with ReadFile.
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
+
+// What kind of line a port is and how its connection stands. A device path
+// ("COM3=/dev/ttyUSB0") is COMMLINK_LOCAL and always COMMLINK_OPEN (a device
+// that went away shows in ClearCommError). A [PORTS] value
+// "rfc2217://HOST:PORT" or "tcp://HOST:PORT" opens a network port: CreateFileA
+// returns at once and the port connects on a thread of its own, so the state
+// starts COMMLINK_CONNECTING and becomes COMMLINK_OPEN, or COMMLINK_FAILED
+// with Error saying why (WSAECONNREFUSED, WSAHOST_NOT_FOUND, WSAENETUNREACH,
+// WSAETIMEDOUT after 10 s, WSAECONNRESET for a server that closed at once,
+// ERROR_NOT_SUPPORTED for one without serial-port control); a failed port
+// stays failed until closed. A connection lost after it was open is
+// COMMLINK_DISCONNECTED (ClearCommError then reports CE_IOE) and is tried
+// again every 2 s, to the same host and port, with the last line settings,
+// DTR and RTS sent again. Linux only, like SetCommPortMapA.
+#define COMMLINK_LOCAL 0
+#define COMMLINK_TCP 1
+#define COMMLINK_RFC2217 2
+#define COMMLINK_OPEN 0
+#define COMMLINK_CONNECTING 1
+#define COMMLINK_FAILED 2
+#define COMMLINK_DISCONNECTED 3
+struct COMMLINK {
+  DWORD Kind;
+  DWORD State;
+  DWORD Error;  // ERROR_SUCCESS unless State is COMMLINK_FAILED
+};
+BOOL GetCommLink(HANDLE handle, COMMLINK* link);
 
 // ---------------------------------------------------------------- profiles
 // Windows' rules: section and key names compared without case, blanks around

@@ -1,0 +1,731 @@
+// The network serial device: a reader thread that connects, fills the input
+// queue and sends what the output buffer holds. See network_device.h.
+#include "win32/network_device.h"
+#include "win32/errors.h"
+#include "win32/modem_notice.h"
+#include "win32/posix_io.h"
+#include "win32/queued_device.h"
+#include "win32/telnet_codec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace win32 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kConnectTime{10'000};
+constexpr milliseconds kRetryInterval{2'000};
+constexpr milliseconds kAnswerTime{2'000};
+constexpr milliseconds kForever{-1};
+constexpr std::size_t kOutLimit = 64 * 1024;
+constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
+// The lines NOTIFY-MODEMSTATE is asked to report: CTS, DSR, RI, CD.
+constexpr std::uint8_t kModemMask =
+    comport::kModemCts | comport::kModemDsr | comport::kModemRing | comport::kModemCd;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+DWORD ModemFlags(std::uint8_t state) {
+  DWORD status = 0;
+  if (state & comport::kModemCts) status |= MS_CTS_ON;
+  if (state & comport::kModemDsr) status |= MS_DSR_ON;
+  if (state & comport::kModemRing) status |= MS_RING_ON;
+  if (state & comport::kModemCd) status |= MS_RLSD_ON;
+  return status;
+}
+
+bool ValidDcb(const DCB& dcb) {
+  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
+      dcb.StopBits > TWOSTOPBITS) {
+    return false;
+  }
+  return dcb.StopBits != ONE5STOPBITS || dcb.ByteSize == 5;
+}
+
+std::uint8_t ParityCode(BYTE parity) {
+  switch (parity) {
+    case ODDPARITY:
+      return comport::kParityOdd;
+    case EVENPARITY:
+      return comport::kParityEven;
+    case MARKPARITY:
+      return comport::kParityMark;
+    case SPACEPARITY:
+      return comport::kParitySpace;
+    default:
+      return comport::kParityNone;
+  }
+}
+
+std::uint8_t StopCode(BYTE stopBits) {
+  switch (stopBits) {
+    case ONE5STOPBITS:
+      return comport::kStopOneAndHalf;
+    case TWOSTOPBITS:
+      return comport::kStopTwo;
+    default:
+      return comport::kStopOne;
+  }
+}
+
+std::uint8_t FlowCode(const DCB& dcb) {
+  if (dcb.fOutxCtsFlow) return comport::kControlHardware;
+  if (dcb.fOutX || dcb.fInX) return comport::kControlXonXoff;
+  return comport::kControlNoFlow;
+}
+
+TelnetCodec::Bytes RateValue(DWORD rate) {
+  return {static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
+          static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)};
+}
+
+class NetworkDevice final : public QueuedDevice {
+ public:
+  NetworkDevice(const NetworkAddress& address, int wakeFd)
+      : QueuedDevice(wakeFd),
+        address_(address),
+        telnet_(address.scheme == NetworkScheme::kRfc2217) {
+    modemNotice_.SetCanTell(telnet_);
+    StartReader([this] { ReaderLoop(); });
+  }
+
+  ~NetworkDevice() override {
+    DWORD ignored = ERROR_SUCCESS;
+    Close(&ignored);
+  }
+
+  COMMLINK Link() override {
+    COMMLINK link{telnet_ ? DWORD{COMMLINK_RFC2217} : DWORD{COMMLINK_TCP}, COMMLINK_OPEN,
+                  ERROR_SUCCESS};
+    switch (phase_.load()) {
+      case Phase::kConnecting:
+      case Phase::kNegotiating:
+        link.State = everOpen_ ? COMMLINK_DISCONNECTED : COMMLINK_CONNECTING;
+        break;
+      case Phase::kOpen:
+        break;
+      case Phase::kDropped:
+        link.State = COMMLINK_DISCONNECTED;
+        break;
+      case Phase::kFailed:
+        link.State = COMMLINK_FAILED;
+        link.Error = failure_.load();
+        break;
+    }
+    return link;
+  }
+
+  bool SetTimeouts(const COMMTIMEOUTS& timeouts, DWORD* error) override {
+    timeouts_ = timeouts;
+    return true;
+  }
+
+  bool SetState(const DCB& dcb, DWORD* error) override {
+    if (!ValidDcb(dcb)) {
+      *error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    std::unique_lock<std::mutex> lock(outLock_);
+    if (Gone()) {
+      *error = kDeviceGone;
+      return false;
+    }
+    const std::optional<DCB> before = dcb_;
+    dcb_ = dcb;
+    if (!telnet_ || phase_.load() != Phase::kOpen) return true;
+    SendSettingsLocked();
+    const std::uint64_t asked = commandsSent_;
+    FlushLocked();
+    Signal();
+    // The server answers SET-BAUDRATE with the rate it runs.
+    const bool answered = outChanged_.wait_for(lock, kAnswerTime, [&] {
+      return commandsAnswered_ >= asked || phase_.load() != Phase::kOpen;
+    });
+    if (answered && phase_.load() != Phase::kOpen) {
+      *error = kDeviceGone;
+      return false;
+    }
+    if (!answered || !RateMatches(dcb.BaudRate, rateAnswer_)) {
+      dcb_ = before;
+      *error = ERROR_INVALID_PARAMETER;
+      return false;
+    }
+    return true;
+  }
+
+  bool Write(const void* buffer, DWORD n, DWORD* written, DWORD* error) override {
+    *written = 0;
+    const std::uint64_t limitMs = std::uint64_t{timeouts_.WriteTotalTimeoutMultiplier} * n +
+                                  timeouts_.WriteTotalTimeoutConstant;
+    const bool unlimited =
+        timeouts_.WriteTotalTimeoutMultiplier == 0 && timeouts_.WriteTotalTimeoutConstant == 0;
+    const Clock::time_point deadline = Clock::now() + milliseconds(limitMs);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+
+    std::unique_lock<std::mutex> lock(outLock_);
+    DWORD done = 0;
+    while (done < n) {
+      if (Gone()) {
+        *written = done;
+        *error = kDeviceGone;
+        return false;
+      }
+      if (phase_.load() != Phase::kOpen) break;  // connecting: nothing taken yet
+      const std::size_t room = kOutLimit - std::min(kOutLimit, Pending());
+      // An encoded byte takes two places at most.
+      const std::size_t take = std::min<std::size_t>(n - done, telnet_ ? room / 2 : room);
+      if (take > 0) {
+        if (telnet_) {
+          TelnetCodec::EncodeData(bytes + done, take, &pending_);
+        } else {
+          pending_.insert(pending_.end(), bytes + done, bytes + done + take);
+        }
+        done += static_cast<DWORD>(take);
+        if (!FlushLocked()) continue;  // the next round reports the loss
+        if (done == n) break;
+      }
+      if (unlimited) {
+        outChanged_.wait(lock);
+      } else if (outChanged_.wait_until(lock, deadline) == std::cv_status::timeout) {
+        break;
+      }
+    }
+    if (Pending() > 0) Signal();  // the reader sends the rest
+    *written = done;
+    return true;
+  }
+
+  bool Status(COMSTAT* stat, DWORD* commErrors, DWORD* error) override {
+    *stat = COMSTAT{};
+    stat->cbInQue = QueuedForStatus();
+    std::lock_guard<std::mutex> guard(outLock_);
+    *commErrors = Gone() ? CE_IOE : 0;
+    stat->cbOutQue = static_cast<DWORD>(Pending());
+    return true;
+  }
+
+  bool ModemStatus(DWORD* status, DWORD* error) override {
+    *status = 0;
+    if (!telnet_) {
+      *error = ERROR_INVALID_FUNCTION;
+      return false;
+    }
+    std::lock_guard<std::mutex> guard(outLock_);
+    if (Gone()) {
+      *error = kDeviceGone;
+      modemNotice_.Reported(kLinesUnreadable);
+      return false;
+    }
+    *status = ModemFlags(modemState_);
+    modemNotice_.Reported(*status);
+    return true;
+  }
+
+  bool NotifyModemChange(std::function<void()> hook) override {
+    return modemNotice_.Arm(std::move(hook));
+  }
+
+  bool Escape(DWORD function, DWORD* error) override {
+    std::uint8_t control = 0;
+    switch (function) {
+      case SETDTR:
+        control = comport::kControlDtrOn;
+        break;
+      case CLRDTR:
+        control = comport::kControlDtrOff;
+        break;
+      case SETRTS:
+        control = comport::kControlRtsOn;
+        break;
+      case CLRRTS:
+        control = comport::kControlRtsOff;
+        break;
+      case SETBREAK:
+        control = comport::kControlBreakOn;
+        break;
+      case CLRBREAK:
+        control = comport::kControlBreakOff;
+        break;
+      case SETXOFF:
+      case SETXON:
+        return true;  // the server's port runs its own flow control
+      default:
+        *error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    if (!telnet_) {
+      *error = ERROR_INVALID_FUNCTION;  // bytes only: no lines to set
+      return false;
+    }
+    std::lock_guard<std::mutex> guard(outLock_);
+    if (Gone()) {
+      *error = kDeviceGone;
+      return false;
+    }
+    if (control == comport::kControlDtrOn || control == comport::kControlDtrOff) dtr_ = control;
+    if (control == comport::kControlRtsOn || control == comport::kControlRtsOff) rts_ = control;
+    if (phase_.load() == Phase::kOpen) {
+      SendCommandLocked(comport::kSetControl, {control}, &pending_);
+      FlushLocked();
+      if (Pending() > 0) Signal();
+    }
+    return true;
+  }
+
+  bool Close(DWORD* error) override {
+    if (closed_) return true;
+    closed_ = true;
+    StopReader();
+    std::lock_guard<std::mutex> guard(outLock_);
+    CloseSocketLocked();
+    return true;
+  }
+
+ private:
+  enum class Phase { kConnecting, kNegotiating, kOpen, kDropped, kFailed };
+
+  static bool RateMatches(DWORD asked, DWORD answered) {
+    const std::uint64_t difference = asked > answered ? asked - answered : answered - asked;
+    return difference * 50 <= asked;  // within 2 %
+  }
+
+  // Under outLock_: the port was open and has lost its connection.
+  bool Gone() const {
+    const Phase phase = phase_.load();
+    return everOpen_ && phase != Phase::kOpen;
+  }
+
+  std::size_t Pending() const { return pending_.size() - pendingStart_; }
+
+  // Under outLock_: sends what the socket takes. False when the connection
+  // failed (the reader then finds it gone).
+  bool FlushLocked() {
+    while (Pending() > 0 && sock_ >= 0) {
+      const ssize_t sent = RetryOnEintr([&] {
+        return ::send(sock_, pending_.data() + pendingStart_, Pending(),
+                      MSG_NOSIGNAL | MSG_DONTWAIT);
+      });
+      if (sent > 0) {
+        pendingStart_ += static_cast<std::size_t>(sent);
+        continue;
+      }
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      dropPending_ = true;
+      Signal();
+      return false;
+    }
+    if (Pending() == 0) {
+      pending_.clear();
+      pendingStart_ = 0;
+    } else if (pendingStart_ >= kOutLimit) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(pendingStart_));
+      pendingStart_ = 0;
+    }
+    return true;
+  }
+
+  // Under outLock_: a COM-PORT-OPTION command into the output buffer.
+  // Servers answer SET-MODEMSTATE-MASK with a modem-state notification, if
+  // at all, so it is not counted among the commands that await an answer.
+  void SendCommandLocked(std::uint8_t command, const TelnetCodec::Bytes& value,
+                         TelnetCodec::Bytes* out) {
+    TelnetCodec::EncodeComPort(command, value, out);
+    if (command != comport::kSetModemStateMask) ++commandsSent_;
+  }
+
+  // Under outLock_: the line settings, flow control, DTR, RTS and the modem
+  // mask, as commands in the output buffer.
+  void SendSettingsLocked() {
+    if (dcb_) {
+      const DCB& dcb = *dcb_;
+      SendCommandLocked(comport::kSetBaudRate, RateValue(dcb.BaudRate), &pending_);
+      SendCommandLocked(comport::kSetDataSize, {dcb.ByteSize}, &pending_);
+      SendCommandLocked(comport::kSetParity, {ParityCode(dcb.Parity)}, &pending_);
+      SendCommandLocked(comport::kSetStopSize, {StopCode(dcb.StopBits)}, &pending_);
+      SendCommandLocked(comport::kSetControl, {FlowCode(dcb)}, &pending_);
+    }
+  }
+
+  void SendLinesLocked() {
+    if (dtr_ != 0) SendCommandLocked(comport::kSetControl, {dtr_}, &pending_);
+    if (rts_ != 0) SendCommandLocked(comport::kSetControl, {rts_}, &pending_);
+    SendCommandLocked(comport::kSetModemStateMask, {kModemMask}, &pending_);
+  }
+
+  void CloseSocketLocked() {
+    if (sock_ >= 0) ::close(sock_);
+    sock_ = -1;
+    pending_.clear();
+    pendingStart_ = 0;
+    dropPending_ = false;
+  }
+
+  // ---- reader thread
+
+  void ReaderLoop() {
+    while (!Stopping()) {
+      switch (phase_.load()) {
+        case Phase::kConnecting:  // resolve the name and connect
+          Connect();
+          break;
+        case Phase::kNegotiating:  // telnet options, until COM-PORT-OPTION is agreed
+        case Phase::kOpen:         // bytes both ways
+          Serve();
+          break;
+        case Phase::kDropped:  // wait, then try again
+          WaitForWake(kRetryInterval);
+          if (!Stopping()) phase_ = Phase::kConnecting;
+          break;
+        case Phase::kFailed:  // until Close
+          WaitForWake(kForever);
+          break;
+      }
+    }
+  }
+
+  // A connect or negotiation that did not succeed: the first one fails the
+  // port, a later one waits for the next try.
+  void Fail(DWORD error) {
+    std::lock_guard<std::mutex> guard(outLock_);
+    CloseSocketLocked();
+    if (everOpen_) {
+      phase_ = Phase::kDropped;
+    } else {
+      failure_ = error;
+      phase_ = Phase::kFailed;
+    }
+    outChanged_.notify_all();
+  }
+
+  void Connect() {
+    deadline_ = Clock::now() + kConnectTime;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int resolved =
+        ::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found);
+    if (resolved != 0) {
+      Fail(ResolveError(resolved));
+      return;
+    }
+    int fd = -1;
+    int err = ETIMEDOUT;
+    for (const addrinfo* at = found; at != nullptr && fd < 0 && !Stopping(); at = at->ai_next) {
+      int thisErr = 0;
+      fd = ConnectOne(*at, &thisErr);
+      // A refusal says more than an unreachable second address.
+      if (fd < 0 && thisErr != 0 && err != ECONNREFUSED) err = thisErr;
+    }
+    ::freeaddrinfo(found);
+    if (Stopping()) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    if (fd < 0) {
+      Fail(ErrorFromErrno(err, ErrnoSource::kConnect));
+      return;
+    }
+    const int on = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    std::lock_guard<std::mutex> guard(outLock_);
+    sock_ = fd;
+    commandsSent_ = 0;
+    commandsAnswered_ = 0;
+    if (telnet_) {
+      codec_ = TelnetCodec{};
+      codec_.Start(&pending_);
+      FlushLocked();
+      phase_ = Phase::kNegotiating;
+    } else {
+      OpenLocked();
+    }
+  }
+
+  // Under outLock_: the port is open (again): settings go out.
+  void OpenLocked() {
+    if (telnet_) {
+      SendSettingsLocked();
+      SendLinesLocked();
+      FlushLocked();
+    }
+    modemState_ = 0;
+    everOpen_ = true;
+    phase_ = Phase::kOpen;
+    modemNotice_.Seen(telnet_ ? 0 : kLinesUnreadable);
+    outChanged_.notify_all();
+  }
+
+  void Serve() {
+    bool wantOut = false;
+    bool sendFailed = false;
+    {
+      std::lock_guard<std::mutex> guard(outLock_);
+      sendFailed = dropPending_;
+      wantOut = Pending() > 0;
+    }
+    if (sendFailed) {
+      Drop();
+      return;
+    }
+    const bool negotiating = phase_.load() == Phase::kNegotiating;
+    const int wait = negotiating ? MillisecondsUntil(deadline_) : -1;
+    if (negotiating && wait == 0) {
+      Fail(WSAETIMEDOUT);
+      return;
+    }
+    const bool full = !RoomOrWait();
+    const short events = static_cast<short>((full ? 0 : POLLIN) | (wantOut ? POLLOUT : 0));
+    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {sock_, events, 0}};
+    if (RetryOnEintr([&] { return ::poll(fds, 2, wait); }) < 0) {
+      Drop();
+      return;
+    }
+    if (fds[0].revents & POLLIN) DrainWake();
+    if (fds[1].revents & POLLOUT) {
+      std::lock_guard<std::mutex> guard(outLock_);
+      FlushLocked();
+      outChanged_.notify_all();
+    }
+    if (fds[1].revents & POLLIN) {
+      if (!ReadAvailable()) {
+        Drop();
+        return;
+      }
+      HandleTelnet();
+    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      Drop();
+    }
+  }
+
+  bool ReadAvailable() {
+    if (!telnet_) {
+      return Fill([this](iovec* parts, int count, std::size_t* stored) {
+        const ssize_t n = RetryOnEintr([&] { return ::readv(sock_, parts, count); });
+        *stored = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n;
+      });
+    }
+    return Fill([this](iovec* parts, int count, std::size_t* stored) {
+      // Decoding only shrinks: reading no more than the room fits.
+      std::size_t room = 0;
+      for (int i = 0; i < count; ++i) room += parts[i].iov_len;
+      raw_.resize(kReadPiece);
+      decoded_.resize(kReadPiece);
+      const std::size_t want = std::min(room, kReadPiece);
+      const ssize_t n = RetryOnEintr([&] { return ::recv(sock_, raw_.data(), want, 0); });
+      *stored = 0;
+      if (n <= 0) return n;
+      std::size_t count2 = codec_.Decode(raw_.data(), static_cast<std::size_t>(n), decoded_.data(),
+                                         &replies_, &messages_);
+      if (phase_.load() != Phase::kOpen) count2 = 0;  // data before the port opened is noise
+      std::size_t at = 0;
+      for (int i = 0; i < count && at < count2; ++i) {
+        const std::size_t piece = std::min(parts[i].iov_len, count2 - at);
+        std::memcpy(parts[i].iov_base, decoded_.data() + at, piece);
+        at += piece;
+      }
+      *stored = count2;
+      return n;
+    });
+  }
+
+  // What the decoder found besides data: replies go out, answers and
+  // notifications are taken in, and an agreed COM-PORT-OPTION opens the port.
+  void HandleTelnet() {
+    if (!telnet_) return;
+    std::lock_guard<std::mutex> guard(outLock_);
+    pending_.insert(pending_.end(), replies_.begin(), replies_.end());
+    replies_.clear();
+    for (const TelnetCodec::ComPortMessage& message : messages_) {
+      const bool answer = message.command > comport::kServerReply &&
+                          message.command <= comport::kServerReply + comport::kPurgeData &&
+                          message.command != comport::kServerReply + comport::kSetModemStateMask &&
+                          message.command != comport::kServerReply + comport::kNotifyLineState &&
+                          message.command != comport::kServerReply + comport::kNotifyModemState &&
+                          message.command != comport::kServerReply + comport::kFlowSuspend &&
+                          message.command != comport::kServerReply + comport::kFlowResume;
+      if (answer) {
+        ++commandsAnswered_;
+        outChanged_.notify_all();
+      }
+      switch (message.command) {
+        case comport::kSetBaudRate + comport::kServerReply:
+          if (message.value.size() == 4) {
+            rateAnswer_ = DWORD{message.value[0]} << 24 | DWORD{message.value[1]} << 16 |
+                          DWORD{message.value[2]} << 8 | DWORD{message.value[3]};
+
+            outChanged_.notify_all();
+          }
+          break;
+        case comport::kNotifyModemState + comport::kServerReply:
+          if (message.value.size() == 1) {
+            modemState_ = message.value[0];
+            modemNotice_.Seen(ModemFlags(modemState_));
+          }
+          break;
+        default:  // other answers confirm what was sent
+          break;
+      }
+    }
+    messages_.clear();
+    if (phase_.load() == Phase::kNegotiating) {
+      if (codec_.ComPortAccepted()) {
+        OpenLocked();
+      } else if (codec_.ComPortRefused()) {
+        failPending_ = ERROR_NOT_SUPPORTED;
+      }
+    }
+    FlushLocked();
+    if (failPending_ != ERROR_SUCCESS) {
+      const DWORD error = failPending_;
+      failPending_ = ERROR_SUCCESS;
+      CloseSocketLocked();
+      if (everOpen_) {
+        phase_ = Phase::kDropped;
+      } else {
+        failure_ = error;
+        phase_ = Phase::kFailed;
+      }
+      outChanged_.notify_all();
+    }
+  }
+
+  // The connection ended or failed: before the port opened, the server
+  // closed at once.
+  void Drop() {
+    if (phase_.load() == Phase::kNegotiating) {
+      Fail(WSAECONNRESET);
+      return;
+    }
+    std::lock_guard<std::mutex> guard(outLock_);
+    CloseSocketLocked();
+    phase_ = Phase::kDropped;
+    modemNotice_.Seen(kLinesUnreadable);
+    outChanged_.notify_all();
+  }
+
+  // Connects to one address within the deadline; -1 with *err (an errno)
+  // when it did not, or when the device is closing (*err 0 then).
+  int ConnectOne(const addrinfo& address, int* err) {
+    const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                            address.ai_protocol);
+    if (fd < 0) {
+      *err = errno;
+      return -1;
+    }
+    if (RetryOnEintr([&] { return ::connect(fd, address.ai_addr, address.ai_addrlen); }) == 0)
+      return fd;
+    if (errno != EINPROGRESS) {
+      *err = errno;
+      ::close(fd);
+      return -1;
+    }
+    for (;;) {
+      if (Stopping()) {
+        *err = 0;
+        ::close(fd);
+        return -1;
+      }
+      const int wait = MillisecondsUntil(deadline_);
+      if (wait == 0) {
+        *err = ETIMEDOUT;
+        ::close(fd);
+        return -1;
+      }
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
+      const int ready = ::poll(fds, 2, wait);
+      if (ready < 0 && errno != EINTR) {
+        *err = errno;
+        ::close(fd);
+        return -1;
+      }
+      if (ready > 0 && (fds[1].revents & POLLIN)) DrainWake();
+      if (ready > 0 && fds[0].revents != 0) break;
+    }
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) < 0) result = errno;
+    if (result != 0) {
+      *err = result;
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  const NetworkAddress address_;
+  const bool telnet_;
+
+  std::atomic<Phase> phase_{Phase::kConnecting};
+  std::atomic<DWORD> failure_{ERROR_SUCCESS};
+  Clock::time_point deadline_{};  // reader thread only
+
+  // Under outLock_ (written by the reader thread only, so it reads it freely).
+  std::mutex outLock_;
+  std::condition_variable outChanged_;
+  int sock_ = -1;
+  bool everOpen_ = false;
+  bool dropPending_ = false;
+  DWORD failPending_ = ERROR_SUCCESS;
+  std::vector<std::uint8_t> pending_;
+  std::size_t pendingStart_ = 0;
+  std::optional<DCB> dcb_;
+  std::uint8_t dtr_ = 0;  // the last SET-CONTROL of DTR, 0 before any
+  std::uint8_t rts_ = 0;
+  // COM-PORT-OPTION commands sent on this connection and answers received:
+  // the server answers each, in order, once it has carried it out.
+  std::uint64_t commandsSent_ = 0;
+  std::uint64_t commandsAnswered_ = 0;
+  DWORD rateAnswer_ = 0;
+  std::uint8_t modemState_ = 0;
+
+  ModemNotice modemNotice_;
+
+  // Reader thread only.
+  TelnetCodec codec_;
+  TelnetCodec::Bytes raw_;
+  std::vector<std::uint8_t> decoded_;
+  TelnetCodec::Bytes replies_;
+  std::vector<TelnetCodec::ComPortMessage> messages_;
+
+  // The caller's thread only.
+  COMMTIMEOUTS timeouts_{};
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CommDevice> OpenNetworkDevice(const NetworkAddress& address, DWORD* error) {
+  const int wakeFd = QueuedDevice::MakeWakeFd();
+  if (wakeFd < 0) {
+    *error = ErrorFromErrno(errno, ErrnoSource::kPort);
+    return nullptr;
+  }
+  return std::make_unique<NetworkDevice>(address, wakeFd);
+}
+
+}  // namespace win32

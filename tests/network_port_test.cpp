@@ -1,0 +1,541 @@
+// Network ports end to end: against a real ser2net whose device is a
+// pseudo-terminal the test holds, and against small servers of the test's own
+// for what a pseudo-terminal cannot show (modem lines) and for servers that
+// misbehave. Every wait is for a condition, with a deadline.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "win32/comm_device.h"
+#include "win32/telnet_codec.h"
+
+#include "support/pty.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using win32::TelnetCodec;
+namespace telnet = win32::telnet;
+namespace comport = win32::comport;
+
+// Waits until cond holds or the time is up; true when it held.
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);  // a nap between looks, not a timing
+  }
+  return true;
+}
+
+// A socket listening on 127.0.0.1 on a port the kernel chose.
+int Listen(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A port nothing listens on (for a moment): bound, then released.
+int FreePort() {
+  int port = 0;
+  const int fd = Listen(&port);
+  ::close(fd);
+  return port;
+}
+
+// Whether something listens on 127.0.0.1:port (from /proc/net/tcp).
+bool Listening(int port) {
+  std::ifstream table("/proc/net/tcp");
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == wanted && state == "0A") return true;
+  }
+  return false;
+}
+
+std::string Ser2netProgram() {
+  for (const char* path : {"/usr/sbin/ser2net", "/usr/bin/ser2net", "/usr/local/sbin/ser2net"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return std::string();
+}
+
+// ser2net on 127.0.0.1 with a tcp and an rfc2217 accepter, each in front of
+// a device of its own (ser2net holds a device a moment after a connection
+// ends); started and ended by its process id.
+class Ser2net {
+ public:
+  Ser2net(const std::string& rawDevice, const std::string& controlDevice)
+      : tcpPort_(FreePort()), rfc2217Port_(FreePort()) {
+    const std::string config = dir_.filePath("ser2net.yaml").toStdString();
+    std::ofstream out(config);
+    out << "connection: &raw\n"
+        << "  accepter: tcp,127.0.0.1," << tcpPort_ << "\n"
+        << "  connector: serialdev," << rawDevice << ",9600n81,local\n"
+        << "connection: &control\n"
+        << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfc2217Port_ << "\n"
+        << "  connector: serialdev," << controlDevice << ",9600n81,local\n";
+    config_ = config;
+  }
+  ~Ser2net() { Stop(); }
+
+  bool Start() {
+    const std::string program = Ser2netProgram();
+    const std::string pidFile = dir_.filePath("ser2net.pid").toStdString();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(program.c_str(), "ser2net", "-n", "-u", "-c", config_.c_str(), "-P", pidFile.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid_ > 0 && WaitFor([&] { return Listening(tcpPort_) && Listening(rfc2217Port_); }, 10s);
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  std::string Path(bool rfc2217) const {
+    return rfc2217 ? "rfc2217://127.0.0.1:" + std::to_string(rfc2217Port_)
+                   : "tcp://127.0.0.1:" + std::to_string(tcpPort_);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::string config_;
+  int tcpPort_;
+  int rfc2217Port_;
+  pid_t pid_ = -1;
+};
+
+// A server of the test's own for one connection: sends greeting, then
+// answers every COM-PORT-OPTION command it receives (SET-BAUDRATE with
+// answerRate(asked), when given) and records it. closeAfterGreeting ends the
+// connection at once.
+class ScriptedServer {
+ public:
+  ScriptedServer(Bytes greeting, bool closeAfterGreeting = false,
+                 std::function<std::uint32_t(std::uint32_t)> answerRate = nullptr)
+      : greeting_(std::move(greeting)),
+        closeAfterGreeting_(closeAfterGreeting),
+        answerRate_(std::move(answerRate)) {
+    listener_ = Listen(&port_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ScriptedServer() {
+    stop_ = true;
+    thread_.join();
+    if (client_ >= 0) ::close(client_);
+    ::close(listener_);
+  }
+
+  std::string Path(const char* scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+  }
+
+  void Send(const Bytes& bytes) {
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> guard(lock_);
+          return client_ >= 0;
+        },
+        5s));
+    std::lock_guard<std::mutex> guard(lock_);
+    ASSERT_EQ(::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The values of the one-byte commands of that number received so far.
+  Bytes Received(std::uint8_t command) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Bytes values;
+    for (const auto& message : messages_) {
+      if (message.command == command && message.value.size() == 1)
+        values.push_back(message.value[0]);
+    }
+    return values;
+  }
+
+ private:
+  void Run() {
+    pollfd wait{listener_, POLLIN, 0};
+    while (!stop_ && ::poll(&wait, 1, 20) <= 0) {
+    }
+    if (stop_) return;
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!greeting_.empty()) ::send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
+    if (closeAfterGreeting_) {
+      ::close(fd);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      client_ = fd;
+    }
+    TelnetCodec parser;  // reads the client's subnegotiations
+    while (!stop_) {
+      pollfd in{fd, POLLIN, 0};
+      if (::poll(&in, 1, 20) <= 0) continue;
+      std::uint8_t raw[4096];
+      const ssize_t n = ::recv(fd, raw, sizeof raw, 0);
+      if (n <= 0) break;
+      std::uint8_t data[4096];
+      Bytes ignored;
+      std::vector<TelnetCodec::ComPortMessage> messages;
+      parser.Decode(raw, static_cast<std::size_t>(n), data, &ignored, &messages);
+      std::lock_guard<std::mutex> guard(lock_);
+      for (const auto& message : messages) {
+        // Every command is answered, the rate with the one the port runs.
+        Bytes value = message.value;
+        if (message.command == comport::kSetBaudRate && value.size() == 4 && answerRate_) {
+          const std::uint32_t asked = std::uint32_t{value[0]} << 24 |
+                                      std::uint32_t{value[1]} << 16 | std::uint32_t{value[2]} << 8 |
+                                      value[3];
+          const std::uint32_t rate = answerRate_(asked);
+          value = {std::uint8_t(rate >> 24), std::uint8_t(rate >> 16), std::uint8_t(rate >> 8),
+                   std::uint8_t(rate)};
+        }
+        Bytes answer;
+        TelnetCodec::EncodeComPort(message.command + comport::kServerReply, value, &answer);
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        messages_.push_back(message);
+      }
+    }
+  }
+
+  const Bytes greeting_;
+  const bool closeAfterGreeting_;
+  const std::function<std::uint32_t(std::uint32_t)> answerRate_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  int client_ = -1;  // under lock_
+  std::vector<TelnetCodec::ComPortMessage> messages_;
+  std::thread thread_;
+};
+
+const Bytes kAcceptComPort = {telnet::kIac, telnet::kDo, telnet::kComPort};
+
+class NetworkPortTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    win32::ClearCommSeams();
+  }
+
+  // Opens path as COM7, as the window opens a port: the line settings are
+  // given at once, while the port still connects.
+  HANDLE Open(const std::string& path) {
+    win32::SetPortOverlay("COM7", path);
+    handle_ = CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return handle_;
+    COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 5000};
+    SetCommTimeouts(handle_, &timeouts);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    BuildCommDCBA("9600,N,8,1", &dcb);
+    EXPECT_TRUE(SetCommState(handle_, &dcb));
+    return handle_;
+  }
+
+  COMMLINK Link() {
+    COMMLINK link{};
+    EXPECT_TRUE(GetCommLink(handle_, &link));
+    return link;
+  }
+
+  // Waits for the connect's outcome.
+  COMMLINK Settled() {
+    WaitFor([&] { return Link().State != COMMLINK_CONNECTING; }, 15s);
+    return Link();
+  }
+
+  bool Detached() {
+    DWORD errors = 0;
+    COMSTAT stat{};
+    return ClearCommError(handle_, &errors, &stat) && (errors & CE_IOE) != 0;
+  }
+
+  Bytes ReadPort(std::size_t count) {
+    Bytes got;
+    WaitFor(
+        [&] {
+          std::uint8_t buffer[512];
+          DWORD read = 0;
+          ReadFile(handle_, buffer, sizeof buffer, &read, nullptr);
+          got.insert(got.end(), buffer, buffer + read);
+          return got.size() >= count;
+        },
+        10s);
+    return got;
+  }
+
+  void WritePort(const Bytes& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+  }
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+Bytes AllByteValues() {
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  return all;
+}
+
+std::string AsString(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class Ser2netTest : public NetworkPortTest {
+ protected:
+  void SetUp() override {
+    if (Ser2netProgram().empty()) GTEST_SKIP() << "ser2net is not installed";
+    ASSERT_GE(rawPty_.master, 0);
+    ASSERT_GE(pty_.master, 0);
+    ASSERT_TRUE(server_.Start());
+  }
+
+  termios PtyLine() {
+    termios line{};
+    tcgetattr(pty_.master, &line);  // a master reads its slave's settings
+    return line;
+  }
+
+  PtyPair rawPty_;  // behind tcp://
+  PtyPair pty_;     // behind rfc2217://
+  Ser2net server_{rawPty_.slavePath, pty_.slavePath};
+};
+
+TEST_F(Ser2netTest, EveryByteValuePassesBothWaysOverBothSchemes) {
+  for (bool rfc2217 : {false, true}) {
+    SCOPED_TRACE(rfc2217 ? "rfc2217" : "tcp");
+    ASSERT_NE(Open(server_.Path(rfc2217)), INVALID_HANDLE_VALUE);
+    const COMMLINK link = Settled();
+    ASSERT_EQ(link.State, DWORD{COMMLINK_OPEN}) << link.Error;
+    EXPECT_EQ(link.Kind, rfc2217 ? DWORD{COMMLINK_RFC2217} : DWORD{COMMLINK_TCP});
+    PtyPair& device = rfc2217 ? pty_ : rawPty_;
+    WritePort(AllByteValues());
+    EXPECT_EQ(device.Read(256), AsString(AllByteValues()));
+    const Bytes all = AllByteValues();
+    ASSERT_EQ(::write(device.master, all.data(), all.size()), 256);
+    EXPECT_EQ(ReadPort(256), all);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(Ser2netTest, RateAndFramingReachTheDevice) {
+  ASSERT_NE(Open(server_.Path(true)), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(handle_, &dcb));
+  ASSERT_TRUE(BuildCommDCBA("115200,E,7,2", &dcb));
+  ASSERT_TRUE(SetCommState(handle_, &dcb)) << GetLastError();
+  // A pseudo-terminal keeps 8 data bits without parity whatever it is given
+  // (the scripted server below sees those two arrive).
+  const termios line = PtyLine();
+  EXPECT_EQ(cfgetospeed(&line), speed_t{B115200});
+  EXPECT_TRUE(line.c_cflag & CSTOPB);
+}
+
+TEST_F(Ser2netTest, ALostServerIsADisconnectedPortThatReconnectsWithItsSettings) {
+  ASSERT_NE(Open(server_.Path(true)), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(handle_, &dcb));
+  ASSERT_TRUE(BuildCommDCBA("19200,N,8,2", &dcb));
+  ASSERT_TRUE(SetCommState(handle_, &dcb));
+
+  server_.Stop();
+  EXPECT_TRUE(WaitFor([&] { return Detached(); }, 2s));
+  EXPECT_EQ(Link().State, DWORD{COMMLINK_DISCONNECTED});
+  DWORD written = 0;
+  EXPECT_FALSE(WriteFile(handle_, "x", 1, &written, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_DEVICE_NOT_CONNECTED});
+
+  // The device forgets the settings meanwhile; the reconnect gives them back.
+  termios line = PtyLine();
+  cfsetspeed(&line, B9600);
+  line.c_cflag &= ~CSTOPB;
+  tcsetattr(pty_.master, TCSANOW, &line);
+
+  ASSERT_TRUE(server_.Start());
+  EXPECT_TRUE(WaitFor([&] { return !Detached() && Link().State == COMMLINK_OPEN; }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return cfgetospeed(&(line = PtyLine())) == B19200; }, 5s))
+      << cfgetospeed(&line) << " link " << Link().State;
+  EXPECT_TRUE(line.c_cflag & CSTOPB);
+  WritePort({'u', 'p'});
+  EXPECT_EQ(pty_.Read(2), "up");
+}
+
+TEST_F(NetworkPortTest, AConnectThatFailsSaysWhy) {
+  ScriptedServer closesAtOnce({}, true);
+  ScriptedServer refusesControl({telnet::kIac, telnet::kDont, telnet::kComPort});
+  // Options nobody asked for, broken subnegotiations and stray commands, then
+  // the end of the connection.
+  ScriptedServer garbage({telnet::kIac,
+                          telnet::kWill,
+                          99,
+                          telnet::kIac,
+                          telnet::kSb,
+                          telnet::kComPort,
+                          200,
+                          telnet::kIac,
+                          7,
+                          telnet::kIac,
+                          telnet::kSb,
+                          1,
+                          2,
+                          3,
+                          telnet::kIac,
+                          0xF3,
+                          'j',
+                          'u',
+                          'n',
+                          'k',
+                          telnet::kIac},
+                         true);
+  struct Row {
+    const char* name;
+    std::string path;
+    DWORD error;
+  };
+  const Row rows[] = {
+      {"refused", "rfc2217://127.0.0.1:" + std::to_string(FreePort()), WSAECONNREFUSED},
+      {"no such host", "tcp://no-such-host.invalid:7000", WSAHOST_NOT_FOUND},
+      {"closed at once", closesAtOnce.Path("rfc2217"), WSAECONNRESET},
+      {"no serial control", refusesControl.Path("rfc2217"), ERROR_NOT_SUPPORTED},
+      {"garbage", garbage.Path("rfc2217"), WSAECONNRESET},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(Open(row.path), INVALID_HANDLE_VALUE);
+    const COMMLINK link = Settled();
+    EXPECT_EQ(link.State, DWORD{COMMLINK_FAILED});
+    EXPECT_EQ(link.Error, row.error);
+    EXPECT_TRUE(CloseHandle(handle_));
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
+  Bytes greeting = {telnet::kIac, telnet::kWill, 99, telnet::kIac, telnet::kNop};
+  greeting.insert(greeting.end(), kAcceptComPort.begin(), kAcceptComPort.end());
+  // The server's port runs 57600 when asked for 56000.
+  ScriptedServer server(greeting, false,
+                        [](std::uint32_t asked) { return asked == 56000 ? 57600u : asked; });
+  ASSERT_NE(Open(server.Path("rfc2217")), INVALID_HANDLE_VALUE);
+  ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+
+  std::atomic<int> changes{0};
+  ASSERT_TRUE(win32::NotifyCommModemChange(handle_, [&] { ++changes; }));
+  Bytes notice;
+  TelnetCodec::EncodeComPort(comport::kNotifyModemState + comport::kServerReply,
+                             {comport::kModemCts | comport::kModemDsr}, &notice);
+  server.Send(notice);
+  EXPECT_TRUE(WaitFor([&] { return changes > 0; }, 5s));
+  DWORD lines = 0;
+  EXPECT_TRUE(GetCommModemStatus(handle_, &lines));
+  EXPECT_EQ(lines, DWORD{MS_CTS_ON | MS_DSR_ON});
+
+  for (DWORD function : {SETDTR, CLRRTS, SETBREAK, CLRBREAK}) {
+    EXPECT_TRUE(EscapeCommFunction(handle_, function));
+  }
+  // The settings of the open (no flow control), then the four calls.
+  const Bytes expected = {comport::kControlNoFlow, comport::kControlDtrOn, comport::kControlRtsOff,
+                          comport::kControlBreakOn, comport::kControlBreakOff};
+  EXPECT_TRUE(
+      WaitFor([&] { return server.Received(comport::kSetControl).size() >= expected.size(); }, 5s));
+  EXPECT_EQ(server.Received(comport::kSetControl), expected);
+
+  DCB dcb{};
+  ASSERT_TRUE(GetCommState(handle_, &dcb));
+  dcb.BaudRate = 56000;
+  EXPECT_FALSE(SetCommState(handle_, &dcb));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  ASSERT_TRUE(BuildCommDCBA("38400,M,7,2", &dcb));
+  dcb.fOutxCtsFlow = 1;
+  EXPECT_TRUE(SetCommState(handle_, &dcb));
+  DCB kept{};
+  GetCommState(handle_, &kept);
+  EXPECT_EQ(kept.BaudRate, 38400u);
+  // SetCommState returns once the server answered: the framing is there.
+  EXPECT_EQ(server.Received(comport::kSetDataSize).back(), 7);
+  EXPECT_EQ(server.Received(comport::kSetParity).back(), comport::kParityMark);
+  EXPECT_EQ(server.Received(comport::kSetStopSize).back(), comport::kStopTwo);
+  EXPECT_EQ(server.Received(comport::kSetControl).back(), comport::kControlHardware);
+}
+
+TEST_F(NetworkPortTest, APlainTcpPortHasNoLines) {
+  ScriptedServer server({});
+  ASSERT_NE(Open(server.Path("tcp")), INVALID_HANDLE_VALUE);
+  const COMMLINK link = Settled();
+  ASSERT_EQ(link.State, DWORD{COMMLINK_OPEN});
+  EXPECT_EQ(link.Kind, DWORD{COMMLINK_TCP});
+  DWORD lines = 0;
+  EXPECT_FALSE(GetCommModemStatus(handle_, &lines));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_FUNCTION});
+  EXPECT_FALSE(EscapeCommFunction(handle_, SETDTR));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_FUNCTION});
+  EXPECT_FALSE(win32::NotifyCommModemChange(handle_, [] {}));
+  // A 0xFF goes out as it is: no telnet on a plain port.
+  WritePort({0xFF, 'a'});
+  server.Send({0xFF, 'b'});
+  EXPECT_EQ(ReadPort(2), (Bytes{0xFF, 'b'}));
+}
+
+}  // namespace

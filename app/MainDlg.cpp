@@ -54,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   char port[kPortNameText] = "COM2";
   char baud[32] = "115200";
   LoadSettings(baud, port);
+  LoadToolSettings();
   // A name too long for FPortName is cut here as in the port object, so the
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
@@ -119,7 +120,10 @@ void TMainForm::Release(TRelease how) {
   StopSending();
   StopPaste();
   StopCapture();
-  if (how == TRelease::Close) SaveSettings();
+  if (how == TRelease::Close) {
+    SaveToolSettings();
+    SaveSettings();
+  }
   FPort.reset();  // drops DTR and RTS and closes the device
   // A close destroys the caret in any case; a form destroyed without one only
   // when it is active and so holds the thread's caret.
@@ -200,6 +204,7 @@ void TMainForm::CreateComponents() {
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };
+  CreateFieldBars(central);
 
   // The designed client area below the menu bar; fixed border.
   setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
@@ -260,6 +265,7 @@ void TMainForm::CreateMenus() {
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
   CreateTransferMenu();
+  CreateToolItems();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   CreateModeItems();
 }

@@ -14,12 +14,14 @@
 #include "screen/TerminalBackend.h"
 #include "screen/TextScreen.h"
 #include "screen/VtermScreen.h"
+#include "settings/Macros.h"
 #include "transfer/TransferSession.h"
 #include "transfer/ZmodemStart.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
+#include "vcl/macros_dialog.h"
 #include "vcl/main_menu.h"
 #include "vcl/paint_area.h"
 #include "vcl/speed_button.h"
@@ -40,6 +42,7 @@
 #include <string>
 
 class QAction;
+class TSendBytesBar;
 using TObject = QObject;
 
 constexpr int kSendBufferSize = 32768;
@@ -415,12 +418,40 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void UpdateTransferItems();
   void ShowTransferFailure();
 
+  // ---------------------------------------------------------------- everyday tools (app/)
+  // The Transfer menu's "Send bytes..." and "Macros...", the send-bytes line
+  // below the screen (its history with it) and the F-key macros.
+  QAction* SendBytes1 = nullptr;
+  QAction* Macros1 = nullptr;
+  TSendBytesBar* SendBytesBar = nullptr;
+  TMacros FMacros;
+  TMacrosDialog MacrosDialog1;
+  void SendBytes1Click(TObject* Sender);
+  void Macros1Click(TObject* Sender);
+  void HideSendBytes();
+  // Bytes of the send-bytes line or a macro go out as typed keys, with their
+  // echo.
+  void SendBytesAsTyped(const QByteArray& bytes);
+  // The keys of the tools, before any other: true when Key was one of them.
+  bool ToolKey(unsigned short Key, TShiftState Shift);
+  // F1 + index: its macro's bytes, its fault in the status text, or false
+  // when it has none.
+  bool MacroKey(int index);
+  // How quoted text in the send-bytes syntax becomes bytes now.
+  TTextBytes TypedEncoding() const;
+  // The window's height for the bars shown below the screen.
+  void FitFieldBars();
+  int FieldBarsHeight() const;
+
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
   // Hands the "PORTS" section of the settings file to the platform.
   void LoadPortMap();
+  // The tools' sections: [MACROS], [SENDHISTORY] and their keys of [SETTINGS].
+  void LoadToolSettings();
+  void SaveToolSettings();
 
   // The window's outer size, as the toolkit's Width and Height.
   int FormWidth() const;
@@ -440,6 +471,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreatePanel(QWidget* central);
   void CreateStatusBar(QWidget* central);
   void CreateTransferMenu();
+  void CreateToolItems();
+  void CreateFieldBars(QWidget* central);
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);

@@ -61,10 +61,18 @@ void TMainForm::ApplyFontMetrics() {
     FBaseHeight = FormHeight();  // the designed height
   }
   // isVisibleTo: the window itself is not shown yet during construction.
-  if (Panel1->isVisibleTo(this)) SetFormHeight(FBaseHeight + kPanelExtraHeight);
+  if (Panel1->isVisibleTo(this) || FieldBarsHeight() > 0) FitFieldBars();
   if (size() != before) KeepOnWorkArea(false);
 
   FCaretHeight = FCellHeight - 3;
+}
+
+// The panel adds its 5 pixels, the bars below the screen their height, to
+// the height the font gave.
+void TMainForm::FitFieldBars() {
+  if (FBaseHeight == 0) return;  // before the first ApplyFontMetrics
+  const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
+  SetFormHeight(FBaseHeight + panel + FieldBarsHeight());
 }
 
 // A window sized by the font must fit the desktop it opens on: a large font

@@ -1,0 +1,27 @@
+// The everyday tools' menu items and keys: "Send bytes..." and "Macros..."
+// at the end of the Transfer menu; Ctrl+Shift+H for the send-bytes line and
+// F1 to F12 for the macros, taken before the screen sees them (a key without
+// a macro keeps its meaning).
+#include "app/MainDlg.h"
+
+#include <QAction>
+
+void TMainForm::CreateToolItems() {
+  Transfer1->addSeparator();
+  // The key after the tab is shown beside the item; the key preview, not a
+  // shortcut, acts on it.
+  SendBytes1 = Transfer1->addAction(QStringLiteral("Send bytes...\tCtrl+Shift+H"));
+  connect(SendBytes1, &QAction::triggered, this, [this] { SendBytes1Click(this); });
+  Macros1 = Transfer1->addAction(QStringLiteral("Macros..."));
+  connect(Macros1, &QAction::triggered, this, [this] { Macros1Click(this); });
+}
+
+bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
+  const TShiftState modifiers = Shift & (ssShift | ssCtrl | ssAlt);
+  if (modifiers == (ssShift | ssCtrl) && Key == 'H') {
+    SendBytes1Click(this);
+    return true;
+  }
+  if (modifiers == 0 && Key >= VK_F1 && Key < VK_F1 + kMacroCount) return MacroKey(Key - VK_F1);
+  return false;
+}

@@ -120,6 +120,7 @@ void TMainForm::Release(TRelease how) {
   StopSending();
   StopPaste();
   StopCapture();
+  StopTextLog();
   if (how == TRelease::Close) {
     SaveToolSettings();
     SaveSettings();

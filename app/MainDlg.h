@@ -15,6 +15,7 @@
 #include "screen/TextScreen.h"
 #include "screen/VtermScreen.h"
 #include "settings/Macros.h"
+#include "transfer/TextLog.h"
 #include "transfer/TransferSession.h"
 #include "transfer/ZmodemStart.h"
 #include "vcl/comm_notifier.h"
@@ -437,6 +438,16 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // F1 + index: its macro's bytes, its fault in the status text, or false
   // when it has none.
   bool MacroKey(int index);
+  // The timestamped text log (transfer/TextLogging.cpp), the Transfer menu's
+  // last item.
+  QAction* TextLog1 = nullptr;
+  TSaveDialog TextLogDialog;
+  TTextLog FTextLog;
+  void TextLog1Click(TObject* Sender);
+  bool StartTextLog(const char* path, TTextLog::TLogMode mode);
+  void StopTextLog();
+  void TextLogStep(const BYTE* bytes, DWORD n);
+  void StartTextLogOfSettings(const char* settingsPath);
   // How quoted text in the send-bytes syntax becomes bytes now.
   TTextBytes TypedEncoding() const;
   // The window's height for the bars shown below the screen.

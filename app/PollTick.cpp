@@ -56,6 +56,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
     ReceiveBlock(buffer, block);
     CaptureStep(block);
+    TextLogStep(buffer, block);
     received += block;
   }
   if (leftOver) {

@@ -1,7 +1,7 @@
-// The everyday tools' menu items and keys: "Send bytes..." and "Macros..."
-// at the end of the Transfer menu; Ctrl+Shift+H for the send-bytes line and
-// F1 to F12 for the macros, taken before the screen sees them (a key without
-// a macro keeps its meaning).
+// The everyday tools' menu items and keys: "Send bytes...", "Macros..." and
+// "Text log..." at the end of the Transfer menu; Ctrl+Shift+H for the
+// send-bytes line and F1 to F12 for the macros, taken before the screen sees
+// them (a key without a macro keeps its meaning).
 #include "app/MainDlg.h"
 
 #include <QAction>
@@ -14,6 +14,8 @@ void TMainForm::CreateToolItems() {
   connect(SendBytes1, &QAction::triggered, this, [this] { SendBytes1Click(this); });
   Macros1 = Transfer1->addAction(QStringLiteral("Macros..."));
   connect(Macros1, &QAction::triggered, this, [this] { Macros1Click(this); });
+  TextLog1 = Transfer1->addAction(QStringLiteral("Text log..."));
+  connect(TextLog1, &QAction::triggered, this, [this] { TextLog1Click(this); });
 }
 
 bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {

@@ -9,6 +9,7 @@ void TMainForm::LoadToolSettings() {
   if (!SettingsPath(path)) return;
   FMacros.Load(path);
   SendBytesBar->History.Load(path);
+  StartTextLogOfSettings(path);
 }
 
 void TMainForm::SaveToolSettings() {

@@ -53,6 +53,14 @@ void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }
 
+TAppendChoice DialogScript::AskAppend(const QString& name) {
+  appendAsked.push_back(name.toStdString());
+  if (appendAnswers.empty()) return TAppendChoice::Append;
+  const TAppendChoice answer = appendAnswers.front();
+  appendAnswers.pop_front();
+  return answer;
+}
+
 std::optional<QString> DialogScript::AskDevicePath(const QString& current) {
   deviceDialogsAt.push_back(current.toStdString());
   if (devicePaths.empty()) return std::nullopt;

@@ -36,6 +36,8 @@ using TOpenOptions = unsigned;
 // What is wrong with a macro text, or an empty text when nothing is.
 using TMacroCheck = std::function<QString(const QString&)>;
 
+enum class TAppendChoice { Append, Overwrite, Cancel };
+
 class TOpenDialog {
  public:
   virtual ~TOpenDialog() = default;
@@ -93,6 +95,9 @@ class DialogHost {
   // cancels. The desktop's host shows TMacroEditor (vcl/macros_dialog.h).
   virtual std::optional<QStringList> AskMacros(const QStringList& texts,
                                                const TMacroCheck& check) = 0;
+  // Asks whether a log goes on at the end of the existing file name
+  // (TAppendChoice::Append, the default) or replaces what it holds.
+  virtual TAppendChoice AskAppend(const QString& name) = 0;
 };
 
 // nullptr restores the desktop host. The host is not owned.

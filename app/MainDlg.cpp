@@ -269,6 +269,7 @@ void TMainForm::CreateMenus() {
   CreateToolItems();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   CreateModeItems();
+  CreateViewToolItems();
 }
 
 // The button panel, hidden until the settings show it.

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "port/ComPort.h"
+#include "screen/RowTimes.h"
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
 #include "screen/Selection.h"
@@ -448,6 +449,27 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void StopTextLog();
   void TextLogStep(const BYTE* bytes, DWORD n);
   void StartTextLogOfSettings(const char* settingsPath);
+  // The timestamps gutter left of the screen (screen/Timestamps.cpp): View >
+  // "Timestamps" and Ctrl+Shift+T; the time of each live row, and while a
+  // received block is fed, its time and the row its first byte went to (moved
+  // up as rows scroll off).
+  QAction* Timestamps1 = nullptr;
+  std::int32_t FTimestamps = 0;
+  std::int32_t FSavedTimestamps = 0;  // as the settings file holds it
+  TRowTimes FRowTimes;
+  bool FStampingRows = false;
+  TRowTime FBlockTime = kNoRowTime;
+  int FBlockStartRow = 0;
+  void Timestamps1Click(TObject* Sender);
+  int GutterWidth() const;
+  // Where the screen's first column starts in the client area.
+  int ScreenLeft() const;
+  void FitGutter();
+  void DrawGutter(int row, int y);
+  void BeginRowTimes();
+  void EndRowTimes();
+  // The live times move up with a row leaving the top; the row's own time.
+  TRowTime RowLeavingTime();
   // How quoted text in the send-bytes syntax becomes bytes now.
   TTextBytes TypedEncoding() const;
   // The window's height for the bars shown below the screen.
@@ -483,6 +505,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreateStatusBar(QWidget* central);
   void CreateTransferMenu();
   void CreateToolItems();
+  void CreateViewToolItems();
   void CreateFieldBars(QWidget* central);
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
@@ -546,6 +569,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // current height, so repeated activations keep the height. 0 until the first
   // ApplyFontMetrics.
   int FBaseHeight = 0;
+  int FBaseWidth = 0;  // the same for the width, without the timestamps gutter
 };
 
 extern TMainForm* MainForm;

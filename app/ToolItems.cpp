@@ -1,7 +1,8 @@
 // The everyday tools' menu items and keys: "Send bytes...", "Macros..." and
 // "Text log..." at the end of the Transfer menu; Ctrl+Shift+H for the
-// send-bytes line and F1 to F12 for the macros, taken before the screen sees
-// them (a key without a macro keeps its meaning).
+// send-bytes line, "Timestamps" at the end of the View menu with
+// Ctrl+Shift+T, and F1 to F12 for the macros: the keys are taken before the
+// screen sees them (a key without a macro keeps its meaning).
 #include "app/MainDlg.h"
 
 #include <QAction>
@@ -18,10 +19,26 @@ void TMainForm::CreateToolItems() {
   connect(TextLog1, &QAction::triggered, this, [this] { TextLog1Click(this); });
 }
 
+// At the end of the View menu, after the screen modes.
+void TMainForm::CreateViewToolItems() {
+  View1->addSeparator();
+  Timestamps1 = View1->addAction(QStringLiteral("Timestamps\tCtrl+Shift+T"));
+  Timestamps1->setCheckable(true);
+  // The check mark follows FTimestamps: Qt's own flip is undone first.
+  connect(Timestamps1, &QAction::triggered, this, [this](bool checked) {
+    Timestamps1->setChecked(!checked);
+    Timestamps1Click(this);
+  });
+}
+
 bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
   const TShiftState modifiers = Shift & (ssShift | ssCtrl | ssAlt);
   if (modifiers == (ssShift | ssCtrl) && Key == 'H') {
     SendBytes1Click(this);
+    return true;
+  }
+  if (modifiers == (ssShift | ssCtrl) && Key == 'T') {
+    Timestamps1Click(this);
     return true;
   }
   if (modifiers == 0 && Key >= VK_F1 && Key < VK_F1 + kMacroCount) return MacroKey(Key - VK_F1);

@@ -1,6 +1,7 @@
 // The everyday tools on a real X server: the send-bytes line sends exactly
 // the bytes typed and gives the keys back on Escape; an F-key with a macro
-// sends the macro's bytes in place of its own.
+// sends the macro's bytes in place of its own; Ctrl+Shift+T shows the
+// timestamps gutter left of the screen, the screen's text as it was.
 #include "x11/x_session.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,38 @@ TEST_F(XSessionTest, AnFKeyWithAMacroSendsItsBytes) {
   TerminalUnderX& t = *terminal;
   ASSERT_TRUE(t.Key(QStringLiteral("F2")));
   EXPECT_EQ(t.ReadDevice(5), "ver\r\x01");
+}
+
+TEST_F(XSessionTest, CtrlShiftTShowsTheGutterAndLeavesTheTextAsItWas) {
+  ASSERT_TRUE(StartTerminal());
+  TerminalUnderX& t = *terminal;
+  const CellGrid grid = MeasureCells(t);
+  ASSERT_TRUE(grid.Valid()) << "no caret at the first cell";
+  ASSERT_TRUE(t.WriteDevice("hello\r\n"));
+  // The first row alone: the caret blinks on the second.
+  const QRect row(grid.width, grid.area.top() + grid.height, 80 * grid.width, grid.height);
+  QImage before;
+  ASSERT_TRUE(WaitUntil([&] {
+    before = t.Grab();
+    if (before.isNull()) return false;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      for (int x = row.left(); x <= row.right(); ++x)
+        if (before.pixel(x, y) != qRgb(0, 0, 0)) return true;
+    return false;
+  })) << "the received text never showed";
+
+  const int width = t.Geometry(t.Window()).width();
+  ASSERT_TRUE(t.Key(QStringLiteral("ctrl+shift+t")));
+  const int gutter = 13 * grid.width;
+  ASSERT_TRUE(WaitUntil([&] { return t.Geometry(t.Window()).width() == width + gutter; }))
+      << t.Geometry(t.Window()).width() << " after " << width;
+  QImage after;
+  ASSERT_TRUE(WaitUntil([&] {
+    after = t.Grab();
+    return !after.isNull() && after.copy(row.translated(gutter, 0)) == before.copy(row);
+  })) << "the text changed or did not move by the gutter";
+  const QRect left(grid.width, row.top(), gutter, grid.height);
+  EXPECT_NE(after.copy(left), before.copy(left)) << "no time left of the first column";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "app/SearchBar.h"
 #include "port/ComPort.h"
 #include "screen/RowTimes.h"
 #include "screen/Screen.h"
@@ -470,6 +471,16 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void EndRowTimes();
   // The live times move up with a row leaving the top; the row's own time.
   TRowTime RowLeavingTime();
+  // Search in the scrollback and the screen (screen/Search.cpp): the find
+  // field below the screen (Ctrl+Shift+F) and the match shown, by line.
+  TSearchBar* SearchBar = nullptr;
+  bool FMatchFound = false;
+  std::int64_t FMatchLine = 0;
+  int FMatchColumn = 0;
+  void Find1Click(TObject* Sender);
+  void HideSearch();
+  bool FindText(const QString& text, bool matchCase, TSearchBar::TFindFrom from);
+  void ShowMatch(std::int64_t line, int column, int length);
   // How quoted text in the send-bytes syntax becomes bytes now.
   TTextBytes TypedEncoding() const;
   // The window's height for the bars shown below the screen.

@@ -17,15 +17,29 @@ void TMainForm::CreateFieldBars(QWidget* central) {
   SendBytesBar->Encoding = [this] { return TypedEncoding(); };
   SendBytesBar->OnSend = [this](const QByteArray& bytes) { SendBytesAsTyped(bytes); };
   SendBytesBar->OnClose = [this] { HideSendBytes(); };
+  SearchBar = new TSearchBar(central);
+  SearchBar->setFont(font());
+  SearchBar->setFixedHeight(SearchBar->sizeHint().height());
+  SearchBar->hide();
+  SearchBar->OnFind = [this](const QString& text, bool matchCase, TSearchBar::TFindFrom from) {
+    return FindText(text, matchCase, from);
+  };
+  SearchBar->OnClose = [this] { HideSearch(); };
   // Right below the screen, above the button panel and the status bar.
   layout->insertWidget(layout->indexOf(ClientArea) + 1, SendBytesBar);
+  layout->insertWidget(layout->indexOf(ClientArea) + 1, SearchBar);
   KeyPreview->OnOwnKeys = [this](QWidget* target) {
-    return SendBytesBar->isVisibleTo(this) && SendBytesBar->isAncestorOf(target);
+    for (QWidget* bar : {static_cast<QWidget*>(SendBytesBar), static_cast<QWidget*>(SearchBar)})
+      if (bar->isVisibleTo(this) && bar->isAncestorOf(target)) return true;
+    return false;
   };
 }
 
 int TMainForm::FieldBarsHeight() const {
-  return SendBytesBar->isVisibleTo(this) ? SendBytesBar->height() : 0;
+  int height = 0;
+  for (const QWidget* bar : {static_cast<QWidget*>(SendBytesBar), static_cast<QWidget*>(SearchBar)})
+    if (bar->isVisibleTo(this)) height += bar->height();
+  return height;
 }
 
 void TMainForm::SendBytes1Click(TObject* Sender) {

@@ -37,6 +37,10 @@ bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
     SendBytes1Click(this);
     return true;
   }
+  if (modifiers == (ssShift | ssCtrl) && Key == 'F') {
+    Find1Click(this);
+    return true;
+  }
   if (modifiers == (ssShift | ssCtrl) && Key == 'T') {
     Timestamps1Click(this);
     return true;

@@ -1,7 +1,8 @@
 // The everyday tools on a real X server: the send-bytes line sends exactly
 // the bytes typed and gives the keys back on Escape; an F-key with a macro
 // sends the macro's bytes in place of its own; Ctrl+Shift+T shows the
-// timestamps gutter left of the screen, the screen's text as it was.
+// timestamps gutter left of the screen, the screen's text as it was;
+// Ctrl+Shift+F finds a word far back and offers it as the primary selection.
 #include "x11/x_session.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,28 @@ TEST_F(XSessionTest, CtrlShiftTShowsTheGutterAndLeavesTheTextAsItWas) {
   })) << "the text changed or did not move by the gutter";
   const QRect left(grid.width, row.top(), gutter, grid.height);
   EXPECT_NE(after.copy(left), before.copy(left)) << "no time left of the first column";
+}
+
+TEST_F(XSessionTest, CtrlShiftFFindsAWordFiveThousandRowsBack) {
+  ASSERT_TRUE(StartTerminal());
+  TerminalUnderX& t = *terminal;
+  std::string flood = "boot: kernel panic at 0x1F\r\n";
+  for (int i = 0; i < 5000; ++i) flood += "row " + std::to_string(i) + " ok\r\n";
+  ASSERT_TRUE(t.WriteDevice(flood));
+  ASSERT_TRUE(t.SetSelection(QStringLiteral("primary"), "before"));
+  ASSERT_TRUE(t.Key(QStringLiteral("ctrl+shift+f")));
+  // Typed at once, the field may still be searching an older part of the
+  // flood: Return looks again until the word is found.
+  ASSERT_TRUE(t.Type(QStringLiteral("PANIC")));
+  EXPECT_TRUE(WaitUntil([&] {
+    if (t.ReadSelection(QStringLiteral("primary")) == "panic") return true;
+    t.Key(QStringLiteral("shift+Return"));
+    return false;
+  })) << t.ReadSelection(QStringLiteral("primary")).toStdString();
+  // The search sent nothing to the device.
+  ASSERT_TRUE(t.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(t.Type(QStringLiteral("z")));
+  EXPECT_EQ(t.ReadDevice(1), "z");
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   char port[kPortNameText] = "COM2";
   char baud[32] = "115200";
   LoadSettings(baud, port);
+  LoadToolSettings();
   // A name too long for FPortName is cut here as in the port object, so the
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
@@ -124,7 +125,11 @@ void TMainForm::Release(TRelease how) {
   StopSending();
   StopPaste();
   StopCapture();
-  if (how == TRelease::Close) SaveSettings();
+  StopTextLog();
+  if (how == TRelease::Close) {
+    SaveToolSettings();
+    SaveSettings();
+  }
   FPort.reset();  // drops DTR and RTS and closes the device
   // A close destroys the caret in any case; a form destroyed without one only
   // when it is active and so holds the thread's caret.
@@ -205,6 +210,7 @@ void TMainForm::CreateComponents() {
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };
+  CreateFieldBars(central);
 
   // The designed client area below the menu bar; fixed border.
   setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
@@ -267,9 +273,11 @@ void TMainForm::CreateMenus() {
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
   CreateLineMenu();
   CreateTransferMenu();
+  CreateToolItems();
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   CreateViewItems();
   CreateModeItems();
+  CreateViewToolItems();
 }
 
 // The button panel, hidden until the settings show it.

@@ -7,8 +7,10 @@
 
 #include <windows.h>
 
+#include "app/SearchBar.h"
 #include "port/ComPort.h"
 #include "port/LineSettings.h"
+#include "screen/RowTimes.h"
 #include "screen/Screen.h"
 #include "screen/Scrollback.h"
 #include "screen/Selection.h"
@@ -16,12 +18,15 @@
 #include "screen/TextScreen.h"
 #include "screen/VtermScreen.h"
 #include "settings/LineKeys.h"
+#include "settings/Macros.h"
+#include "transfer/TextLog.h"
 #include "transfer/TransferSession.h"
 #include "transfer/ZmodemStart.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
 #include "vcl/key_preview.h"
+#include "vcl/macros_dialog.h"
 #include "vcl/main_menu.h"
 #include "vcl/paint_area.h"
 #include "vcl/speed_button.h"
@@ -42,6 +47,7 @@
 #include <string>
 
 class QAction;
+class TSendBytesBar;
 using TObject = QObject;
 
 constexpr int kSendBufferSize = 32768;
@@ -458,12 +464,81 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void UpdateTransferItems();
   void ShowTransferFailure();
 
+  // ---------------------------------------------------------------- everyday tools (app/)
+  // The Transfer menu's "Send bytes..." and "Macros...", the send-bytes line
+  // below the screen (its history with it) and the F-key macros.
+  QAction* SendBytes1 = nullptr;
+  QAction* Macros1 = nullptr;
+  TSendBytesBar* SendBytesBar = nullptr;
+  TMacros FMacros;
+  TMacrosDialog MacrosDialog1;
+  void SendBytes1Click(TObject* Sender);
+  void Macros1Click(TObject* Sender);
+  void HideSendBytes();
+  // Bytes of the send-bytes line or a macro go out as typed keys, with their
+  // echo.
+  void SendBytesAsTyped(const QByteArray& bytes);
+  // The keys of the tools, before any other: true when Key was one of them.
+  bool ToolKey(unsigned short Key, TShiftState Shift);
+  // F1 + index: its macro's bytes, its fault in the status text, or false
+  // when it has none.
+  bool MacroKey(int index);
+  // The timestamped text log (transfer/TextLogging.cpp), the Transfer menu's
+  // last item.
+  QAction* TextLog1 = nullptr;
+  TSaveDialog TextLogDialog;
+  TTextLog FTextLog;
+  void TextLog1Click(TObject* Sender);
+  bool StartTextLog(const char* path, TTextLog::TLogMode mode);
+  void StopTextLog();
+  void TextLogStep(const BYTE* bytes, DWORD n);
+  void StartTextLogOfSettings(const char* settingsPath);
+  // The timestamps gutter left of the screen (screen/Timestamps.cpp): View >
+  // "Timestamps" and Ctrl+Shift+T; the time of each live row, and while a
+  // received block is fed, its time and the row its first byte went to (moved
+  // up as rows scroll off).
+  QAction* Timestamps1 = nullptr;
+  std::int32_t FTimestamps = 0;
+  std::int32_t FSavedTimestamps = 0;  // as the settings file holds it
+  TRowTimes FRowTimes;
+  bool FStampingRows = false;
+  TRowTime FBlockTime = kNoRowTime;
+  int FBlockStartRow = 0;
+  void Timestamps1Click(TObject* Sender);
+  int GutterWidth() const;
+  // Where the screen's first column starts in the client area.
+  int ScreenLeft() const;
+  void FitGutter();
+  void DrawGutter(int row, int y);
+  void BeginRowTimes();
+  void EndRowTimes();
+  // The live times move up with a row leaving the top; the row's own time.
+  TRowTime RowLeavingTime();
+  // Search in the scrollback and the screen (screen/Search.cpp): the find
+  // field below the screen (Ctrl+Shift+F) and the match shown, by line.
+  TSearchBar* SearchBar = nullptr;
+  bool FMatchFound = false;
+  std::int64_t FMatchLine = 0;
+  int FMatchColumn = 0;
+  void Find1Click(TObject* Sender);
+  void HideSearch();
+  bool FindText(const QString& text, bool matchCase, TSearchBar::TFindFrom from);
+  void ShowMatch(std::int64_t line, int column, int length);
+  // How quoted text in the send-bytes syntax becomes bytes now.
+  TTextBytes TypedEncoding() const;
+  // The window's height for the bars shown below the screen.
+  void FitFieldBars();
+  int FieldBarsHeight() const;
+
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
   // Hands the "PORTS" section of the settings file to the platform.
   void LoadPortMap();
+  // The tools' sections: [MACROS], [SENDHISTORY] and their keys of [SETTINGS].
+  void LoadToolSettings();
+  void SaveToolSettings();
 
   // The window's outer size, as the toolkit's Width and Height.
   int FormWidth() const;
@@ -486,6 +561,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreateLineMenu();
   // The Baud menu's rates past the first nine, and "Other...".
   void AddMoreRateItems();
+  void CreateToolItems();
+  void CreateViewToolItems();
+  void CreateFieldBars(QWidget* central);
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
@@ -549,6 +627,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // current height, so repeated activations keep the height. 0 until the first
   // ApplyFontMetrics.
   int FBaseHeight = 0;
+  int FBaseWidth = 0;  // the same for the width, without the timestamps gutter
 };
 
 extern TMainForm* MainForm;

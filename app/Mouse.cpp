@@ -116,7 +116,7 @@ void TMainForm::ClientAreaMouseWheel(TShiftState Shift, int WheelDelta) {
     FWheelRest += WheelDelta;
     const int notches = FWheelRest / kWheelNotch;
     FWheelRest -= notches * kWheelNotch;
-    const int x = FCellWidth * (kColumns / 2 + 1), y = FCellHeight * (FLines / 2 + 1);
+    const int x = ScreenLeft() + FCellWidth * (kColumns / 2), y = FCellHeight * (FLines / 2 + 1);
     for (int i = 0; i < std::abs(notches); ++i) ReportMouse(notches > 0 ? 4 : 5, true, Shift, x, y);
     return;
   }

@@ -57,6 +57,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     for (DWORD i = 0; i < block; ++i) buffer[i] = port.ReadByte();
     ReceiveBlock(buffer, block);
     CaptureStep(block);
+    TextLogStep(buffer, block);
     received += block;
   }
   if (leftOver) {
@@ -103,7 +104,7 @@ void TMainForm::RxNotifyRxChar() {
 // down-arrow key moves the cursor to the first column of the next row
 // (scrolling on the last row); every other key is left to FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
-  if (TerminalShortcut(Key, Shift)) {
+  if (ToolKey(Key, Shift) || TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;
   }

@@ -47,6 +47,7 @@ void TMainForm::SetScreenMode(std::int32_t ansi) {
   if (ansi == FAnsi) return;
   FAnsi = ansi;
   FTextScreen.Clear();
+  FRowTimes.Clear();
   if (FAnsi == 2) {
     FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
   } else {

@@ -55,16 +55,27 @@ void TMainForm::ApplyFontMetrics() {
   if (canvas.FontSize() != kDefaultFontSize || FLines > kDefaultLines) {
     FitFontToWorkArea();
     FBaseHeight = (FLines + 2) * FCellHeight + kFrameHeight;
-    SetFormWidth(82 * FCellWidth);
+    FBaseWidth = 82 * FCellWidth;
+    SetFormWidth(FBaseWidth);
     SetFormHeight(FBaseHeight);
   } else if (FBaseHeight == 0) {
-    FBaseHeight = FormHeight();  // the designed height
+    FBaseHeight = FormHeight();  // the designed size
+    FBaseWidth = FormWidth();
   }
+  if (GutterWidth() > 0) SetFormWidth(FBaseWidth + GutterWidth());
   // isVisibleTo: the window itself is not shown yet during construction.
-  SetFormHeight(FBaseHeight + (Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0));
+  FitFieldBars();
   if (size() != before) KeepOnWorkArea(false);
 
   FCaretHeight = FCellHeight - 3;
+}
+
+// The panel adds its 5 pixels, the bars below the screen their height, to
+// the height the font gave.
+void TMainForm::FitFieldBars() {
+  if (FBaseHeight == 0) return;  // before the first ApplyFontMetrics
+  const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
+  SetFormHeight(FBaseHeight + panel + FieldBarsHeight());
 }
 
 // A window sized by the font must fit the desktop it opens on: a large font
@@ -78,7 +89,8 @@ void TMainForm::FitFontToWorkArea() {
   const QSize frame = frameGeometry().size() - size();
   const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
   auto fits = [&](int cellWidth, int cellHeight) {
-    return 82 * cellWidth + frame.width() <= area.width() &&
+    const int gutter = FTimestamps != 0 ? kGutterColumns * cellWidth : 0;
+    return 82 * cellWidth + gutter + frame.width() <= area.width() &&
            (FLines + 2) * cellHeight + kFrameHeight + panel + frame.height() <= area.height();
   };
   if (fits(FCellWidth, FCellHeight)) return;

@@ -55,6 +55,7 @@ void TMainForm::DrawCells(std::uint64_t rows) {
     TCell live[kColumns];
     const TCell* cells = ViewRow(row, live);
     const int y = FCellHeight + row * FCellHeight;
+    if (FTimestamps != 0) DrawGutter(row, y);
     int first = kColumns, last = kColumns - 1;
     if (SelectedColumns(topLine + row, &first, &last)) {
       // Only what a copy takes shows selected: not the row's trailing blanks.
@@ -79,7 +80,7 @@ void TMainForm::DrawRowCells(const TCell* cells, int from, int to, int y) {
     }
     canvas.SetFontColor(CellColor(cells[k]));
     const char ch = static_cast<char>(CellChar(cells[k]));
-    canvas.TextOut(FCellWidth + k * FCellWidth, y, &ch, 1);
+    canvas.TextOut(ScreenLeft() + k * FCellWidth, y, &ch, 1);
   }
 }
 
@@ -93,7 +94,7 @@ void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
       DrawEmulatedCell(cells, k, y, true);
       continue;
     }
-    const int x = FCellWidth + k * FCellWidth;
+    const int x = ScreenLeft() + k * FCellWidth;
     canvas.SetBrushColor(CellColor(cells[k]));
     canvas.FillRect(QRect(x, y, FCellWidth, FCellHeight));
     const char ch = static_cast<char>(CellChar(cells[k]));
@@ -116,8 +117,9 @@ void TMainForm::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected
   if (cell.ch & caItalic) style |= gsItalic;
   if ((cell.ch & caUnderline) && !hidden) style |= gsUnderline;
   const int width = (cell.ch & caWide) != 0 && k + 1 < kColumns ? 2 : 1;
-  ClientArea->Canvas.CellOut(QRect(FCellWidth + k * FCellWidth, y, width * FCellWidth, FCellHeight),
-                             hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
+  ClientArea->Canvas.CellOut(
+      QRect(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight),
+      hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
 }
 
 void TMainForm::PaintScreen() {

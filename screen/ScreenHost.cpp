@@ -37,18 +37,20 @@ void TMainForm::ApplyScreenModes() {
 
 void TMainForm::FeedScreen(const BYTE* bytes, std::size_t count, int received) {
   ApplyScreenModes();
+  if (received != 0) BeginRowTimes();
   if (FVtermScreen == nullptr) {
     FTextScreen.Feed(bytes, count, received);
-    return;
+  } else {
+    // The hex view shows what comes while the emulator goes on being fed, so
+    // that leaving it shows the program's screen as it is by then.
+    if (FHex != 0) FTextScreen.Feed(bytes, count, received);
+    if (FImplicitCR && received != 0)
+      FeedWithImplicitCr(*FVtermScreen, bytes, count, received);
+    else
+      FVtermScreen->Feed(bytes, count, received);
+    ClientArea->setMouseTracking(FVtermScreen->MouseMode() == TVtermScreen::mmMove);
   }
-  // The hex view shows what comes while the emulator goes on being fed, so
-  // that leaving it shows the program's screen as it is by then.
-  if (FHex != 0) FTextScreen.Feed(bytes, count, received);
-  if (FImplicitCR && received != 0)
-    FeedWithImplicitCr(*FVtermScreen, bytes, count, received);
-  else
-    FVtermScreen->Feed(bytes, count, received);
-  ClientArea->setMouseTracking(FVtermScreen->MouseMode() == TVtermScreen::mmMove);
+  if (received != 0) EndRowTimes();
 }
 
 void TMainForm::EchoNewLine() {
@@ -62,7 +64,7 @@ void TMainForm::EchoNewLine() {
 
 void TMainForm::PlaceCaret() {
   const TCursor cursor = FScreen->Cursor();
-  SetCaretPos(FCellWidth + cursor.column * FCellWidth, FCellHeight + cursor.row * FCellHeight);
+  SetCaretPos(ScreenLeft() + cursor.column * FCellWidth, FCellHeight + cursor.row * FCellHeight);
 }
 
 void TMainForm::ShowScreen(TTerminalBackend* screen) {
@@ -75,7 +77,7 @@ TCell* TMainForm::RowScrollingOff(const TTerminalBackend& screen) {
   // Only the rows of the screen shown are kept. A view that is back moves
   // with the rows, so it goes on showing the same ones.
   if (&screen != FScreen) return nullptr;
-  TCell* slot = FScrollback.PushSlot();
+  TCell* slot = FScrollback.PushSlot(RowLeavingTime());
   if (FViewOffset > 0) FViewOffset = std::min(FViewOffset + 1, FScrollback.Count());
   return slot;
 }

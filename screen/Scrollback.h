@@ -10,6 +10,7 @@
 #pragma once
 
 #include "screen/Cell.h"
+#include "screen/RowTimes.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,17 +33,20 @@ class TScrollback {
   // numbers go on following the rows.
   void Push(const TCell* row);
   // The same, for a row its owner writes into the slot returned, before the
-  // next push; nullptr from a ring without room.
-  TCell* PushSlot();
+  // next push; time is kept with it. nullptr from a ring without room.
+  TCell* PushSlot(TRowTime time = kNoRowTime);
 
   // The row of that age, 1 to Count(); nullptr outside that range.
   const TCell* Row(int age) const;
   // The kept row with that line number; nullptr for a line not (or no
   // longer) kept.
   const TCell* Line(std::int64_t line) const;
+  // The time of the row of that age, kept with it (screen/RowTimes.h).
+  TRowTime Time(int age) const;
 
  private:
   std::unique_ptr<TCell[]> FCells;
+  std::unique_ptr<TRowTime[]> FTimes;  // one a row, beside its cells
   int FCapacity = 0;
   int FNext = 0;  // the slot the next row goes into: the oldest once full
   int FCount = 0;

@@ -29,7 +29,7 @@ TCellPos TMainForm::CellAt(int x, int y) const {
   const auto floorDiv = [](int value, int size) {
     return size > 0 ? (value >= 0 ? value / size : -((-value + size - 1) / size)) : 0;
   };
-  const int column = std::clamp(floorDiv(x - FCellWidth, FCellWidth), 0, kColumns - 1);
+  const int column = std::clamp(floorDiv(x - ScreenLeft(), FCellWidth), 0, kColumns - 1);
   const int row = std::clamp(floorDiv(y - FCellHeight, FCellHeight), 0, std::max(FLines - 1, 0));
   return {FScrollback.Pushed() - FViewOffset + row, column};
 }

@@ -84,7 +84,8 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
                              f.TerminalEmulation1->isChecked()};
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(f.View1->actions().size(), 7);  // the panel, Hex, Echo, a separator, the modes
+  EXPECT_EQ(f.View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the modes,
+                                            // a separator, "Timestamps"
   EXPECT_EQ(f.TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");

@@ -84,7 +84,8 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   EXPECT_EQ(items.join(','),
             "Send with XMODEM...,Send with YMODEM...,Send with ZMODEM...,|,"
             "Receive with XMODEM...,Receive with YMODEM...,Receive with ZMODEM...,|,"
-            "Cancel transfer,|,Send a file...,Receive to file...");
+            "Cancel transfer,|,Send a file...,Receive to file...,|,"
+            "Send bytes...\tCtrl+Shift+H,Macros...,Text log...");
 
   EXPECT_EQ(Enabled(f), "1111110");  // the port open, nothing running
 

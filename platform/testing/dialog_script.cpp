@@ -61,6 +61,14 @@ void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
 }
 
+TAppendChoice DialogScript::AskAppend(const QString& name) {
+  appendAsked.push_back(name.toStdString());
+  if (appendAnswers.empty()) return TAppendChoice::Append;
+  const TAppendChoice answer = appendAnswers.front();
+  appendAnswers.pop_front();
+  return answer;
+}
+
 std::optional<QString> DialogScript::AskDevicePath(const QString& title, const QString& current) {
   deviceDialogTitles.push_back(title.toStdString());
   deviceDialogsAt.push_back(current.toStdString());

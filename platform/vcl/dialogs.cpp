@@ -106,6 +106,22 @@ class DesktopDialogHost : public DialogHost {
 
   void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
 
+  TAppendChoice AskAppend(const QString& name) override {
+    QMessageBox box(QMessageBox::Question, title_,
+                    QStringLiteral("%1 already exists.\nAdd the log to its end, or replace what "
+                                   "it holds?")
+                        .arg(name),
+                    QMessageBox::Cancel, QApplication::activeWindow());
+    QPushButton* append = box.addButton(QStringLiteral("Append"), QMessageBox::AcceptRole);
+    QPushButton* overwrite =
+        box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(append);
+    box.exec();
+    if (box.clickedButton() == append) return TAppendChoice::Append;
+    if (box.clickedButton() == overwrite) return TAppendChoice::Overwrite;
+    return TAppendChoice::Cancel;
+  }
+
   // Over the window that asks, so it opens where the user looks.
   std::optional<QString> AskDevicePath(const QString& title, const QString& current) override {
     TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());

@@ -43,6 +43,8 @@ enum TExistingFile : int {
 // What is wrong with a macro text, or an empty text when nothing is.
 using TMacroCheck = std::function<QString(const QString&)>;
 
+enum class TAppendChoice { Append, Overwrite, Cancel };
+
 class TOpenDialog {
  public:
   virtual ~TOpenDialog() = default;
@@ -107,6 +109,9 @@ class DialogHost {
   // Asks for a line rate as a whole number, starting at current; nullopt when
   // the user cancels. The text is the caller's to check.
   virtual std::optional<QString> AskRate(const QString& current) = 0;
+  // Asks whether a log goes on at the end of the existing file name
+  // (TAppendChoice::Append, the default) or replaces what it holds.
+  virtual TAppendChoice AskAppend(const QString& name) = 0;
 };
 
 // Asks the current host about an existing file (AskAppendOrReplace).

@@ -177,6 +177,7 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
   FLastType = type;
   FLastTarget = widget;
   if (repeat) return false;
+  if (OnOwnKeys && OnOwnKeys(widget)) return false;
   // The menu bar holds the focus only while it is driven from the keyboard
   // (after Alt or F10): its arrows, Enter and Escape are the menu's own.
   if (qobject_cast<QMenuBar*>(widget)) return false;

@@ -59,6 +59,9 @@ class TKeyPreview : public QObject {
   // The same control codes, other characters as Unicode; true when taken.
   std::function<bool(char32_t key)> OnWideChar;
   std::function<void(unsigned short& key, TShiftState shift)> OnKeyUp;
+  // True for a widget of the window that takes its own keys (a text field):
+  // its key events, and their travel to its parents, are left to it.
+  std::function<bool(QWidget* target)> OnOwnKeys;
 
   // The translation on its own, for tests: the virtual-key code of a Qt key
   // and the byte a stroke makes (-1 for none).

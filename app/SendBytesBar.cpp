@@ -1,0 +1,73 @@
+#include "app/SendBytesBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+TSendBytesBar::TSendBytesBar(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("SendBytesBar"));
+  setAutoFillBackground(true);
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 2, 4, 2);
+  layout->addWidget(new QLabel(QStringLiteral("Send bytes:"), this));
+  Edit = new QLineEdit(this);
+  Edit->setObjectName(QStringLiteral("SendBytesEdit"));
+  Edit->setPlaceholderText(QStringLiteral("01 03 00 0A  \"AT\\r\"  \"AT\" 0D 0A"));
+  Edit->installEventFilter(this);
+  layout->addWidget(Edit, 1);
+  Fault = new QLabel(this);
+  QPalette red = Fault->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Fault->setPalette(red);
+  layout->addWidget(Fault);
+  // A changed text is judged afresh at the next Return.
+  connect(Edit, &QLineEdit::textEdited, this, [this] { Fault->clear(); });
+}
+
+bool TSendBytesBar::Send() {
+  const QString text = Edit->text();
+  QByteArray bytes;
+  TByteSyntaxError error;
+  const TTextBytes encoding = Encoding ? Encoding() : TTextBytes::Cp1252;
+  if (!ParseByteSyntax(text, encoding, &bytes, &error)) {
+    Fault->setText(QStringLiteral("column %1: %2").arg(error.Column).arg(error.Reason));
+    Edit->setSelection(std::max(0, error.Column - 1), 1);
+    return false;
+  }
+  Fault->clear();
+  if (!bytes.isEmpty() && OnSend) OnSend(bytes);
+  History.Add(text);
+  Edit->clear();
+  return true;
+}
+
+bool TSendBytesBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Edit || event->type() != QEvent::KeyPress)
+    return QFrame::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  QString text = Edit->text();
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      Send();
+      return true;
+    case Qt::Key_Up:
+      if (History.Older(&text)) Edit->setText(text);
+      Fault->clear();
+      return true;
+    case Qt::Key_Down:
+      if (History.Newer(&text)) Edit->setText(text);
+      Fault->clear();
+      return true;
+    case Qt::Key_Escape:
+      if (OnClose) OnClose();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,103 @@
+// TMainForm: finding text in the scrollback and the live screen, row by row
+// (a match lies within one row). The match is held by line number, so it
+// stays on its text while rows move into the scrollback; once its row leaves
+// the ring the next search starts again from the newest row. A match is
+// selected, offered as the primary selection and scrolled into view.
+#include "app/MainDlg.h"
+#include "app/SearchBar.h"
+
+#include "vcl/clipboard.h"
+#include "vcl/cp1252.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+// The character of a cell as Unicode: a text cell's byte is Windows-1252.
+char32_t CellUnicode(const TCell& cell) {
+  const std::uint32_t ch = CellChar(cell);
+  return (cell.ch & caText) != 0 ? Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode() : ch;
+}
+
+// A row's text, one character a cell (a wide character's right half as a
+// blank), so that an index is a column.
+QString RowText(const TCell* cells) {
+  QString text;
+  text.reserve(kColumns);
+  for (int k = 0; k < kColumns; ++k) {
+    const char32_t ch = (cells[k].ch & caWideTail) != 0 ? U' ' : CellUnicode(cells[k]);
+    text += ch <= 0xFFFF ? QChar(static_cast<char16_t>(ch)) : QChar(u'\uFFFD');
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TMainForm::FindText(const QString& text, bool matchCase, TSearchBar::TFindFrom from) {
+  const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  const std::int64_t oldest = FScrollback.Pushed() - FScrollback.Count();
+  const std::int64_t newest = FScrollback.Pushed() + FLines - 1;
+  const bool kept = FMatchFound && FMatchLine >= oldest && FMatchLine <= newest;
+  if (from == TSearchBar::ffNewest || !kept) from = TSearchBar::ffNewest;
+  const bool older = from != TSearchBar::ffNewer;
+  std::int64_t line = from == TSearchBar::ffNewest ? newest : FMatchLine;
+  for (; line >= oldest && line <= newest; line += older ? -1 : 1) {
+    TCell live[kColumns];
+    const TCell* cells = LineCells(line, live);
+    if (cells == nullptr) continue;
+    const QString row = RowText(cells);
+    int at = -1;
+    if (from == TSearchBar::ffNewest || line != FMatchLine) {
+      at = older ? row.lastIndexOf(text, -1, cs) : row.indexOf(text, 0, cs);
+    } else if (older) {
+      at = FMatchColumn > 0 ? row.lastIndexOf(text, FMatchColumn - 1, cs) : -1;
+    } else {
+      at = row.indexOf(text, FMatchColumn + 1, cs);
+    }
+    if (at < 0) continue;
+    ShowMatch(line, at, std::min<int>(text.size(), kColumns - at));
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::ShowMatch(std::int64_t line, int column, int length) {
+  FMatchFound = true;
+  FMatchLine = line;
+  FMatchColumn = column;
+  FSelAnchor = {line, column};
+  FSelExtent = {line, column + std::max(length, 1) - 1};
+  FSelection = true;
+  Clipboard().SetSelectionText(SelectedText());
+  // A kept row comes to the middle of the view; a live row shows the live
+  // screen.
+  const std::int64_t above = FScrollback.Pushed() - line;
+  if (above > 0) {
+    const std::int64_t offset = above + FLines / 2;
+    ScrollViewTo(static_cast<int>(std::min<std::int64_t>(offset, FScrollback.Count())));
+  } else {
+    ScrollViewTo(0);
+  }
+  PaintScreen();
+}
+
+void TMainForm::Find1Click(TObject* Sender) {
+  if (!SearchBar->isVisibleTo(this)) {
+    SearchBar->show();
+    FitFieldBars();
+    KeepOnWorkArea(false);
+  }
+  SearchBar->Edit->setFocus();
+  SearchBar->Edit->selectAll();
+}
+
+void TMainForm::HideSearch() {
+  if (!SearchBar->isVisibleTo(this)) return;
+  SearchBar->hide();
+  FMatchFound = false;
+  FitFieldBars();
+  ScrollViewTo(0);
+  ClientArea->setFocus();
+}

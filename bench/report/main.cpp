@@ -201,6 +201,11 @@ int main(int argc, char** argv) {
     termIdentical += t.identical ? 1 : 0;
     picoIdentical += p.identical ? 1 : 0;
     floodIdentical += t.floodIdentical ? 1 : 0;
+    // The idle figures are the terminal's own, whatever became of picocom.
+    if (t.error.empty()) {
+      idle.push_back(t.idlePercent);
+      if (t.idleWakeups >= 0) wakeups.push_back(t.idleWakeups);
+    }
     if (!t.error.empty() || !p.error.empty()) continue;
     cpuRatio.push_back(t.cpuSeconds / p.cpuSeconds);
     wallRatio.push_back(t.wallSeconds / p.wallSeconds);
@@ -211,8 +216,6 @@ int main(int argc, char** argv) {
     keys.insert(keys.end(), t.keyLatencyMs.begin(), t.keyLatencyMs.end());
     ticks.push_back(t.longestTickMs);
     events.push_back(t.longestEventMs);
-    idle.push_back(t.idlePercent);
-    if (t.idleWakeups >= 0) wakeups.push_back(t.idleWakeups);
     peak.push_back(t.peakRssKiB / 1024.0);
     growth.push_back(t.rssGrowthKiB / 1024.0);
     perRead.push_back(t.bytesPerReadCall);

@@ -188,7 +188,7 @@ void TMainForm::CreateComponents() {
 
   Timer1.setInterval(kTickInterval);
   Timer1.stop();
-  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(this); });
+  Timer1.OnTimer = [this] { Timer1Timer(this); };
   NextTick.setSingleShot(true);
   NextTick.setTimerType(Qt::PreciseTimer);
   // The ticks that follow at once belong to Timer1: none once it stopped. Each
@@ -196,10 +196,11 @@ void TMainForm::CreateComponents() {
   // and run a second tick straight after, ahead of the keys that waited.
   connect(&NextTick, &QTimer::timeout, this, [this] {
     if (!Timer1.isActive()) return;
-    Timer1.start();
+    Timer1.Wake();
     Timer1Timer(this);
   });
   RxNotify.OnRxChar = [this] { RxNotifyRxChar(); };
+  RxNotify.OnModemChange = [this] { RxNotifyModemChange(); };
 
   KeyPreview = new TKeyPreview(this);  // owned by the form
   KeyPreview->OnKeyDown = [this](unsigned short& key, TShiftState shift) {

@@ -29,6 +29,7 @@
 #include "vcl/macros_dialog.h"
 #include "vcl/main_menu.h"
 #include "vcl/paint_area.h"
+#include "vcl/poll_timer.h"
 #include "vcl/speed_button.h"
 #include "vcl/status_bar.h"
 
@@ -139,14 +140,17 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   TSpeedButton* Echobtn = nullptr;
   TSpeedButton* ReceFileBtn = nullptr;
   TStatusBar* StatusBar = nullptr;
-  QTimer Timer1;
+  // The poll tick: on while the port is open, every 50 ms while anything
+  // moves, asleep while nothing does (PaceTick).
+  TPollTimer Timer1;
   // Single-shot: started by a tick that left received bytes over, it brings
   // the next tick, while Timer1 runs, as soon as the events that waited are
   // handled; started by a tick that emptied the queue in a flood, a few
   // milliseconds later.
   QTimer NextTick;
   // Armed by a tick that found no bytes, it tells the window when bytes
-  // arrive, so that the next tick need not wait for Timer1.
+  // arrive, so that the next tick need not wait for Timer1; armed for the
+  // modem lines by a tick before Timer1 sleeps, it wakes it when they change.
   TCommNotifier RxNotify;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
@@ -280,6 +284,14 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // ---------------------------------------------------------------- poll tick and keys (app/)
   void Timer1Timer(TObject* Sender);
   void RxNotifyRxChar();
+  // The tick's pace (app/TickPace.cpp). TickBusy: something the tick drives
+  // is under way. PaceTick, at a tick's end: Timer1 stays awake while bytes
+  // moved or anything is busy, else sleeps. WakeTick: something starts that
+  // the tick drives.
+  bool TickBusy() const;
+  void PaceTick(bool moved);
+  void WakeTick();
+  void RxNotifyModemChange();
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void FormKeyPress(TObject* Sender, char& Key);
   void FormKeyUp(TObject* Sender, unsigned short& Key, TShiftState Shift);

@@ -83,6 +83,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     BuildStatusText();
     StatusBar->Invalidate();
   }
+  PaceTick(received > 0 || leftOver);
   FInTick = 0;
   // After the tick, so that ticks go on while the box is open.
   ShowPortLoss();

@@ -597,6 +597,19 @@ DWORD CommErrors(HANDLE h) {
   return ClearCommError(h, &errors, &stat) ? errors : ~DWORD{0};
 }
 
+// A device that goes away calls the arrival hook too, so that whoever waits
+// for bytes hears at once that it is gone (a pseudo-terminal has no modem
+// lines to tell it by).
+TEST_F(CommPty, ArrivalHookRunsWhenTheDeviceGoesAway) {
+  OpenConfigured();
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(win32::NotifyCommArrival(port, [&] { ++calls; }));
+  pty.CloseMaster();
+  ASSERT_TRUE(WaitFor([&] { return calls == 1; }));
+  EXPECT_EQ(CommErrors(port), CE_IOE);
+  EXPECT_EQ(InQueue(port), 0u);
+}
+
 TEST_F(CommPty, AVanishedDeviceIsReportedAndKeepsWhatWasQueued) {
   OpenConfigured(56001);
   pty.Send({'a', 'b', 'c'});

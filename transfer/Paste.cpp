@@ -88,6 +88,7 @@ void TMainForm::PasteText(const QString& text) {
   // Also when the first step could not run (no room, CTS low): what waits can
   // be seen and stopped.
   if (Pasting()) ShowPasteProgress();
+  WakeTick();
 }
 
 void TMainForm::PasteStep() {

@@ -144,6 +144,7 @@ void TMainForm::OpenSendFile(const char* path) {
   SendaFile->SetFontColor(clYellow);
   SendaFile->SetCaption(caption);
   Send1->setText(caption);
+  WakeTick();
 }
 
 void TMainForm::StopSending() {

@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < options.rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
       if ((turn == 0) == (round % 2 == 0)) {
-        terminal.push_back(RunTerminal(self, feed, options.floodBytes));
+        // The first round measures idle long enough to count wake-ups.
+        terminal.push_back(RunTerminal(self, feed, options.floodBytes, round == 0 ? 20 : 3));
         const TerminalFigures& t = terminal.back();
         std::fprintf(stderr, "round %d terminal: %s cpu %.3f s wall %.3f s%s\n", round + 1,
                      t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
 
   // ---- the table
   std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
-      events, idle, peak, growth, perRead;
+      events, idle, wakeups, peak, growth, perRead;
   int termIdentical = 0, picoIdentical = 0, floodIdentical = 0;
   bool complete = true;
   for (int i = 0; i < options.rounds; ++i) {
@@ -200,6 +201,11 @@ int main(int argc, char** argv) {
     termIdentical += t.identical ? 1 : 0;
     picoIdentical += p.identical ? 1 : 0;
     floodIdentical += t.floodIdentical ? 1 : 0;
+    // The idle figures are the terminal's own, whatever became of picocom.
+    if (t.error.empty()) {
+      idle.push_back(t.idlePercent);
+      if (t.idleWakeups >= 0) wakeups.push_back(t.idleWakeups);
+    }
     if (!t.error.empty() || !p.error.empty()) continue;
     cpuRatio.push_back(t.cpuSeconds / p.cpuSeconds);
     wallRatio.push_back(t.wallSeconds / p.wallSeconds);
@@ -210,7 +216,6 @@ int main(int argc, char** argv) {
     keys.insert(keys.end(), t.keyLatencyMs.begin(), t.keyLatencyMs.end());
     ticks.push_back(t.longestTickMs);
     events.push_back(t.longestEventMs);
-    idle.push_back(t.idlePercent);
     peak.push_back(t.peakRssKiB / 1024.0);
     growth.push_back(t.rssGrowthKiB / 1024.0);
     perRead.push_back(t.bytesPerReadCall);
@@ -249,6 +254,9 @@ int main(int argc, char** argv) {
              Spread("%.1f", events));
   table.Row("idle CPU", "<= 0.5 %", Format("%.2f %%", Median(idle)), Spread("%.2f", idle),
             !idle.empty() && Median(idle) <= 0.5);
+  table.Row("idle wake-ups, all threads, 20 s on a quiet pty", "<= 5 /s",
+            wakeups.empty() ? "missing" : Format("%.1f /s", Max(wakeups)), "",
+            !wakeups.empty() && Max(wakeups) <= 5);
   table.Row("resident memory, peak", "< 40 MB", Format("%.1f MiB", Max(peak)), Spread("%.1f", peak),
             !peak.empty() && Max(peak) * 1.048576 < 40);
   table.Row(Format("resident memory growth over a %.0f MiB flood", floodMiB), "<= 1 MiB",

@@ -49,3 +49,21 @@ std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid) {
   closedir(dir);
   return threads;
 }
+
+long ContextSwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return -1;
+  long switches = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string status = tasks + "/" + entry->d_name + "/status";
+    for (const char* field : {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"}) {
+      const long n = ProcField(status, field);
+      // A thread that ended meanwhile has no status left: it counts nothing.
+      if (n > 0) switches += n;
+    }
+  }
+  closedir(dir);
+  return switches;
+}

@@ -1,5 +1,6 @@
 // What the report reads of a process it started: CPU time of all its
-// threads, resident memory, and how many read calls it made.
+// threads, resident memory, how many read calls it made, and how often its
+// threads were switched to.
 #pragma once
 
 #include <sys/types.h>
@@ -20,3 +21,8 @@ struct ThreadReads {
   long long bytes = 0;
 };
 std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid);
+
+// Context switches of all the process's threads so far (voluntary ones, a
+// thread that slept and woke, and involuntary ones), from
+// /proc/<pid>/task/<tid>/status; -1 when they cannot be read.
+long ContextSwitches(pid_t pid);

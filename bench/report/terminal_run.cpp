@@ -212,7 +212,7 @@ bool AskLongest(Child& child, double* tickMs, double* eventMs) {
 }  // namespace
 
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes) {
+                            std::size_t floodBytes, int idleSeconds) {
   TerminalFigures figures;
   DevicePty device;
   char folderTemplate[] = "/tmp/brakmo-report-XXXXXX";
@@ -249,10 +249,14 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
     // Idle, once start-up has settled.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double idleCpu0 = CpuSeconds(child.pid);
+    const long switches0 = ContextSwitches(child.pid);
     const Clock::time_point idle0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    figures.idlePercent =
-        100.0 * (CpuSeconds(child.pid) - idleCpu0) / Seconds(Clock::now() - idle0);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double idleTime = Seconds(Clock::now() - idle0);
+    figures.idlePercent = 100.0 * (CpuSeconds(child.pid) - idleCpu0) / idleTime;
+    const long switches = ContextSwitches(child.pid);
+    if (switches0 >= 0 && switches >= switches0)
+      figures.idleWakeups = static_cast<double>(switches - switches0) / idleTime;
     double unused = 0;
     AskLongest(child, &unused, &unused);  // start-up is no tick of interest
 

@@ -17,8 +17,10 @@ int TerminalChildMain(int argc, char** argv);
 
 struct TerminalFigures {
   std::string error;  // empty when the run completed
-  // Idle: CPU share of one core with nothing arriving.
+  // Idle: CPU share of one core with nothing arriving, and the wake-ups of
+  // all its threads per second (context switches; -1 when not measured).
   double idlePercent = 0;
+  double idleWakeups = -1;
   // Receiving the feed with capture on.
   double cpuSeconds = 0, wallSeconds = 0;
   bool identical = false;
@@ -31,5 +33,7 @@ struct TerminalFigures {
   long rssGrowthKiB = 0;  // from the flood's first fifth to its end
 };
 
+// idleSeconds: how long the idle figures are measured, the port open and
+// nothing arriving.
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes);
+                            std::size_t floodBytes, int idleSeconds);

@@ -1,7 +1,8 @@
 // Tells the window when bytes reach a serial port's input queue that it found
 // empty, as a serial component's receive event does: Arm(port) after a poll
 // that found nothing, and OnRxChar runs once on the window's thread when
-// bytes are there (at once, should they have come meanwhile). Arming again
+// bytes are there (at once, should they have come meanwhile), or when the
+// port's device went away. Arming again
 // for the same port before that does nothing; a port closed meanwhile never
 // calls. The port's device calls from its reader thread; the call reaches
 // OnRxChar as a posted event, never while the notifier is gone.

@@ -39,8 +39,9 @@ class CommDevice {
   // of Read; nullptr when the device has none (Read takes every byte). It
   // lives as long as the device.
   virtual InputRing* Input() { return nullptr; }
-  // Calls hook once, the next time bytes come into the empty input queue, or
-  // at once when bytes are queued already; then forgets it. It may be called
+  // Calls hook once, the next time bytes come into the empty input queue or
+  // the device goes away, or at once when bytes are queued already; then
+  // forgets it. It may be called
   // on another thread than the caller's (the reader's), and it is never
   // called after the device was given another hook (a null one forgets it)
   // or was destroyed. A device that cannot tell never calls it.

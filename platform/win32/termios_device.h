@@ -28,7 +28,7 @@
 // reader thread, under a second mutex that the caller's device calls hold
 // while they use it. The hook of NotifyArrival runs on the reader thread when
 // it puts bytes into the empty queue, under a third mutex that NotifyArrival
-// holds too, so a hook replaced is never running.
+// holds too, so a hook replaced is never running; a detach calls it as well.
 //
 // Modem lines. A device with modem lines (TIOCMGET works) has a second
 // thread while it is attached, a ModemWatch (modem_watch.h) that waits in

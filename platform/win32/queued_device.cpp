@@ -213,6 +213,11 @@ bool QueuedDevice::Fill(const Source& source) {
   }
 }
 
+void QueuedDevice::TellArrival() {
+  std::lock_guard<std::mutex> guard(arrivalLock_);
+  CallArrival();
+}
+
 // Under arrivalLock_: calls the hook, once. Held while it runs, so that a
 // caller that replaces the hook knows it is not running any more.
 void QueuedDevice::CallArrival() {

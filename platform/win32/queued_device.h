@@ -88,6 +88,10 @@ class QueuedDevice : public CommDevice {
   // false at its end or an error.
   bool Fill(const Source& source);
 
+  // Calls the arrival hook now, bytes or not: a device that went away tells
+  // whoever waits for bytes that none will come.
+  void TellArrival();
+
  private:
   bool Take(std::uint8_t* out, std::size_t n, DWORD* read);
   void Publish();

@@ -332,8 +332,7 @@ class TermiosDevice final : public QueuedDevice {
     modemNotice_.Seen(kLinesUnreadable);
     // Whoever waits for bytes learns at once that none will come; a device
     // without modem lines tells it no other way.
-    std::lock_guard<std::mutex> arrivalGuard(arrivalLock_);
-    CallArrival();
+    TellArrival();
   }
 
   // Under fdLock_, or before the reader starts: watches the lines of the

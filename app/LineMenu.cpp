@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,7 @@ enum TLineItemKind : int {
   liEnter,
   liImplicitCR,
   liBreak,
+  liSeparator,
 };
 
 struct TLineItem {
@@ -44,26 +46,26 @@ std::string EnterCaption(TEnterSends enter) {
   }
 }
 
-// The menu in its order; an empty caption is a separator.
+// The menu in its order.
 std::vector<TLineItem> LineItems() {
   std::vector<TLineItem> items;
   for (BYTE bits : kDataBitsChoices)
     items.push_back({liDataBits, bits, std::to_string(bits) + " data bits"});
-  items.push_back({liBreak, 0, ""});
+  items.push_back({liSeparator, 0, ""});
   for (char parity : kParityChoices)
     items.push_back({liParity, parity, std::string(ParityName(parity)) + " parity"});
-  items.push_back({liBreak, 0, ""});
+  items.push_back({liSeparator, 0, ""});
   for (BYTE bits : kStopBitsChoices)
     items.push_back(
         {liStopBits, bits, std::to_string(bits) + (bits == 1 ? " stop bit" : " stop bits")});
-  items.push_back({liBreak, 0, ""});
+  items.push_back({liSeparator, 0, ""});
   items.push_back({liXonXoff, 0, "XON/XOFF flow control"});
   items.push_back({liCtsFlow, 0, "RTS/CTS flow control"});
-  items.push_back({liBreak, 0, ""});
+  items.push_back({liSeparator, 0, ""});
   for (TEnterSends enter : kEnterChoices) items.push_back({liEnter, enter, EnterCaption(enter)});
   items.push_back({liImplicitCR, 0, "Implicit CR on LF"});
-  items.push_back({liBreak, 0, ""});
-  items.push_back({liBreak, 1, "Send break"});
+  items.push_back({liSeparator, 0, ""});
+  items.push_back({liBreak, 0, "Send break"});
   return items;
 }
 
@@ -77,7 +79,7 @@ int ItemData(const TLineItem& item) {
 void TMainForm::CreateLineMenu() {
   Line1 = MainMenu1->addMenu(QStringLiteral("&Line"));
   for (const TLineItem& item : LineItems()) {
-    if (item.caption.empty()) {
+    if (item.kind == liSeparator) {
       Line1->addSeparator();
       continue;
     }
@@ -115,6 +117,7 @@ void TMainForm::CreateLineMenu() {
           ImplicitCR1Click(this);
           return;
         case liBreak:
+        case liSeparator:
           return;
       }
       ChangeLine(line, what.c_str());
@@ -182,6 +185,8 @@ void TMainForm::CheckLineItems() {
         break;
       case liBreak:
         action->setEnabled(FPort != nullptr && FPort->IsOpen());
+        break;
+      case liSeparator:
         break;
     }
   }

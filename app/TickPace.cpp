@@ -10,7 +10,7 @@ namespace {
 // How often a sleeping tick still looks at a port whose device cannot tell
 // of modem-line changes (a pseudo-terminal, an adapter whose driver cannot
 // wait for them): the lamps follow within this, and so does the status text
-// of a device that went away without a word.
+// when such a device comes back in a vanished one's place.
 constexpr std::chrono::milliseconds kIdlePoll{1000};
 
 }  // namespace
@@ -24,10 +24,11 @@ bool TMainForm::TickBusy() const {
 }
 
 // After a tick. While bytes moved or anything is busy, Timer1 ticks every
-// 50 ms. Else it sleeps: the bytes that come next wake it through RxNotify,
-// which the tick armed, and a change of DSR, CTS or DCD (or the device going
-// or coming back) through the modem notice armed here, after the tick read
-// the lines; a device that cannot tell of changes is looked at once a second.
+// 50 ms. Else it sleeps: the bytes that come next, or the device going
+// away, wake it through RxNotify, which the tick armed, and a change of DSR,
+// CTS or DCD (or the device going or coming back) through the modem notice
+// armed here, after the tick read the lines; a device that cannot tell of
+// changes is looked at once a second.
 void TMainForm::PaceTick(bool moved) {
   if (!Timer1.isActive()) return;
   if (moved || TickBusy()) {

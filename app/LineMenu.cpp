@@ -202,6 +202,7 @@ void TMainForm::SendBreak1Click(TObject* Sender) {
   }
   FBreakOn = true;
   FBreakSince = GetTickCount();
+  WakeTick();
 }
 
 void TMainForm::BreakStep() {

@@ -16,11 +16,11 @@ constexpr std::chrono::milliseconds kIdlePoll{1000};
 }  // namespace
 
 // What the tick drives and times: the owner of the port's output (a file
-// being sent, a paste, a transfer protocol) and a transfer's notice, which
-// the tick takes down. A capture is not among them: it takes only what a
+// being sent, a paste, a transfer protocol), a transfer's notice, which the
+// tick takes down, and a break, which the tick ends. A capture is not among them: it takes only what a
 // tick received, and bytes wake the tick.
 bool TMainForm::TickBusy() const {
-  return FOutputOwner != ooNobody || FTransfer != nullptr || FTransferNotice;
+  return FOutputOwner != ooNobody || FTransfer != nullptr || FTransferNotice || FBreakOn;
 }
 
 // After a tick. While bytes moved or anything is busy, Timer1 ticks every

@@ -72,6 +72,12 @@ TEST_F(TickPaceTest, TimerSleepsOnlyWhenNothingMoves) {
          ASSERT_TRUE(f.Pasting());
        },
        false},
+      {"a break held, to be ended by a tick",
+       [](TMainForm& f) {
+         f.SendBreak1Click(&f);
+         ASSERT_TRUE(f.FBreakOn);
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

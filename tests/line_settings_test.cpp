@@ -6,6 +6,9 @@
 #include "testing/stepping_clock.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -253,6 +256,23 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
   f.Timer1Timer(&f.Timer1);
   EXPECT_FALSE(com2->breakOn);
   EXPECT_EQ(com2->escapes, (std::vector<DWORD>{SETBREAK, CLRBREAK}));
+  EXPECT_TRUE(com2->written.empty());
+}
+
+// The menu shows Ctrl+Shift+B beside "Send break", yet the stroke on the
+// window still goes to the terminal's keys and not to the menu item.
+TEST_F(LineSettingsTest, BreakKeyShownInTheMenuStaysTheTerminals) {
+  TMainForm& f = Create();
+  EXPECT_EQ(f.SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QSignalSpy menuItem(f.SendBreak1, &QAction::triggered);
+  com2->escapes.clear();
+  QTest::keyClick(f.windowHandle(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(com2->breakOn);
+  EXPECT_EQ(com2->escapes, (std::vector<DWORD>{SETBREAK}));
+  EXPECT_EQ(menuItem.count(), 0);
   EXPECT_TRUE(com2->written.empty());
 }
 

@@ -198,34 +198,6 @@ void TMainForm::NCOM9Click(TObject* Sender) {
   ChangePort("COM9");
 }
 
-void TMainForm::N12001Click(TObject* Sender) {
-  ChangeBaud("1200");
-}
-void TMainForm::N24001Click(TObject* Sender) {
-  ChangeBaud("2400");
-}
-void TMainForm::N48001Click(TObject* Sender) {
-  ChangeBaud("4800");
-}
-void TMainForm::N96001Click(TObject* Sender) {
-  ChangeBaud("9600");
-}
-void TMainForm::N192001Click(TObject* Sender) {
-  ChangeBaud("19200");
-}
-void TMainForm::N384001Click(TObject* Sender) {
-  ChangeBaud("38400");
-}
-void TMainForm::N576001Click(TObject* Sender) {
-  ChangeBaud("57600");
-}
-void TMainForm::N1152001Click(TObject* Sender) {
-  ChangeBaud("115200");
-}
-void TMainForm::N2304001Click(TObject* Sender) {
-  ChangeBaud("230400");
-}
-
 // The toggles go by the state the port object last set, not by a fresh
 // reading of the line.
 void TMainForm::ToggleDTRClick(TObject* Sender) {
@@ -290,13 +262,10 @@ void TMainForm::UpdateToggleButtons() {
   CheckViewItems();
 }
 
-// The rate items are the Baud menu's checkable ones, captioned with their
-// rate; an unknown text checks none.
+// A text that is none of the menu's rates checks none.
 void TMainForm::CheckBaudItems(const char* text) {
-  for (QAction* action : Baud1->actions()) {
-    if (!action->isCheckable()) continue;
-    action->setChecked(text != nullptr && action->text() == QLatin1String(text));
-  }
+  const QAction* const chosen = RateItem(text);
+  for (QAction* action : RateItems) action->setChecked(action == chosen);
 }
 
 void TMainForm::CheckPortItems(const char* name) {

@@ -7,6 +7,7 @@
 #include "app/MainDlg.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 #include <cstdio>
 #include <string>
@@ -87,6 +88,11 @@ void TMainForm::CreateLineMenu() {
     action->setData(ItemData(item));
     if (item.kind == liBreak) {
       SendBreak1 = action;
+      // The menu shows the key, but the key stays the form's (app/Shortcuts.cpp):
+      // a shortcut of the widget's context is live only while the menu bar
+      // holds the focus, so it never takes the stroke from the terminal.
+      action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+      action->setShortcutContext(Qt::WidgetShortcut);
       connect(action, &QAction::triggered, this, [this] { SendBreak1Click(this); });
       continue;
     }

@@ -233,17 +233,6 @@ void TMainForm::CreateMenus() {
       {&COM71, "COM7", &TMainForm::NCOM7Click},  {&COM81, "COM8", &TMainForm::NCOM8Click},
       {&COM91, "COM9", &TMainForm::NCOM9Click},
   };
-  const MenuItem baudItems[] = {
-      {&N12002, "1200", &TMainForm::N12001Click},
-      {&N24002, "2400", &TMainForm::N24001Click},
-      {&N48002, "4800", &TMainForm::N48001Click},
-      {&N96002, "9600", &TMainForm::N96001Click},
-      {&N192002, "19200", &TMainForm::N192001Click},
-      {&N384002, "38400", &TMainForm::N384001Click},
-      {&N576002, "57600", &TMainForm::N576001Click},
-      {&N1152002, "115200", &TMainForm::N1152001Click},
-      {&N2304002, "230400", &TMainForm::N2304001Click},
-  };
   auto addItems = [this](QMenu* menu, const MenuItem* items, int count) {
     for (int i = 0; i < count; ++i) {
       QAction* action = menu->addAction(QString::fromLatin1(items[i].caption));
@@ -264,9 +253,7 @@ void TMainForm::CreateMenus() {
   COM1->addSeparator();
   Device1 = COM1->addAction(QStringLiteral("Device..."));
   connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
-  Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
-  addItems(Baud1, baudItems, static_cast<int>(std::size(baudItems)));
-  AddMoreRateItems();
+  CreateBaudMenu();
 
   Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });

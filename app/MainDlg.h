@@ -43,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,9 +110,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
           *COM61 = nullptr, *COM71 = nullptr, *COM81 = nullptr, *COM91 = nullptr;
   QAction* Device1 = nullptr;  // the COM menu's last item, after a separator
   QMenu* Baud1 = nullptr;
-  QAction *N12002 = nullptr, *N24002 = nullptr, *N48002 = nullptr, *N96002 = nullptr,
-          *N192002 = nullptr, *N384002 = nullptr, *N576002 = nullptr, *N1152002 = nullptr,
-          *N2304002 = nullptr;
+  // The rate items, one for each of kMenuRates and in its order.
+  QAction* RateItems[std::size(kMenuRates)] = {};
   QAction* BaudOther1 = nullptr;  // the Baud menu's "Other...", after the rates
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
@@ -330,15 +330,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // The port name the device dialog maps: the port in use, or COM2 when its
   // name leads to no device.
   std::string DevicePortName() const;
-  void N12001Click(TObject* Sender);
-  void N24001Click(TObject* Sender);
-  void N48001Click(TObject* Sender);
-  void N96001Click(TObject* Sender);
-  void N192001Click(TObject* Sender);
-  void N384001Click(TObject* Sender);
-  void N576001Click(TObject* Sender);
-  void N1152001Click(TObject* Sender);
-  void N2304001Click(TObject* Sender);
+  // The Baud menu's item of a rate text, or nullptr when the menu has none.
+  QAction* RateItem(const char* rate) const;
   void ToggleDTRClick(TObject* Sender);
   void ToggleRTSClick(TObject* Sender);
   void HexBtnClick(TObject* Sender);
@@ -571,8 +564,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void CreateStatusBar(QWidget* central);
   void CreateTransferMenu();
   void CreateLineMenu();
-  // The Baud menu's rates past the first nine, and "Other...".
-  void AddMoreRateItems();
+  // The Baud menu (app/RateMenu.cpp): the rates, then "Other...".
+  void CreateBaudMenu();
   void CreateToolItems();
   void CreateViewToolItems();
   void CreateFieldBars(QWidget* central);

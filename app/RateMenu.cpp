@@ -1,5 +1,5 @@
-// The Baud menu's rates beyond the first nine and its "Other...": any whole
-// number the device takes, under the same rules as the menu's rates.
+// The Baud menu: one checkable item for each rate of kMenuRates, then
+// "Other...": any whole number the device takes, under the same rules.
 #include "app/MainDlg.h"
 
 #include <QAction>
@@ -7,21 +7,30 @@
 #include <cstring>
 #include <string>
 
-void TMainForm::AddMoreRateItems() {
-  const int shown = Baud1->actions().size();
-  for (std::size_t i = static_cast<std::size_t>(shown); i < std::size(kMenuRates); ++i) {
+void TMainForm::CreateBaudMenu() {
+  Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
+  for (std::size_t i = 0; i < std::size(kMenuRates); ++i) {
     const char* rate = kMenuRates[i];
     QAction* action = Baud1->addAction(QString::fromLatin1(rate));
     action->setCheckable(true);
-    // The check marks belong to ChangeBaud, as for the first nine.
+    // Qt flips a checkable item before it reports the click; the check marks
+    // belong to ChangeBaud (a repeated choice changes nothing), so the flip is
+    // undone first.
     connect(action, &QAction::triggered, this, [this, action, rate](bool checked) {
       action->setChecked(!checked);
       ChangeBaud(rate);
     });
+    RateItems[i] = action;
   }
   Baud1->addSeparator();
   BaudOther1 = Baud1->addAction(QStringLiteral("Other..."));
   connect(BaudOther1, &QAction::triggered, this, [this] { BaudOther1Click(this); });
+}
+
+QAction* TMainForm::RateItem(const char* rate) const {
+  for (std::size_t i = 0; i < std::size(kMenuRates); ++i)
+    if (rate != nullptr && std::strcmp(rate, kMenuRates[i]) == 0) return RateItems[i];
+  return nullptr;
 }
 
 void TMainForm::BaudOther1Click(TObject* Sender) {

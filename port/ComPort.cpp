@@ -126,8 +126,6 @@ std::int32_t TComPort::ApplyLineSettings() {
     Close();
     return -1;
   }
-  SetDTR();
-  SetRTS();
   return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(FHandle));
 }
 
@@ -157,7 +155,13 @@ std::int32_t TComPort::Open() {
   SetupComm(FHandle, FInQueueSize, FOutQueueSize);
   COMMTIMEOUTS timeouts = kTimeouts;
   SetCommTimeouts(FHandle, &timeouts);
-  return ApplyLineSettings();
+  const std::int32_t result = ApplyLineSettings();
+  if (result < 0) return result;
+  // A fresh open raises both lines; a later change of rate or framing leaves
+  // them as the user set them.
+  SetDTR();
+  SetRTS();
+  return result;
 }
 
 std::int32_t TComPort::SetBaud(const char* baud) {

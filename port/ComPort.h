@@ -1,11 +1,12 @@
 // TComPort: the one object that owns the COM device. It opens and configures
 // the device (the framing and flow controls of its TLineSettings, 8N1 with
 // RTS/CTS unless changed, at the rate a baud text gives), changes the rate or
-// the line settings of an open port in place, holds the line in break, closes
-// it, moves bytes, reports the queue counts, reads the modem
-// status and raises and drops DTR and RTS, remembering what it last set. Open
-// names the device in the device namespace ("\\.\COM2"), where a name that is
-// no port name fails with ERROR_FILE_NOT_FOUND instead of opening a file.
+// the line settings of an open port in place (DTR and RTS stay as they were),
+// holds the line in break, closes it, moves bytes, reports the queue counts,
+// reads the modem status and raises and drops DTR and RTS, remembering what it
+// last set. Open names the device in the device namespace ("\\.\COM2"), where
+// a name that is no port name fails with ERROR_FILE_NOT_FOUND instead of
+// opening a file.
 //
 // Results: Open and SetBaud return the handle (>= 0) or -1 with LastError();
 // Close returns 1 when the port is closed afterwards, 0 when closing failed

@@ -48,8 +48,7 @@ class CommandsTest : public FormFixture {
         {f.COM11, f.COM21, f.COM31, f.COM41, f.COM51, f.COM61, f.COM71, f.COM81, f.COM91});
   }
   static std::vector<std::string> CheckedRates(TMainForm& f) {
-    return Checked({f.N12002, f.N24002, f.N48002, f.N96002, f.N192002, f.N384002, f.N576002,
-                    f.N1152002, f.N2304002});
+    return Checked({std::begin(f.RateItems), std::end(f.RateItems)});
   }
 
   void ExpectOneErrorBox(const std::string& text) {
@@ -114,7 +113,7 @@ TEST_F(CommandsTest, ARateChosenWhileTheDeviceIsGoneSaysItIsNotConnected) {
   f.Timer1Timer(&f);
   ui.Clear();
 
-  f.N96002->trigger();
+  f.RateItem("9600")->trigger();
 
   ExpectOneErrorBox("Cannot open COM2.\n\rThe device of COM2 is not connected.");
   EXPECT_FALSE(f.Timer1.isActive());
@@ -291,7 +290,7 @@ TEST_F(CommandsTest, RateWhileClosedOpensThePortAndStartsTheTimer) {
   com2->openError = 0;
   ui.Clear();
 
-  f.N96001Click(&f);
+  f.RateItem("9600")->trigger();
 
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_TRUE(f.FPort->IsOpen());
@@ -309,7 +308,7 @@ TEST_F(CommandsTest, RateWhileOpenReconfiguresWithoutReopening) {
   const int opens = com2->opens, closes = com2->closes;
   ui.Clear();
 
-  f.N2304001Click(&f);
+  f.RateItem("230400")->trigger();
   EXPECT_EQ(com2->lastDcb.BaudRate, 230400u);
   EXPECT_EQ(com2->opens, opens);
   EXPECT_EQ(com2->closes, closes);
@@ -320,7 +319,7 @@ TEST_F(CommandsTest, RateWhileOpenReconfiguresWithoutReopening) {
   // The rate in force again, chosen from the menu: nothing at all, not even
   // a beep, and the item keeps its check mark.
   const int setStates = com2->setStateCalls;
-  f.N2304002->trigger();
+  f.RateItem("230400")->trigger();
   EXPECT_EQ(com2->setStateCalls, setStates);
   EXPECT_TRUE(ui.beeps.empty());
   EXPECT_TRUE(ui.boxes.empty());
@@ -336,7 +335,7 @@ TEST_F(CommandsTest, RefusedRateShowsTheBoxWithTheTimerRunningThenStops) {
   ui.whileBoxOpen = [&](const auto&) { timerDuringBox = f.Timer1.isActive(); };
   com2->setStateError = ERROR_INVALID_PARAMETER;
 
-  f.N384001Click(&f);
+  f.RateItem("38400")->trigger();
 
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text.rfind("Cannot open COM2.\n\r", 0), 0u) << ui.boxes[0].text;
@@ -369,7 +368,7 @@ TEST_F(CommandsTest, CheckMarksFollowTheSettingsAndTheMenus) {
     EXPECT_EQ(CheckedPorts(f), c.ports);
     EXPECT_EQ(CheckedRates(f), c.rates);
 
-    f.N48001Click(&f);
+    f.RateItem("4800")->trigger();
     EXPECT_EQ(CheckedRates(f), Strings{"4800"});
     EXPECT_EQ(CheckedPorts(f), c.ports);
   }

@@ -223,7 +223,9 @@ TEST_F(ComPortTest, LineSettingsReachTheDcb) {
       EXPECT_EQ(d.fOutxCtsFlow, r.fCts);
       EXPECT_EQ(d.BaudRate, 9600u);
       EXPECT_EQ(port.IsOpen(), 1);
-      if (inPlace) EXPECT_EQ(port.RTS(), 0);
+      if (inPlace) {
+        EXPECT_EQ(port.RTS(), 0);
+      }
       port.Close();
       port.SetLine(TLineSettings{});
     }
@@ -357,12 +359,15 @@ TEST_F(ComPortTest, SetBaudOnClosedAndOpenPorts) {
   const std::int32_t handle = port.Open();
   ASSERT_GE(handle, 0);
   EXPECT_EQ(com3->lastDcb.BaudRate, 57600u);
+  port.ClearDTR();
   com3->escapes.clear();
   EXPECT_EQ(port.SetBaud("2400"), handle);
   EXPECT_EQ(com3->opens, 1) << "no reopen";
   EXPECT_EQ(com3->setStateCalls, 2);
   EXPECT_EQ(com3->lastDcb.BaudRate, 2400u);
-  EXPECT_EQ(com3->escapes, (Escapes{SETDTR, SETRTS}));
+  EXPECT_TRUE(com3->escapes.empty()) << "the lines stay as they were set";
+  EXPECT_EQ(port.DTR(), 0);
+  EXPECT_EQ(port.RTS(), 1);
 
   // Open on an open port closes it first and gives a fresh handle.
   com3->escapes.clear();

@@ -213,7 +213,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   for (QAction* item : form.COM1->actions())
     EXPECT_EQ(item->isChecked(), item == form.COM21) << item->text().toStdString();
   for (QAction* item : form.Baud1->actions())
-    EXPECT_EQ(item->isChecked(), item == form.N1152002) << item->text().toStdString();
+    EXPECT_EQ(item->isChecked(), item == form.RateItem("115200")) << item->text().toStdString();
   for (QAction* item : form.MainMenu1->actions()) EXPECT_TRUE(item->shortcut().isEmpty());
 }
 

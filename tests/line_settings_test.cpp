@@ -6,6 +6,9 @@
 #include "testing/stepping_clock.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -124,6 +127,41 @@ TEST_F(LineSettingsTest, MenuChangesTheOpenPortAndIsSavedAtClose) {
             "CTSCTRL=0\nENTER=CRLF\nIMPLICITCR=1\n\n[OTHER]\nX=1\n");
 }
 
+// A rate or Line choice on the open port leaves DTR and RTS as the buttons
+// last set them: no line is raised or dropped behind the user's back.
+TEST_F(LineSettingsTest, ChangesKeepTheLinesTheButtonsSet) {
+  struct Case {
+    const char* rate;  // else the Line item below
+    const char* lineItem;
+    bool dropDtr, dropRts;
+  };
+  const Case cases[] = {
+      {"9600", nullptr, true, false},
+      {"921600", nullptr, true, true},
+      {nullptr, "7 data bits", false, true},
+      {nullptr, "XON/XOFF flow control", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate != nullptr ? c.rate : c.lineItem);
+    Discard();
+    TMainForm& f = Create();
+    if (c.dropDtr) f.ToggleDTR->click();
+    if (c.dropRts) f.ToggleRTS->click();
+    ASSERT_EQ(f.FPort->DTR(), c.dropDtr ? 0 : 1);
+    ASSERT_EQ(f.FPort->RTS(), c.dropRts ? 0 : 1);
+    com2->escapes.clear();
+    const int setStates = com2->setStateCalls;
+    if (c.rate != nullptr)
+      f.RateItem(c.rate)->trigger();
+    else
+      LineItem(f, c.lineItem)->trigger();
+    EXPECT_EQ(com2->setStateCalls, setStates + 1);
+    EXPECT_TRUE(com2->escapes.empty());
+    EXPECT_EQ(f.FPort->DTR(), c.dropDtr ? 0 : 1);
+    EXPECT_EQ(f.FPort->RTS(), c.dropRts ? 0 : 1);
+  }
+}
+
 // With no port open a choice is kept for the next open; a setting the device
 // refuses leaves the port open with its old settings and names the setting.
 TEST_F(LineSettingsTest, ClosedPortKeepsTheChoiceAndARefusalKeepsThePort) {
@@ -133,7 +171,7 @@ TEST_F(LineSettingsTest, ClosedPortKeepsTheChoiceAndARefusalKeepsThePort) {
   EXPECT_FALSE(f.SendBreak1->isEnabled());
   LineItem(f, "Odd parity")->trigger();
   com2->openError = 0;
-  f.N96001Click(&f);
+  f.RateItem("9600")->trigger();
   ASSERT_TRUE(f.FPort->IsOpen());
   EXPECT_TRUE(f.SendBreak1->isEnabled());
   EXPECT_EQ(com2->lastDcb.Parity, ODDPARITY);
@@ -218,6 +256,23 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
   f.Timer1Timer(&f.Timer1);
   EXPECT_FALSE(com2->breakOn);
   EXPECT_EQ(com2->escapes, (std::vector<DWORD>{SETBREAK, CLRBREAK}));
+  EXPECT_TRUE(com2->written.empty());
+}
+
+// The menu shows Ctrl+Shift+B beside "Send break", yet the stroke on the
+// window still goes to the terminal's keys and not to the menu item.
+TEST_F(LineSettingsTest, BreakKeyShownInTheMenuStaysTheTerminals) {
+  TMainForm& f = Create();
+  EXPECT_EQ(f.SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QSignalSpy menuItem(f.SendBreak1, &QAction::triggered);
+  com2->escapes.clear();
+  QTest::keyClick(f.windowHandle(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(com2->breakOn);
+  EXPECT_EQ(com2->escapes, (std::vector<DWORD>{SETBREAK}));
+  EXPECT_EQ(menuItem.count(), 0);
   EXPECT_TRUE(com2->written.empty());
 }
 

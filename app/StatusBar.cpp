@@ -33,9 +33,17 @@ void TMainForm::BuildStatusText() {
     return;
   }
   FLastDetached = FPort->Detached();
-  FStatusText = QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(FPort->Baud());
+  const COMMLINK link = FPort->Link();
+  FLastLinkState = link.State;
+  // A plain TCP port carries bytes only: no rate of its own to show. A failed
+  // connect still reads as connecting until the tick closes the port.
+  const bool tcp = FPort->IsOpen() && link.Kind == COMMLINK_TCP;
+  FStatusText =
+      QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(tcp ? "tcp" : FPort->Baud());
   if (!FPort->IsOpen())
     FStatusText += QLatin1String(" disabled");
+  else if (link.State == COMMLINK_CONNECTING || link.State == COMMLINK_FAILED)
+    FStatusText += QLatin1String(" connecting");
   else if (FLastDetached != 0)
     FStatusText += QLatin1String(" disconnected");
   else
@@ -48,8 +56,10 @@ void TMainForm::BuildStatusText() {
 void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
-  // While the device is gone no line is driven, whatever was last set.
-  const bool linesSet = FPort != nullptr && FPort->Detached() == 0;
+  // While the device is gone no line is driven, whatever was last set; a
+  // plain TCP port has no lines.
+  const bool linesSet =
+      FPort != nullptr && FPort->Detached() == 0 && FPort->Link().Kind != COMMLINK_TCP;
   // The input-line lamps record what they showed, for ModemStateChanged;
   // without a port they are drawn off and the record is kept.
   auto inputLamp = [&](int reading, std::int32_t& last, const char* label) {

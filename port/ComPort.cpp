@@ -275,3 +275,9 @@ int TComPort::SetRTS() {
 int TComPort::ClearRTS() {
   return DropLine(CLRRTS, FRTS);
 }
+
+COMMLINK TComPort::Link() const {
+  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS};
+  if (IsOpen()) GetCommLink(FHandle, &link);
+  return link;
+}

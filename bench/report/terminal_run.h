@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,9 @@ struct TerminalFigures {
   long rssGrowthKiB = 0;  // from the flood's first fifth to its end
 };
 
+// portFor, when given, turns the pseudo-terminal's slave into the [PORTS]
+// value of COM2 (a network path to a bridge in front of the slave, which the
+// caller runs); without it COM2 is the slave itself.
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes);
+                            std::size_t floodBytes,
+                            const std::function<std::string(const std::string&)>& portFor = {});

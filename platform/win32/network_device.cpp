@@ -688,7 +688,7 @@ class NetworkDevice final : public QueuedDevice {
   std::mutex outLock_;
   std::condition_variable outChanged_;
   int sock_ = -1;
-  bool everOpen_ = false;
+  std::atomic<bool> everOpen_{false};  // read by Link without the lock
   bool dropPending_ = false;
   DWORD failPending_ = ERROR_SUCCESS;
   std::vector<std::uint8_t> pending_;

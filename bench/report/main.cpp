@@ -172,9 +172,10 @@ int main(int argc, char** argv) {
       if ((turn == 0) == (round % 2 == 0)) {
         terminal.push_back(RunTerminal(self, feed, options.floodBytes));
         const TerminalFigures& t = terminal.back();
-        std::fprintf(stderr, "round %d terminal: %s cpu %.3f s wall %.3f s%s\n", round + 1,
-                     t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
-                     t.identical ? "" : " NOT IDENTICAL");
+        std::fprintf(stderr,
+                     "round %d terminal: %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
+                     round + 1, t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
+                     t.bytesPerReadCall, t.identical ? "" : " NOT IDENTICAL");
       } else {
         picocom.push_back(RunPicocom(feed));
         const PicocomFigures& p = picocom.back();
@@ -187,9 +188,9 @@ int main(int argc, char** argv) {
     network.push_back(
         RunTerminal(self, feed, 0, [&](const std::string& slave) { return bridge.Start(slave); }));
     const TerminalFigures& n = network.back();
-    std::fprintf(stderr, "round %d tcp://:   %s cpu %.3f s wall %.3f s%s\n", round + 1,
-                 n.error.empty() ? "" : n.error.c_str(), n.cpuSeconds, n.wallSeconds,
-                 n.identical ? "" : " NOT IDENTICAL");
+    std::fprintf(stderr, "round %d tcp://:   %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
+                 round + 1, n.error.empty() ? "" : n.error.c_str(), n.cpuSeconds, n.wallSeconds,
+                 n.bytesPerReadCall, n.identical ? "" : " NOT IDENTICAL");
   }
 
   // ---- the YMODEM send, once: each side takes minutes through lrzsz

@@ -37,6 +37,8 @@ constexpr milliseconds kAnswerTime{2'000};
 constexpr milliseconds kForever{-1};
 constexpr std::size_t kOutLimit = 64 * 1024;
 constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kSmallRead = 4096;
+constexpr milliseconds kGatherTime{2};
 constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 // The lines NOTIFY-MODEMSTATE is asked to report: CTS, DSR, RI, CD.
 constexpr std::uint8_t kModemMask =
@@ -480,6 +482,14 @@ class NetworkDevice final : public QueuedDevice {
   }
 
   void Serve() {
+    // A server that forwards its device's bytes in small segments would have
+    // the reader woken for each: after a small read it lets two milliseconds'
+    // worth gather first (the window takes the queue at its ticks anyway).
+    if (smallRead_) {
+      smallRead_ = false;
+      WaitForWake(kGatherTime);
+      if (Stopping()) return;
+    }
     bool wantOut = false;
     bool sendFailed = false;
     {
@@ -511,10 +521,12 @@ class NetworkDevice final : public QueuedDevice {
       outChanged_.notify_all();
     }
     if (fds[1].revents & POLLIN) {
+      readBytes_ = 0;
       if (!ReadAvailable()) {
         Drop();
         return;
       }
+      smallRead_ = phase_.load() == Phase::kOpen && readBytes_ < kSmallRead;
       HandleTelnet();
     } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       Drop();
@@ -526,6 +538,7 @@ class NetworkDevice final : public QueuedDevice {
       return Fill([this](iovec* parts, int count, std::size_t* stored) {
         const ssize_t n = RetryOnEintr([&] { return ::readv(sock_, parts, count); });
         *stored = n > 0 ? static_cast<std::size_t>(n) : 0;
+        readBytes_ += *stored;
         return n;
       });
     }
@@ -539,6 +552,7 @@ class NetworkDevice final : public QueuedDevice {
       const ssize_t n = RetryOnEintr([&] { return ::recv(sock_, raw_.data(), want, 0); });
       *stored = 0;
       if (n <= 0) return n;
+      readBytes_ += static_cast<std::size_t>(n);
       std::size_t count2 = codec_.Decode(raw_.data(), static_cast<std::size_t>(n), decoded_.data(),
                                          &replies_, &messages_);
       if (phase_.load() != Phase::kOpen) count2 = 0;  // data before the port opened is noise
@@ -706,6 +720,8 @@ class NetworkDevice final : public QueuedDevice {
   ModemNotice modemNotice_;
 
   // Reader thread only.
+  std::size_t readBytes_ = 0;  // by the last ReadAvailable
+  bool smallRead_ = false;     // it read less than kSmallRead
   TelnetCodec codec_;
   TelnetCodec::Bytes raw_;
   std::vector<std::uint8_t> decoded_;

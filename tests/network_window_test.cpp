@@ -1,5 +1,6 @@
 // The window with a network port: the status text while it connects and once
-// open, the lines of a plain TCP port, and a failed connect's box.
+// open, the lines of a plain TCP port, a failed connect's box, and a network
+// path typed into the device picker.
 #include "support/form_fixture.h"
 
 #include "win32/comm_device.h"
@@ -98,6 +99,21 @@ TEST_F(NetworkWindowTest, ARefusedConnectClosesThePortAndNamesHostAndPort) {
   EXPECT_EQ(ui.boxes.back().text, "Cannot open COM3.\n\rCOM3: the connection to 127.0.0.1:" +
                                       std::to_string(port) + " was refused.");
   EXPECT_EQ(ui.boxes.back().caption, "Error");
+}
+
+TEST_F(NetworkWindowTest, ANetworkPathTypedIntoTheDevicePickerOpensIt) {
+  listener = SilentListener(&port);
+  ASSERT_GE(listener, 0);
+  TMainForm& f = Create();
+  win32::SetPortOverlay("COM2", "");  // COM2 leads where the settings say
+  const std::string path = "tcp://127.0.0.1:" + std::to_string(port);
+  dialogs.devicePaths.push_back(path);
+  f.Device1->trigger();
+  ASSERT_TRUE(f.FPort->IsOpen());
+  EXPECT_TRUE(TickUntil(f, "COM2/tcp enabled")) << f.FStatusText.toStdString();
+  char mapped[64] = {};
+  GetCommPortPathA("COM2", mapped, sizeof mapped);
+  EXPECT_EQ(std::string(mapped), path);
 }
 
 }  // namespace

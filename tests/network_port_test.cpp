@@ -473,13 +473,16 @@ TEST_F(NetworkPortTest, AConnectThatFailsSaysWhy) {
 }
 
 TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
+  // Stray commands, the agreement, and the device's first bytes at once.
   Bytes greeting = {telnet::kIac, telnet::kWill, 99, telnet::kIac, telnet::kNop};
   greeting.insert(greeting.end(), kAcceptComPort.begin(), kAcceptComPort.end());
+  greeting.insert(greeting.end(), {'h', 'i', telnet::kIac, telnet::kIac});
   // The server's port runs 57600 when asked for 56000.
   ScriptedServer server(greeting, false,
                         [](std::uint32_t asked) { return asked == 56000 ? 57600u : asked; });
   ASSERT_NE(Open(server.Path("rfc2217")), INVALID_HANDLE_VALUE);
   ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+  EXPECT_EQ(ReadPort(3), (Bytes{'h', 'i', 0xFF}));
 
   std::atomic<int> changes{0};
   ASSERT_TRUE(win32::NotifyCommModemChange(handle_, [&] { ++changes; }));

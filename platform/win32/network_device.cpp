@@ -553,16 +553,15 @@ class NetworkDevice final : public QueuedDevice {
       *stored = 0;
       if (n <= 0) return n;
       readBytes_ += static_cast<std::size_t>(n);
-      std::size_t count2 = codec_.Decode(raw_.data(), static_cast<std::size_t>(n), decoded_.data(),
-                                         &replies_, &messages_);
-      if (phase_.load() != Phase::kOpen) count2 = 0;  // data before the port opened is noise
+      std::size_t decodedCount = codec_.Decode(raw_.data(), static_cast<std::size_t>(n),
+                                               decoded_.data(), &replies_, &messages_);
       std::size_t at = 0;
-      for (int i = 0; i < count && at < count2; ++i) {
-        const std::size_t piece = std::min(parts[i].iov_len, count2 - at);
+      for (int i = 0; i < count && at < decodedCount; ++i) {
+        const std::size_t piece = std::min(parts[i].iov_len, decodedCount - at);
         std::memcpy(parts[i].iov_base, decoded_.data() + at, piece);
         at += piece;
       }
-      *stored = count2;
+      *stored = decodedCount;
       return n;
     });
   }

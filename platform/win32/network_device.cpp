@@ -161,7 +161,8 @@ class NetworkDevice final : public QueuedDevice {
     const std::uint64_t asked = commandsSent_;
     FlushLocked();
     Signal();
-    // The server answers SET-BAUDRATE with the rate it runs.
+    // The server answers each command once it carried it out, SET-BAUDRATE
+    // with the rate its port now runs.
     const bool answered = outChanged_.wait_for(lock, kAnswerTime, [&] {
       return commandsAnswered_ >= asked || phase_.load() != Phase::kOpen;
     });
@@ -170,7 +171,13 @@ class NetworkDevice final : public QueuedDevice {
       return false;
     }
     if (!answered || !RateMatches(dcb.BaudRate, rateAnswer_)) {
+      // The far port goes back to what it ran, as a local one would.
       dcb_ = before;
+      if (dcb_) {
+        SendSettingsLocked();
+        FlushLocked();
+        Signal();
+      }
       *error = ERROR_INVALID_PARAMETER;
       return false;
     }

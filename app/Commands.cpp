@@ -277,10 +277,11 @@ void TMainForm::CheckPortItems(const char* name) {
 // The controls that need an open port; Hex, Echo and the menus stay enabled.
 void TMainForm::EnablePortControls() {
   const bool open = FPort != nullptr && FPort->IsOpen();
+  const bool lines = open && FPort->Link().Kind != COMMLINK_TCP;
   Send1->setEnabled(open);
   Disconnect1->setEnabled(open);
-  ToggleDTR->setEnabled(open);
-  ToggleRTS->setEnabled(open);
+  ToggleDTR->setEnabled(lines);
+  ToggleRTS->setEnabled(lines);
   SendaFile->setEnabled(open);
   ReceFileBtn->setEnabled(open);
   UpdateTransferItems();
@@ -292,7 +293,7 @@ void TMainForm::EnablePortControls() {
 // for a port held by another program and for a device the user may not open;
 // the platform tells which, and only the first is "locked".
 void TMainForm::ShowOpenError(std::int32_t code) {
-  char group[64] = {};
+  char group[128] = {};
   const bool permission =
       code == ERROR_ACCESS_DENIED && GetCommPermissionGroupA(group, sizeof group);
   const char* detail;
@@ -325,11 +326,36 @@ void TMainForm::ShowOpenError(std::int32_t code) {
     case ERROR_DEVICE_NOT_CONNECTED:
       detail = "The device of %s is not connected.";
       break;
+    case WSAECONNREFUSED:
+      detail = "%s: the connection to %s was refused.";
+      break;
+    case WSAHOST_NOT_FOUND:
+      detail = "%s: no such host in %s.";
+      break;
+    case WSAENETUNREACH:
+      detail = "%s: %s cannot be reached (network unreachable).";
+      break;
+    case WSAETIMEDOUT:
+      detail = "%s: %s did not answer within 10 seconds (timed out).";
+      break;
+    case WSAECONNRESET:
+      detail = "%s: %s closed the connection.";
+      break;
+    case ERROR_NOT_SUPPORTED:
+      detail = "%s: %s offers no serial-port control (RFC 2217).";
+      break;
     default:
       detail = "The %s identifier is invalid or unsupported.";
       break;
   }
   const char* name = FPort != nullptr ? FPort->Name() : "";
+  // A network port's failures name its host and port.
+  if (!permission) {
+    char path[160] = {};
+    GetCommPortPathA(name, path, sizeof path);
+    const char* scheme = std::strstr(path, "://");
+    std::snprintf(group, sizeof group, "%s", scheme != nullptr ? scheme + 3 : path);
+  }
   char detailText[256];
   std::snprintf(detailText, sizeof detailText, detail, name, group, group);
   // A device that is not there: the path looked for, so the user can see

@@ -189,7 +189,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::int32_t FLastDSR = 0;
   std::int32_t FLastCTS = 0;
   std::int32_t FLastDCD = 0;
-  std::int32_t FLastDetached = 0;  // the port's Detached as the status text last showed it
+  std::int32_t FLastDetached = 0;        // the port's Detached as the status text last showed it
+  DWORD FLastLinkState = COMMLINK_OPEN;  // the port's connection as the status text showed it
   DWORD FSendSize = 0;
   DWORD FSentBytes = 0;
   std::int32_t FCaretHideCount = 0;

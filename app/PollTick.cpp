@@ -83,8 +83,29 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     BuildStatusText();
     StatusBar->Invalidate();
   }
+  // A network port connects after it opened: its text follows, and a connect
+  // that failed closes it with the reason.
+  DWORD connectError = ERROR_SUCCESS;
+  if (FPort != nullptr && FPort->IsOpen()) {
+    const COMMLINK link = FPort->Link();
+    if (link.State == COMMLINK_FAILED) {
+      connectError = link.Error;
+    } else if (link.State != FLastLinkState) {
+      BuildStatusText();
+      StatusBar->Invalidate();
+    }
+  }
   PaceTick(received > 0 || leftOver);
   FInTick = 0;
+  if (connectError != ERROR_SUCCESS) {
+    Timer1.stop();
+    FPort->Close();
+    BuildStatusText();
+    EnablePortControls();
+    StatusBar->Invalidate();
+    ShowOpenError(static_cast<std::int32_t>(connectError));
+    return;
+  }
   // After the tick, so that ticks go on while the box is open.
   ShowPortLoss();
   ShowTransferFailure();

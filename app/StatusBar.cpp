@@ -35,13 +35,22 @@ void TMainForm::BuildStatusText() {
     return;
   }
   FLastDetached = FPort->Detached();
-  FStatusText = QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(FPort->Baud());
+  const COMMLINK link = FPort->Link();
+  FLastLinkState = link.State;
+  // A plain TCP port carries bytes only: no rate or framing of its own to
+  // show. A failed connect still reads as connecting until the tick closes
+  // the port.
+  const bool tcp = FPort->IsOpen() && link.Kind == COMMLINK_TCP;
+  FStatusText =
+      QLatin1String(FPort->Name()) + QLatin1Char('/') + QLatin1String(tcp ? "tcp" : FPort->Baud());
   // 8N1 reads as it always has; any other framing follows the rate.
   const std::string framing = FramingText(FPort->Line());
-  if (framing != FramingText(TLineSettings{}))
+  if (!tcp && framing != FramingText(TLineSettings{}))
     FStatusText += QLatin1Char('/') + QString::fromStdString(framing);
   if (!FPort->IsOpen())
     FStatusText += QLatin1String(" disabled");
+  else if (link.State == COMMLINK_CONNECTING || link.State == COMMLINK_FAILED)
+    FStatusText += QLatin1String(" connecting");
   else if (FLastDetached != 0)
     FStatusText += QLatin1String(" disconnected");
   else
@@ -55,8 +64,10 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
   // While the port is closed or its device gone no line is driven, whatever
-  // was last set (a device that refused the drop at close still counts it).
-  const bool linesSet = FPort != nullptr && FPort->IsOpen() && FPort->Detached() == 0;
+  // was last set (a device that refused the drop at close still counts it);
+  // a plain TCP port has no lines.
+  const bool linesSet = FPort != nullptr && FPort->IsOpen() && FPort->Detached() == 0 &&
+                        FPort->Link().Kind != COMMLINK_TCP;
   // The input-line lamps record what they showed, for ModemStateChanged;
   // without a port they are drawn off and the record is kept.
   auto inputLamp = [&](int reading, std::int32_t& last, const char* label) {

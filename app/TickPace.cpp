@@ -17,10 +17,12 @@ constexpr std::chrono::milliseconds kIdlePoll{1000};
 
 // What the tick drives and times: the owner of the port's output (a file
 // being sent, a paste, a transfer protocol), a transfer's notice, which the
-// tick takes down, and a break, which the tick ends. A capture is not among them: it takes only what a
+// tick takes down, a break, which the tick ends, and a network port still
+// connecting, whose outcome the tick shows. A capture is not among them: it takes only what a
 // tick received, and bytes wake the tick.
 bool TMainForm::TickBusy() const {
-  return FOutputOwner != ooNobody || FTransfer != nullptr || FTransferNotice || FBreakOn;
+  return FOutputOwner != ooNobody || FTransfer != nullptr || FTransferNotice || FBreakOn ||
+         FLastLinkState == COMMLINK_CONNECTING;
 }
 
 // After a tick. While bytes moved or anything is busy, Timer1 ticks every

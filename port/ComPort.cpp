@@ -297,3 +297,9 @@ int TComPort::SetBreak() {
 int TComPort::ClearBreak() {
   return IsOpen() && EscapeCommFunction(FHandle, CLRBREAK) ? 1 : 0;
 }
+
+COMMLINK TComPort::Link() const {
+  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS};
+  if (IsOpen()) GetCommLink(FHandle, &link);
+  return link;
+}

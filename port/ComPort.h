@@ -96,6 +96,10 @@ class TComPort {
   // 1 when the last InQueue found the device gone (CE_IOE), else 0; 0 again
   // after Open and Close.
   int Detached() const { return FDetached; }
+  // The kind of line and how its connection stands (GetCommLink): a network
+  // port connects after Open, and may fail then. A closed port reads as a
+  // local one, open.
+  COMMLINK Link() const;
 
   // Read by the owner (status text, settings, send block size, commands).
   const char* Name() const { return FName; }

@@ -7,8 +7,9 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation)
 if [ "${1:-}" = "--bench" ]; then
-  # picocom, and lrzsz over a socat cable, are what the report measures against.
-  packages+=(libbenchmark-dev picocom lrzsz socat)
+  # picocom, and lrzsz over a socat cable, are what the report measures against;
+  # ser2net stands in front of a pseudo-terminal for the network-port run.
+  packages+=(libbenchmark-dev picocom lrzsz socat ser2net)
 fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X

@@ -193,6 +193,18 @@ class ScriptedServer {
               static_cast<ssize_t>(bytes.size()));
   }
 
+  // The rates of the SET-BAUDRATE commands received so far.
+  std::vector<std::uint32_t> RatesAsked() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::uint32_t> rates;
+    for (const auto& m : messages_) {
+      if (m.command == comport::kSetBaudRate && m.value.size() == 4)
+        rates.push_back(std::uint32_t{m.value[0]} << 24 | std::uint32_t{m.value[1]} << 16 |
+                        std::uint32_t{m.value[2]} << 8 | m.value[3]);
+    }
+    return rates;
+  }
+
   // The values of the one-byte commands of that number received so far.
   Bytes Received(std::uint8_t command) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -473,13 +485,16 @@ TEST_F(NetworkPortTest, AConnectThatFailsSaysWhy) {
 }
 
 TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
+  // Stray commands, the agreement, and the device's first bytes at once.
   Bytes greeting = {telnet::kIac, telnet::kWill, 99, telnet::kIac, telnet::kNop};
   greeting.insert(greeting.end(), kAcceptComPort.begin(), kAcceptComPort.end());
+  greeting.insert(greeting.end(), {'h', 'i', telnet::kIac, telnet::kIac});
   // The server's port runs 57600 when asked for 56000.
   ScriptedServer server(greeting, false,
                         [](std::uint32_t asked) { return asked == 56000 ? 57600u : asked; });
   ASSERT_NE(Open(server.Path("rfc2217")), INVALID_HANDLE_VALUE);
   ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+  EXPECT_EQ(ReadPort(3), (Bytes{'h', 'i', 0xFF}));
 
   std::atomic<int> changes{0};
   ASSERT_TRUE(win32::NotifyCommModemChange(handle_, [&] { ++changes; }));
@@ -507,6 +522,8 @@ TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
   dcb.BaudRate = 56000;
   EXPECT_FALSE(SetCommState(handle_, &dcb));
   EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  EXPECT_TRUE(WaitFor([&] { return server.RatesAsked().back() == 9600; }, 5s))
+      << "the far port is not put back";
   ASSERT_TRUE(BuildCommDCBA("38400,M,7,2", &dcb));
   dcb.fOutxCtsFlow = 1;
   EXPECT_TRUE(SetCommState(handle_, &dcb));

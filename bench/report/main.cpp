@@ -8,6 +8,7 @@
 // median over the rounds, the others by their worst round), else 1.
 #include "microbench.h"
 #include "picocom_run.h"
+#include "ser2net_bridge.h"
 #include "terminal_run.h"
 #include "ymodem_run.h"
 
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     std::memcpy(feed.data() + i, &word, std::min<std::size_t>(8, feed.size() - i));
   }
   std::vector<TerminalFigures> terminal;
+  std::vector<TerminalFigures> network;  // the same feed through ser2net, over tcp://
   std::vector<PicocomFigures> picocom;
   for (int round = 0; round < options.rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -171,9 +173,10 @@ int main(int argc, char** argv) {
         // The first round measures idle long enough to count wake-ups.
         terminal.push_back(RunTerminal(self, feed, options.floodBytes, round == 0 ? 20 : 3));
         const TerminalFigures& t = terminal.back();
-        std::fprintf(stderr, "round %d terminal: %s cpu %.3f s wall %.3f s%s\n", round + 1,
-                     t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
-                     t.identical ? "" : " NOT IDENTICAL");
+        std::fprintf(stderr,
+                     "round %d terminal: %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
+                     round + 1, t.error.empty() ? "" : t.error.c_str(), t.cpuSeconds, t.wallSeconds,
+                     t.bytesPerReadCall, t.identical ? "" : " NOT IDENTICAL");
       } else {
         picocom.push_back(RunPicocom(feed));
         const PicocomFigures& p = picocom.back();
@@ -182,6 +185,13 @@ int main(int argc, char** argv) {
                      p.identical ? "" : " NOT IDENTICAL");
       }
     }
+    Ser2netBridge bridge;
+    network.push_back(
+        RunTerminal(self, feed, 0, 0, [&](const std::string& slave) { return bridge.Start(slave); }));
+    const TerminalFigures& n = network.back();
+    std::fprintf(stderr, "round %d tcp://:   %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
+                 round + 1, n.error.empty() ? "" : n.error.c_str(), n.cpuSeconds, n.wallSeconds,
+                 n.bytesPerReadCall, n.identical ? "" : " NOT IDENTICAL");
   }
 
   // ---- the YMODEM send, once: each side takes minutes through lrzsz
@@ -238,6 +248,23 @@ int main(int argc, char** argv) {
   table.Info("  picocom: CPU s, wall s",
              Format("%.3f", Median(picoCpu)) + ", " + Format("%.3f", Median(picoWall)),
              Spread("%.3f", picoWall) + " wall");
+  // The network port against the local one, round by round.
+  std::vector<double> networkRatio;
+  int networkIdentical = 0;
+  bool networkComplete = true;
+  for (std::size_t i = 0; i < network.size() && i < terminal.size(); ++i) {
+    networkComplete = networkComplete && network[i].error.empty();
+    networkIdentical += network[i].identical ? 1 : 0;
+    if (network[i].error.empty() && terminal[i].error.empty() && terminal[i].cpuSeconds > 0)
+      networkRatio.push_back(network[i].cpuSeconds / terminal[i].cpuSeconds);
+  }
+  for (const TerminalFigures& n : network)
+    if (!n.error.empty()) std::fprintf(stderr, "tcp://: %s\n", n.error.c_str());
+  table.Row("receive " + feedName + " + capture via ser2net tcp://: CPU, network / local pty",
+            "<= 1.50x", networkRatio.empty() ? "missing" : Format("%.2fx", Median(networkRatio)),
+            Spread("%.2f", networkRatio) + Format(", identical %.0f", double(networkIdentical)),
+            networkComplete && !networkRatio.empty() && Median(networkRatio) <= 1.5 &&
+                networkIdentical == static_cast<int>(network.size()));
   const int rounds = options.rounds;
   table.Row("byte-identical: capture, picocom log, flood capture", "always",
             std::to_string(termIdentical) + "/" + std::to_string(rounds) + ", " +

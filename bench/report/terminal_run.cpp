@@ -212,7 +212,8 @@ bool AskLongest(Child& child, double* tickMs, double* eventMs) {
 }  // namespace
 
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes, int idleSeconds) {
+                            std::size_t floodBytes, int idleSeconds,
+                            const std::function<std::string(const std::string&)>& portFor) {
   TerminalFigures figures;
   DevicePty device;
   char folderTemplate[] = "/tmp/brakmo-report-XXXXXX";
@@ -222,9 +223,15 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
   }
   const std::string folder = folderTemplate;
   const std::string capture = folder + "/capture.bin";
+  const std::string port = portFor ? portFor(device.slave) : device.slave;
+  if (port.empty()) {
+    figures.error = "no bridge in front of the pseudo-terminal";
+    rmdir(folder.c_str());
+    return figures;
+  }
   {
     std::ofstream settings(folder + "/vellix.ini");
-    settings << "[SETTINGS]\nCTSCTRL=0\n[PORTS]\nCOM2=" << device.slave << "\n";
+    settings << "[SETTINGS]\nCTSCTRL=0\n[PORTS]\nCOM2=" << port << "\n";
   }
   auto cleanUp = [&] {
     std::remove(capture.c_str());

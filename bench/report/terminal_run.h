@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct TerminalFigures {
 };
 
 // idleSeconds: how long the idle figures are measured, the port open and
-// nothing arriving.
+// nothing arriving. portFor, when given, turns the pseudo-terminal's slave
+// into the [PORTS] value of COM2 (a network path to a bridge in front of the
+// slave, which the caller runs); without it COM2 is the slave itself.
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes, int idleSeconds);
+                            std::size_t floodBytes, int idleSeconds,
+                            const std::function<std::string(const std::string&)>& portFor = {});

@@ -37,6 +37,8 @@ constexpr milliseconds kAnswerTime{2'000};
 constexpr milliseconds kForever{-1};
 constexpr std::size_t kOutLimit = 64 * 1024;
 constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kSmallRead = 4096;
+constexpr milliseconds kGatherTime{2};
 constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 // The lines NOTIFY-MODEMSTATE is asked to report: CTS, DSR, RI, CD.
 constexpr std::uint8_t kModemMask =
@@ -159,7 +161,8 @@ class NetworkDevice final : public QueuedDevice {
     const std::uint64_t asked = commandsSent_;
     FlushLocked();
     Signal();
-    // The server answers SET-BAUDRATE with the rate it runs.
+    // The server answers each command once it carried it out, SET-BAUDRATE
+    // with the rate its port now runs.
     const bool answered = outChanged_.wait_for(lock, kAnswerTime, [&] {
       return commandsAnswered_ >= asked || phase_.load() != Phase::kOpen;
     });
@@ -168,7 +171,13 @@ class NetworkDevice final : public QueuedDevice {
       return false;
     }
     if (!answered || !RateMatches(dcb.BaudRate, rateAnswer_)) {
+      // The far port goes back to what it ran, as a local one would.
       dcb_ = before;
+      if (dcb_) {
+        SendSettingsLocked();
+        FlushLocked();
+        Signal();
+      }
       *error = ERROR_INVALID_PARAMETER;
       return false;
     }
@@ -480,6 +489,14 @@ class NetworkDevice final : public QueuedDevice {
   }
 
   void Serve() {
+    // A server that forwards its device's bytes in small segments would have
+    // the reader woken for each: after a small read it lets two milliseconds'
+    // worth gather first (the window takes the queue at its ticks anyway).
+    if (smallRead_) {
+      smallRead_ = false;
+      WaitForWake(kGatherTime);
+      if (Stopping()) return;
+    }
     bool wantOut = false;
     bool sendFailed = false;
     {
@@ -511,10 +528,12 @@ class NetworkDevice final : public QueuedDevice {
       outChanged_.notify_all();
     }
     if (fds[1].revents & POLLIN) {
+      readBytes_ = 0;
       if (!ReadAvailable()) {
         Drop();
         return;
       }
+      smallRead_ = phase_.load() == Phase::kOpen && readBytes_ < kSmallRead;
       HandleTelnet();
     } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       Drop();
@@ -526,6 +545,7 @@ class NetworkDevice final : public QueuedDevice {
       return Fill([this](iovec* parts, int count, std::size_t* stored) {
         const ssize_t n = RetryOnEintr([&] { return ::readv(sock_, parts, count); });
         *stored = n > 0 ? static_cast<std::size_t>(n) : 0;
+        readBytes_ += *stored;
         return n;
       });
     }
@@ -539,16 +559,16 @@ class NetworkDevice final : public QueuedDevice {
       const ssize_t n = RetryOnEintr([&] { return ::recv(sock_, raw_.data(), want, 0); });
       *stored = 0;
       if (n <= 0) return n;
-      std::size_t count2 = codec_.Decode(raw_.data(), static_cast<std::size_t>(n), decoded_.data(),
-                                         &replies_, &messages_);
-      if (phase_.load() != Phase::kOpen) count2 = 0;  // data before the port opened is noise
+      readBytes_ += static_cast<std::size_t>(n);
+      std::size_t decodedCount = codec_.Decode(raw_.data(), static_cast<std::size_t>(n),
+                                               decoded_.data(), &replies_, &messages_);
       std::size_t at = 0;
-      for (int i = 0; i < count && at < count2; ++i) {
-        const std::size_t piece = std::min(parts[i].iov_len, count2 - at);
+      for (int i = 0; i < count && at < decodedCount; ++i) {
+        const std::size_t piece = std::min(parts[i].iov_len, decodedCount - at);
         std::memcpy(parts[i].iov_base, decoded_.data() + at, piece);
         at += piece;
       }
-      *stored = count2;
+      *stored = decodedCount;
       return n;
     });
   }
@@ -688,7 +708,7 @@ class NetworkDevice final : public QueuedDevice {
   std::mutex outLock_;
   std::condition_variable outChanged_;
   int sock_ = -1;
-  bool everOpen_ = false;
+  std::atomic<bool> everOpen_{false};  // read by Link without the lock
   bool dropPending_ = false;
   DWORD failPending_ = ERROR_SUCCESS;
   std::vector<std::uint8_t> pending_;
@@ -706,6 +726,8 @@ class NetworkDevice final : public QueuedDevice {
   ModemNotice modemNotice_;
 
   // Reader thread only.
+  std::size_t readBytes_ = 0;  // by the last ReadAvailable
+  bool smallRead_ = false;     // it read less than kSmallRead
   TelnetCodec codec_;
   TelnetCodec::Bytes raw_;
   std::vector<std::uint8_t> decoded_;

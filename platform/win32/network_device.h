@@ -8,8 +8,8 @@
 // An rfc2217 port is open once the server accepted COM-PORT-OPTION; a tcp port
 // once the connection stands. Until then Link() says COMMLINK_CONNECTING,
 // SetState and the line calls are kept and sent when the port opens, and
-// Write takes nothing. A first connect that fails leaves the port
-// COMMLINK_FAILED with the reason (errors.h, kConnect); it is not tried again.
+// Write takes nothing; bytes the server sends meanwhile are queued. A first connect that fails
+// leaves the port COMMLINK_FAILED with the reason (errors.h, kConnect); it is not tried again.
 //
 // Dropped. A connection that ends or fails once open makes the port
 // disconnected: Status reports CE_IOE, Write and the line calls fail with

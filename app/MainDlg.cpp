@@ -24,6 +24,7 @@ constexpr int kDesignClientWidth = 735;
 constexpr int kDesignClientHeight = 453;
 constexpr int kPanelHeight = 33;
 constexpr int kStatusBarHeight = 19;
+constexpr int kStatusTextMinWidth = 150;
 constexpr int kButtonTop = 4;
 constexpr int kButtonHeight = 25;
 
@@ -317,7 +318,10 @@ void TMainForm::CreateStatusBar(QWidget* central) {
   StatusBar->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
   StatusBar->Canvas.SetFontPixelHeight(11);
   StatusBar->Canvas.SetFontColor(clRed);
-  StatusBar->AddPanel(300, taLeftJustify, psOwnerDraw, QStringLiteral("COMx"));
+  // On the narrow window of a small font the status text gives up room, so
+  // that the lamps and the transfer panel still show.
+  StatusBar->AddPanel(300, taLeftJustify, psOwnerDraw, QStringLiteral("COMx")).MinWidth =
+      kStatusTextMinWidth;
   for (const char* lamp : {"DTR", "RTS", "DSR", "CTS", "DCD"})
     StatusBar->AddPanel(50, taCenter, psOwnerDraw, QString::fromLatin1(lamp));
   StatusBar->AddPanel(50, taCenter, psText, QString());

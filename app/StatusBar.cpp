@@ -76,11 +76,16 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
     DrawLamp(canvas, Rect, on, label);
   };
   switch (Panel.Index) {
-    case spStatusText:
+    case spStatusText: {
+      // A text longer than the panel is cut, and whole in the tool tip.
+      const QFontMetrics fm(canvas.Font());
+      const QString shown = fm.elidedText(FStatusText, Qt::ElideRight, Rect.width() - 10);
+      Panel.Hint = shown == FStatusText ? QString() : FStatusText;
       canvas.SetFontColor(clBlack);
-      canvas.TextOut(Rect.left() + 10, Rect.top() + 2, FStatusText);
-      if (FViewOffset > 0) DrawScrolledBack(canvas, Rect, FStatusText);
+      canvas.TextOut(Rect.left() + 10, Rect.top() + 2, shown);
+      if (FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);
       break;
+    }
     case spDTR:
       DrawLamp(canvas, Rect, linesSet && FPort->DTR() != 0, "DTR");
       break;

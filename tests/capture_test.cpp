@@ -179,6 +179,24 @@ TEST_F(CaptureTest, StartCommand) {
   EXPECT_EQ(ReadAll(sent), "contents of the file being sent");
 }
 
+// The running capture's button names the file; cut to fit, it keeps both
+// ends, and the tool tip has the whole caption.
+TEST_F(CaptureTest, TheStopCaptionFitsItsButton) {
+  TMainForm& f = Start();
+  f.show();
+  Capture(f, Path("capture1.log"));
+  const QString caption = f.ReceFileBtn->Caption();
+  EXPECT_EQ(caption, "Stop receiving: capture1.log");
+  EXPECT_LE(f.ReceFileBtn->sizeHint().width(), f.ReceFileBtn->width());
+  if (f.ReceFileBtn->text() != caption) {
+    EXPECT_EQ(f.ReceFileBtn->toolTip(), caption);
+    EXPECT_TRUE(f.ReceFileBtn->text().endsWith(".log"));
+  }
+  f.ReceFileBtnClick(f.ReceFileBtn);
+  EXPECT_EQ(f.ReceFileBtn->text(), "Receive to file");
+  EXPECT_EQ(f.ReceFileBtn->toolTip(), "");
+}
+
 TEST_F(CaptureTest, CommandDuringACaptureStopsIt) {
   TMainForm& f = Start();
   Capture(f, Path("stop.log"));

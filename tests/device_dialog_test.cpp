@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -97,6 +101,44 @@ TEST_F(DevicePickerTest, RowsShowWhatTheSystemTellsAndTheCurrentDeviceStandsOut)
   EXPECT_EQ(picker->PathEdit->text(), "/dev/ttyACM0");
   EXPECT_EQ(picker->PathEdit->selectedText(), "/dev/ttyACM0");
   EXPECT_EQ(QApplication::focusWidget(), picker->PathEdit);
+}
+
+// A device plugged in or pulled while the dialog is open shows without
+// reopening it: the first adapter even makes dev/serial/by-id. What the user
+// typed stays in the field, and the row it names is marked.
+TEST_F(DevicePickerTest, PluggedAndPulledDevicesShowWhileOpen) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  auto make = [&](const QString& path) {
+    QDir().mkpath(QFileInfo(root.filePath(path)).path());
+    QFile file(root.filePath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  make("dev/ttyACM0");
+  Show(win32::ListSerialDevices(root.path().toStdString()), "/dev/ttyACM0");
+  picker->WatchDevices(root.path().toStdString());
+  ASSERT_EQ(picker->DeviceList->topLevelItemCount(), 1);
+  QTest::keyClicks(picker->PathEdit, "/dev/ttyUSB0");
+
+  const auto rows = [&] {
+    std::vector<std::string> paths;
+    for (int i = 0; i < picker->DeviceList->topLevelItemCount(); ++i)
+      paths.push_back(picker->DeviceList->topLevelItem(i)->text(0).toStdString());
+    return paths;
+  };
+  make("dev/ttyUSB0");
+  ASSERT_TRUE(QDir().mkpath(root.filePath("dev/serial/by-id")));
+  ASSERT_TRUE(QFile::link("../../ttyUSB0", root.filePath("dev/serial/by-id/usb-Maker_UART-if00")));
+  const std::vector<std::string> plugged = {"/dev/serial/by-id/usb-Maker_UART-if00",
+                                            "/dev/ttyACM0"};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == plugged; }, 10000));
+  EXPECT_EQ(picker->PathEdit->text(), "/dev/ttyUSB0");
+  ASSERT_NE(picker->DeviceList->currentItem(), nullptr);
+  EXPECT_EQ(picker->DeviceList->currentItem()->text(0), "/dev/serial/by-id/usb-Maker_UART-if00");
+
+  ASSERT_TRUE(QFile::remove(root.filePath("dev/ttyACM0")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 10000));
+  EXPECT_EQ(picker->PathEdit->text(), "/dev/ttyUSB0");
 }
 
 TEST_F(DevicePickerTest, TypedPathReplacesTheCurrentOneAndEnterChoosesIt) {

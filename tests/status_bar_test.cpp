@@ -172,6 +172,29 @@ TEST_F(StatusBarTest, OutputLampsAreDarkOnceThePortIsClosed) {
   EXPECT_EQ(colours[spRTS], clGreen);
 }
 
+// The narrow window of a small font still shows every lamp, the transfer
+// panel and the status text whole; a text too long for its panel is cut and
+// whole in the tool tip.
+TEST_F(StatusBarTest, SmallFontsShowEveryPanelAndTheWholeText) {
+  for (const int size : {6, 7, 8}) {
+    SCOPED_TRACE(size);
+    Discard();
+    WriteSettings("[SETTINGS]\nFONTSIZE=" + std::to_string(size) + "\nTRDELAYED=1\nANSI=1\n");
+    TMainForm& f = Create();
+    TStatusBar* bar = f.StatusBar;
+    bar->resize(f.FormWidth(), bar->height());
+    for (int i = spDTR; i <= spDCD; ++i) EXPECT_EQ(bar->PanelRect(i).width(), 50) << i;
+    EXPECT_GE(bar->PanelRect(spTransfer).width(), 50);
+    EXPECT_EQ(bar->PanelRect(spTransfer).right(), f.FormWidth() - 1);
+    PanelColours();  // draws the panels
+    EXPECT_EQ(bar->Panel(spStatusText).Hint, "") << f.FStatusText.toStdString();
+  }
+  form->FStatusText = QStringLiteral("COM2/115200 enabled, and a great deal more that is told");
+  form->FStatusText += form->FStatusText + form->FStatusText;
+  PanelColours();
+  EXPECT_EQ(form->StatusBar->Panel(spStatusText).Hint, form->FStatusText);
+}
+
 // Each label's text box starts 10 pixels right of its panel's left edge; the
 // status text 2 pixels below the top, the lamps 1 pixel.
 TEST_F(StatusBarTest, LabelsSitAtTheirOffsetsInThePanel) {

@@ -488,6 +488,62 @@ TEST_F(StatusBarTest, OwnerDrawsPanelsZeroToFiveAndTextForSix) {
   EXPECT_GT(inkIn(bar.grab().toImage(), bar.PanelRect(6)), 3);
 }
 
+// A bar narrower than its panels takes the room from the panel that may
+// shrink, so the lamps and the last panel keep theirs; a text cut to its
+// panel is whole in the tool tip, the owner's hint stands for drawn panels.
+TEST_F(StatusBarTest, NarrowBarShrinksThePanelThatMayAndHintsCutTexts) {
+  bar.Panel(0).MinWidth = 150;
+  struct Case {
+    int barWidth;
+    int first, last;  // widths of panel 0 and of the last panel
+  };
+  for (const Case c :
+       {Case{735, 300, 185}, Case{600, 300, 50}, Case{492, 192, 50}, Case{300, 150, 0}}) {
+    SCOPED_TRACE(c.barWidth);
+    bar.resize(c.barWidth, 19);
+    EXPECT_EQ(bar.PanelRect(0).width(), c.first);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(bar.PanelRect(i).width(), 50);
+    EXPECT_EQ(bar.PanelRect(6).width(), c.last);
+    EXPECT_EQ(bar.PanelRect(6).left(), c.first + 250);
+  }
+
+  bar.resize(735, 19);
+  const QPoint inLast = bar.PanelRect(6).center();
+  bar.SetPanelText(6, "OK");
+  EXPECT_EQ(bar.ShownText(6), "OK");
+  EXPECT_EQ(bar.HintAt(inLast), "");
+  const QString long_ = "Sent 200,000 bytes of firmware-image-for-the-board.bin in 17 s";
+  bar.SetPanelText(6, long_);
+  EXPECT_NE(bar.ShownText(6), long_);
+  EXPECT_TRUE(bar.ShownText(6).contains(QChar(0x2026)));
+  EXPECT_LE(QFontMetrics(bar.Canvas.Font()).horizontalAdvance(bar.ShownText(6)),
+            bar.PanelRect(6).width());
+  EXPECT_EQ(bar.HintAt(inLast), long_);
+  bar.Panel(0).Hint = "whole status";
+  EXPECT_EQ(bar.HintAt(bar.PanelRect(0).center()), "whole status");
+  EXPECT_EQ(bar.HintAt(bar.PanelRect(2).center()), "");
+}
+
+// A caption wider than its button is cut in the middle, whole in the tool
+// tip; Caption() keeps it whole.
+TEST(SpeedButton, LongCaptionIsCutInTheMiddleWithATip) {
+  QWidget panel;
+  auto* button = new TSpeedButton(&panel, 0, 0, 150, 25, "Receive to file");
+  panel.show();  // resizes take effect at once
+  EXPECT_EQ(button->text(), "Receive to file");
+  EXPECT_EQ(button->toolTip(), "");
+  const QString long_ = "Stop receiving: a-capture-file-with-a-long-name.log";
+  button->SetCaption(long_);
+  EXPECT_EQ(button->Caption(), long_);
+  EXPECT_EQ(button->toolTip(), long_);
+  EXPECT_TRUE(button->text().startsWith("Stop"));
+  EXPECT_TRUE(button->text().endsWith(".log"));
+  EXPECT_LT(button->sizeHint().width(), 150) << button->text().toStdString();
+  button->resize(400, 25);  // room again: whole
+  EXPECT_EQ(button->text(), long_);
+  EXPECT_EQ(button->toolTip(), "");
+}
+
 TEST_F(StatusBarTest, RepaintsOnlyWhenATextChanged) {
   PaintCounter paints(&bar);
   bar.show();

@@ -5,7 +5,9 @@
 #include "vcl/dialogs.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <QFileInfo>
+
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -20,6 +25,7 @@ namespace {
 constexpr int kMinimumWidth = 640;
 // Where each row keeps the path it opens.
 constexpr int kPathRole = Qt::UserRole;
+constexpr std::chrono::milliseconds kRelistInterval{1000};
 
 QString PathText(const std::string& path) {
   return QFile::decodeName(QByteArray::fromStdString(path));
@@ -43,9 +49,7 @@ TDevicePicker::TDevicePicker(const std::vector<win32::SerialDeviceInfo>& devices
   setMinimumWidth(kMinimumWidth);
   auto* layout = new QVBoxLayout(this);
 
-  ListLabel = new QLabel(devices.empty() ? QStringLiteral("No serial devices found.")
-                                         : QStringLiteral("Serial devices present:"),
-                         this);
+  ListLabel = new QLabel(this);
   layout->addWidget(ListLabel);
   DeviceList = new QTreeWidget(this);
   DeviceList->setColumnCount(dcCount);
@@ -55,20 +59,6 @@ TDevicePicker::TDevicePicker(const std::vector<win32::SerialDeviceInfo>& devices
   DeviceList->setRootIsDecorated(false);
   DeviceList->setUniformRowHeights(true);
   DeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
-  QTreeWidgetItem* currentRow = nullptr;
-  for (const win32::SerialDeviceInfo& device : devices) {
-    auto* row = new QTreeWidgetItem(DeviceList);
-    const QString path = PathText(device.path);
-    row->setText(dcPath, path);
-    row->setData(dcPath, kPathRole, path);
-    if (device.device != device.path) row->setText(dcDevice, PathText(device.device));
-    row->setText(dcDriver, QString::fromStdString(device.driver));
-    row->setText(dcUsbId, QString::fromStdString(device.usbId));
-    row->setText(dcProduct, QString::fromUtf8(device.product.c_str()));
-    if (currentRow == nullptr && (path == current || PathText(device.device) == current))
-      currentRow = row;
-  }
-  for (int column = 0; column < dcCount; ++column) DeviceList->resizeColumnToContents(column);
   layout->addWidget(DeviceList);
 
   auto* pathLabel = new QLabel(QStringLiteral("&Path:"), this);
@@ -87,12 +77,7 @@ TDevicePicker::TDevicePicker(const std::vector<win32::SerialDeviceInfo>& devices
   connect(PathEdit, &QLineEdit::textChanged, this,
           [this, ok] { ok->setEnabled(!Path().isEmpty()); });
 
-  // The row of the current device is shown as current without touching the
-  // field, which keeps the text as the port knows it.
-  if (currentRow != nullptr) {
-    const QSignalBlocker quiet(DeviceList);
-    DeviceList->setCurrentItem(currentRow);
-  }
+  SetDevices(devices);
   connect(DeviceList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
     if (row != nullptr) PathEdit->setText(row->data(dcPath, kPathRole).toString());
   });
@@ -108,4 +93,59 @@ TDevicePicker::TDevicePicker(const std::vector<win32::SerialDeviceInfo>& devices
 
 QString TDevicePicker::Path() const {
   return PathEdit->text().trimmed();
+}
+
+// The field is never touched: the row of the device it names is shown as
+// current, quietly, and what the user typed stays.
+void TDevicePicker::SetDevices(const std::vector<win32::SerialDeviceInfo>& devices) {
+  ListLabel->setText(devices.empty() ? QStringLiteral("No serial devices found.")
+                                     : QStringLiteral("Serial devices present:"));
+  const QSignalBlocker quiet(DeviceList);
+  DeviceList->clear();
+  const QString current = Path();
+  QTreeWidgetItem* currentRow = nullptr;
+  for (const win32::SerialDeviceInfo& device : devices) {
+    auto* row = new QTreeWidgetItem(DeviceList);
+    const QString path = PathText(device.path);
+    row->setText(dcPath, path);
+    row->setData(dcPath, kPathRole, path);
+    if (device.device != device.path) row->setText(dcDevice, PathText(device.device));
+    row->setText(dcDriver, QString::fromStdString(device.driver));
+    row->setText(dcUsbId, QString::fromStdString(device.usbId));
+    row->setText(dcProduct, QString::fromUtf8(device.product.c_str()));
+    if (currentRow == nullptr && (path == current || PathText(device.device) == current))
+      currentRow = row;
+  }
+  for (int column = 0; column < dcCount; ++column) DeviceList->resizeColumnToContents(column);
+  if (currentRow != nullptr) DeviceList->setCurrentItem(currentRow);
+}
+
+// udev adds and removes the nodes in dev/ and the links in dev/serial/by-id
+// (whose folders come and go with the first and last adapter): a change
+// there lists the devices again, at most once a second however many come.
+void TDevicePicker::WatchDevices(const std::string& root) {
+  FRoot = root;
+  if (FWatcher == nullptr) {
+    FWatcher = new QFileSystemWatcher(this);
+    FRelist.setSingleShot(true);
+    FRelist.setInterval(kRelistInterval);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+      if (!FRelist.isActive()) FRelist.start();
+    });
+    connect(&FRelist, &QTimer::timeout, this, [this] {
+      SetDevices(win32::ListSerialDevices(FRoot));
+      WatchFolders();
+    });
+  }
+  WatchFolders();
+}
+
+void TDevicePicker::WatchFolders() {
+  const QString root = QFile::decodeName(QByteArray::fromStdString(FRoot));
+  QStringList folders;
+  for (const char* folder : {"dev", "dev/serial", "dev/serial/by-id"}) {
+    const QString path = QDir(root).filePath(QString::fromLatin1(folder));
+    if (QFileInfo(path).isDir() && !FWatcher->directories().contains(path)) folders << path;
+  }
+  if (!folders.isEmpty()) FWatcher->addPaths(folders);
 }

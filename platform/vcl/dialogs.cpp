@@ -126,6 +126,7 @@ class DesktopDialogHost : public DialogHost {
   std::optional<QString> AskDevicePath(const QString& title, const QString& current) override {
     TDevicePicker picker(win32::ListSerialDevices(), current, QApplication::activeWindow());
     if (!title.isEmpty()) picker.setWindowTitle(title);
+    picker.WatchDevices("/");
     if (picker.exec() != QDialog::Accepted) return std::nullopt;
     return picker.Path();
   }

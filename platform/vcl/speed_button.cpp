@@ -1,7 +1,12 @@
 #include "vcl/speed_button.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,7 +38,32 @@ TSpeedButton::TSpeedButton(QWidget* parent, int left, int top, int width, int he
 
 void TSpeedButton::SetCaption(const QString& caption) {
   FCaption = caption;
-  setText(caption);  // the style shows '&' as the mnemonic, "&&" as '&'
+  ShowCaption();
+}
+
+void TSpeedButton::resizeEvent(QResizeEvent* event) {
+  QToolButton::resizeEvent(event);
+  ShowCaption();
+}
+
+// The style shows '&' as the mnemonic, "&&" as '&'; the cut keeps both ends
+// (what the button does, and the end of a file name).
+void TSpeedButton::ShowCaption() {
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.text = FCaption;
+  const int frame =
+      style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(0, 0), this).width();
+  const QFontMetrics fm(font());
+  // The style keeps a blank's width free on either side of the text.
+  const int room = std::max(0, width() - frame - 2 * fm.horizontalAdvance(QLatin1Char(' ')));
+  const QString shown = fm.size(Qt::TextShowMnemonic, FCaption).width() <= room
+                            ? FCaption
+                            : fm.elidedText(FCaption, Qt::ElideMiddle, room, Qt::TextShowMnemonic);
+  setText(shown);
+  setToolTip(shown == FCaption
+                 ? QString()
+                 : QString(FCaption).replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
 void TSpeedButton::SetFontColor(TColor color) {

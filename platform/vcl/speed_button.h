@@ -1,5 +1,7 @@
 // A flat button with a caption and a font colour, as the toolkit's speed
-// button. It never takes the keyboard focus, so keys stay with the form.
+// button. It never takes the keyboard focus, so keys stay with the form. A
+// caption wider than the button is shown cut in the middle with an ellipsis,
+// the whole caption as its tool tip.
 #pragma once
 
 #include "vcl/colors.h"
@@ -21,7 +23,11 @@ class TSpeedButton : public QToolButton {
 
   std::function<void()> OnClick;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void ShowCaption();
   QString FCaption;
   TColor FFontColor = clBlack;
 };

@@ -1,7 +1,10 @@
 #include "vcl/status_bar.h"
 
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -44,12 +47,63 @@ void TStatusBar::SetPanelText(int index, const QString& text) {
 
 QRect TStatusBar::PanelRect(int index) const {
   if (index < 0 || index >= PanelCount()) return {};
+  // The room the bar lacks for every panel at its Width is taken from the
+  // panels that may shrink, first to last, down to their MinWidth.
+  int needed = 0;
+  for (const TStatusPanel& panel : FPanels) needed += panel.Width;
+  int lacking = std::max(0, needed - this->width());
+  std::vector<int> widths;
+  for (const TStatusPanel& panel : FPanels) {
+    int width = panel.Width;
+    if (panel.MinWidth > 0 && lacking > 0) {
+      const int given = std::min(lacking, std::max(0, width - panel.MinWidth));
+      width -= given;
+      lacking -= given;
+    }
+    widths.push_back(width);
+  }
   int left = 0;
-  for (int i = 0; i < index; ++i) left += FPanels[static_cast<std::size_t>(i)].Width;
+  for (int i = 0; i < index; ++i) left += widths[static_cast<std::size_t>(i)];
   const bool last = index == PanelCount() - 1;
   const int width =
-      last ? std::max(0, this->width() - left) : FPanels[static_cast<std::size_t>(index)].Width;
+      last ? std::max(0, this->width() - left) : widths[static_cast<std::size_t>(index)];
   return QRect(left, 0, width, height());
+}
+
+// The text area of a panel: inside its frame, less the margins.
+static QRect TextRect(const QRect& cell) {
+  return cell.adjusted(0, 1, -2, 0)
+      .adjusted(1, 1, -1, -1)
+      .adjusted(kTextMargin, 0, -kTextMargin, 0);
+}
+
+QString TStatusBar::ShownText(int index) const {
+  if (index < 0 || index >= PanelCount()) return {};
+  const QFontMetrics fm(Canvas.Font());
+  return fm.elidedText(FPanels[static_cast<std::size_t>(index)].Text, Qt::ElideMiddle,
+                       std::max(0, TextRect(PanelRect(index)).width()));
+}
+
+QString TStatusBar::HintAt(const QPoint& at) const {
+  for (const TStatusPanel& panel : FPanels) {
+    if (!PanelRect(panel.Index).contains(at)) continue;
+    if (panel.Style == psOwnerDraw) return panel.Hint;
+    return ShownText(panel.Index) != panel.Text ? panel.Text : QString();
+  }
+  return {};
+}
+
+bool TStatusBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString hint = HintAt(help->pos());
+    if (hint.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), hint, this);
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void TStatusBar::paintEvent(QPaintEvent*) {
@@ -83,7 +137,8 @@ void TStatusBar::paintEvent(QPaintEvent*) {
       }
       painter.setFont(Canvas.Font());
       painter.setPen(palette().color(QPalette::WindowText));
-      painter.drawText(inner.adjusted(kTextMargin, 0, -kTextMargin, 0), align, panel.Text);
+      painter.drawText(inner.adjusted(kTextMargin, 0, -kTextMargin, 0), align,
+                       ShownText(panel.Index));
     }
     painter.restore();
   }

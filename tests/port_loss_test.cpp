@@ -38,7 +38,9 @@ class PortLossTest : public FormFixture {
     ASSERT_EQ(f.FOutputOwner, ooSendFile);
   }
 
+  // Each capture starts a fresh cap.log.
   void Capture(TMainForm& f) {
+    QFile::remove(dir.filePath("cap.log"));
     dialogs.Confirm(dir.filePath("cap.log").toStdString());
     f.ReceFileBtnClick(f.ReceFileBtn);
     ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,9 +257,11 @@ TEST_F(CommandsTest, RefusedPermissionNamesTheGroupToJoin) {
 TEST_F(CommandsTest, ChoosingTheCurrentPortOrRateWhileClosedTriesAgain) {
   struct Case {
     const char* name;
-    QAction* TMainForm::*item;
+    std::function<QAction*(const TMainForm&)> item;
   };
-  for (const Case& c : {Case{"port", &TMainForm::COM21}, Case{"rate", &TMainForm::N1152002}}) {
+  const Case cases[] = {{"port", [](const TMainForm& f) { return f.COM21; }},
+                        {"rate", [](const TMainForm& f) { return f.RateItem("115200"); }}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Discard();
     com2->openError = ERROR_ACCESS_DENIED;
@@ -267,7 +270,7 @@ TEST_F(CommandsTest, ChoosingTheCurrentPortOrRateWhileClosedTriesAgain) {
     com2->openError = 0;
     ui.Clear();
 
-    (f.*c.item)->trigger();
+    c.item(f)->trigger();
 
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(ui.beeps.empty());

@@ -35,7 +35,9 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "|",
                                              "Plain text",
                                              "ANSI cursor sequences",
-                                             "Terminal emulation (xterm)"};
+                                             "Terminal emulation (xterm)",
+                                             "|",
+                                             "Timestamps\tCtrl+Shift+T"};
   EXPECT_EQ(captions, expected);
   EXPECT_EQ(f.View1->title(), "&View");
   for (QAction* a : {f.ButtonPanel1, f.Hex1, f.Echo1}) EXPECT_TRUE(a->isEnabled());

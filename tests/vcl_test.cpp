@@ -544,6 +544,21 @@ TEST(SpeedButton, LongCaptionIsCutInTheMiddleWithATip) {
   EXPECT_EQ(button->toolTip(), "");
 }
 
+// The panel's short captions at their designed widths read whole.
+TEST(SpeedButton, DesignedCaptionsReadWhole) {
+  QWidget panel;
+  const struct {
+    int width;
+    const char* caption;
+  } buttons[] = {{38, "DTR"}, {38, "RTS"}, {38, "Hex"}, {38, "Echo"}};
+  for (const auto& b : buttons) {
+    auto* button = new TSpeedButton(&panel, 0, 0, b.width, 25, b.caption);
+    panel.show();
+    EXPECT_EQ(button->text(), b.caption);
+    EXPECT_EQ(button->toolTip(), "");
+  }
+}
+
 TEST_F(StatusBarTest, RepaintsOnlyWhenATextChanged) {
   PaintCounter paints(&bar);
   bar.show();

@@ -57,7 +57,11 @@ void TSpeedButton::ShowCaption() {
   const QFontMetrics fm(font());
   // The style keeps a blank's width free on either side of the text.
   const int room = std::max(0, width() - frame - 2 * fm.horizontalAdvance(QLatin1Char(' ')));
-  const QString shown = fm.size(Qt::TextShowMnemonic, FCaption).width() <= room
+  // A caption that fits inside the button's border is shown whole even when
+  // it eats into those blanks: the panel's narrow buttons ("Echo" in 38
+  // pixels) were designed that way.
+  const int inside = std::max(0, width() - 4);
+  const QString shown = fm.size(Qt::TextShowMnemonic, FCaption).width() <= inside
                             ? FCaption
                             : fm.elidedText(FCaption, Qt::ElideMiddle, room, Qt::TextShowMnemonic);
   setText(shown);

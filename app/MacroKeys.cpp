@@ -36,8 +36,9 @@ void TMainForm::Macros1Click(TObject* Sender) {
   for (int i = 0; i < kMacroCount; ++i) chosen[i] = MacrosDialog1.Texts.value(i);
   char path[MAX_PATH];
   if (SettingsPath(path) && FMacros.Save(path, chosen)) return;
-  char text[MAX_PATH + 64];
-  std::snprintf(text, sizeof text, "Cannot save the macros to %s.",
+  char text[MAX_PATH + 96];
+  std::snprintf(text, sizeof text,
+                "Cannot save the macros to %s.\n\rThey apply until the window is closed.",
                 SettingsPath(path) ? path : "vellix.ini");
   MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
 }

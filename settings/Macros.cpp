@@ -23,7 +23,10 @@ void TMacros::Load(const char* path) {
   }
 }
 
+// The texts apply from now on even when the file refuses them, so that what
+// the user typed is not lost with the error.
 bool TMacros::Save(const char* path, const TMacroTexts& texts) {
+  for (int i = 0; i < kMacroCount; ++i) FTexts[i] = texts[i].trimmed();
   const std::vector<TProfileEntry> entries = ReadProfileSection(kSection, path);
   for (int i = 0; i < kMacroCount; ++i) {
     // Blanks around a value do not survive the file; without them the text
@@ -36,7 +39,6 @@ bool TMacros::Save(const char* path, const TMacroTexts& texts) {
                                     text.isEmpty() ? nullptr : text.constData(), path))
       return false;
   }
-  for (int i = 0; i < kMacroCount; ++i) FTexts[i] = texts[i].trimmed();
   return true;
 }
 

@@ -104,10 +104,10 @@ TEST_F(MacrosTest, SaveWritesOnlyWhatChangedAndReadsBackTheSame) {
   ASSERT_EQ(reread.Macro(9, TTextBytes::Cp1252, &bytes, &status), TMacros::mkBytes);
   EXPECT_EQ(bytes, "\"q\"");
 
-  // A file that cannot be written: false, and the macros stay as they were.
+  // A file that cannot be written: false, and the macros typed still apply.
   texts[0] = "FF";
   EXPECT_FALSE(macros.Save(Path("missing/vellix.ini").c_str(), texts));
-  EXPECT_EQ(macros.Texts()[0], "\"a\"");
+  EXPECT_EQ(macros.Texts()[0], "FF");
 }
 
 TEST_F(MacrosTest, FaultsReadAsTheDialogShowsThem) {

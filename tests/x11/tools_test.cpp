@@ -45,10 +45,17 @@ TEST_F(XSessionTest, CtrlShiftTShowsTheGutterAndLeavesTheTextAsItWas) {
   ASSERT_TRUE(t.WriteDevice("hello\r\n"));
   // The first row alone: the caret blinks on the second.
   const QRect row(grid.width, grid.area.top() + grid.height, 80 * grid.width, grid.height);
-  QImage before;
+  // The text may come in more than one read: the row is taken once the caret
+  // stands below it and two pictures in a row agree on it.
+  ASSERT_TRUE(WaitUntil([&] { return ShownCaret(t).top() > row.bottom(); }))
+      << "the caret did not reach the second row";
+  QImage before, last;
   ASSERT_TRUE(WaitUntil([&] {
     before = t.Grab();
     if (before.isNull()) return false;
+    const bool settled = !last.isNull() && last.copy(row) == before.copy(row);
+    last = before;
+    if (!settled) return false;
     for (int y = row.top(); y <= row.bottom(); ++y)
       for (int x = row.left(); x <= row.right(); ++x)
         if (before.pixel(x, y) != qRgb(0, 0, 0)) return true;

@@ -9,6 +9,7 @@
 #include "win32/comm_device.h"
 #include "win32/telnet_codec.h"
 
+#include "support/loopback.h"
 #include "support/pty.h"
 
 #include <QTemporaryDir>
@@ -54,53 +55,10 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit)
   return true;
 }
 
-// A socket listening on 127.0.0.1 on a port the kernel chose.
-int Listen(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
-// A port nothing listens on (for a moment): bound, then released.
-int FreePort() {
-  int port = 0;
-  const int fd = Listen(&port);
-  ::close(fd);
-  return port;
-}
-
-// Whether something listens on 127.0.0.1:port (from /proc/net/tcp).
-bool Listening(int port) {
-  std::ifstream table("/proc/net/tcp");
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
-  }
-  return false;
-}
-
-std::string Ser2netProgram() {
-  for (const char* path : {"/usr/sbin/ser2net", "/usr/bin/ser2net", "/usr/local/sbin/ser2net"}) {
-    if (::access(path, X_OK) == 0) return path;
-  }
-  return std::string();
-}
+using loopback::FreePort;
+using loopback::Listen;
+using loopback::Listening;
+using loopback::Ser2netProgram;
 
 // ser2net on 127.0.0.1 with a tcp and an rfc2217 accepter, each in front of
 // a device of its own (ser2net holds a device a moment after a connection

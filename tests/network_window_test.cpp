@@ -2,12 +2,10 @@
 // open, the lines of a plain TCP port, a failed connect's box, and a network
 // path typed into the device picker.
 #include "support/form_fixture.h"
+#include "support/loopback.h"
 
 #include "win32/comm_device.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,23 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// A socket listening on 127.0.0.1 that never answers: the kernel completes
-// connects into its backlog. *port receives its number.
-int SilentListener(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(address.sin_port);
-  return fd;
-}
 
 class NetworkWindowTest : public FormFixture {
  protected:
@@ -58,7 +39,7 @@ class NetworkWindowTest : public FormFixture {
 };
 
 TEST_F(NetworkWindowTest, APlainTcpPortShowsTcpAndHasNoLines) {
-  listener = SilentListener(&port);
+  listener = loopback::Listen(&port);
   ASSERT_GE(listener, 0);
   win32::SetPortOverlay("COM3", "tcp://127.0.0.1:" + std::to_string(port));
   TMainForm& f = Create();
@@ -71,7 +52,7 @@ TEST_F(NetworkWindowTest, APlainTcpPortShowsTcpAndHasNoLines) {
 }
 
 TEST_F(NetworkWindowTest, AnRfc2217PortSaysConnectingUntilTheServerAgrees) {
-  listener = SilentListener(&port);
+  listener = loopback::Listen(&port);
   ASSERT_GE(listener, 0);
   win32::SetPortOverlay("COM3", "rfc2217://127.0.0.1:" + std::to_string(port));
   TMainForm& f = Create();
@@ -85,7 +66,7 @@ TEST_F(NetworkWindowTest, AnRfc2217PortSaysConnectingUntilTheServerAgrees) {
 }
 
 TEST_F(NetworkWindowTest, ARefusedConnectClosesThePortAndNamesHostAndPort) {
-  listener = SilentListener(&port);
+  listener = loopback::Listen(&port);
   ::close(listener);  // nothing listens there now
   listener = -1;
   win32::SetPortOverlay("COM3", "rfc2217://127.0.0.1:" + std::to_string(port));
@@ -102,7 +83,7 @@ TEST_F(NetworkWindowTest, ARefusedConnectClosesThePortAndNamesHostAndPort) {
 }
 
 TEST_F(NetworkWindowTest, ANetworkPathTypedIntoTheDevicePickerOpensIt) {
-  listener = SilentListener(&port);
+  listener = loopback::Listen(&port);
   ASSERT_GE(listener, 0);
   TMainForm& f = Create();
   win32::SetPortOverlay("COM2", "");  // COM2 leads where the settings say

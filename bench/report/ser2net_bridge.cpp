@@ -1,59 +1,19 @@
 #include "ser2net_bridge.h"
 
-#include <arpa/inet.h>
+#include "support/loopback.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-namespace {
-
-// A port nothing listens on (for a moment): bound, then released.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-bool Listening(int port) {
-  std::ifstream table("/proc/net/tcp");
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
-  }
-  return false;
-}
-
-std::string Program() {
-  for (const char* path : {"/usr/sbin/ser2net", "/usr/bin/ser2net"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return std::string();
-}
-
-}  // namespace
+using loopback::FreePort;
+using loopback::Listening;
 
 Ser2netBridge::~Ser2netBridge() {
   Stop();
@@ -61,7 +21,7 @@ Ser2netBridge::~Ser2netBridge() {
 
 std::string Ser2netBridge::Start(const std::string& device) {
   Stop();
-  const std::string program = Program();
+  const std::string program = loopback::Ser2netProgram();
   const int port = FreePort();
   char folderTemplate[] = "/tmp/brakmo-ser2net-XXXXXX";
   if (program.empty() || port == 0 || mkdtemp(folderTemplate) == nullptr) return std::string();

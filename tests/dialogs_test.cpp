@@ -228,7 +228,7 @@ TEST(DesktopDialogHost, AsksWithQtsFileDialogAndMessageBoxes) {
       for (QAbstractButton* button : box->buttons())
         if (button->text() == press) button->click();
     });
-    EXPECT_EQ(host.AskAppendOrReplace(chosen), e.answer);
+    EXPECT_EQ(AskExistingFile(chosen), e.answer);
   }
 
   WhenOpen<QMessageBox>([](QMessageBox* box) {

@@ -43,7 +43,7 @@ TEST_F(TextLogWindowTest, TheMenuItemLogsReceivedLinesWithTheTimeOfTheirFirstByt
   dialogs.Confirm(QFile::encodeName(dir.filePath("log.txt")).toStdString());
   f.TextLog1->trigger();
   EXPECT_EQ(f.TextLog1->text(), "Stop text log");
-  EXPECT_TRUE(dialogs.appendAsked.empty()) << "asked for a new file";
+  EXPECT_TRUE(dialogs.existingAsked.empty()) << "asked for a new file";
 
   DeliverAndTick(f, "boot\r\nver");
   now.wSecond = 9;
@@ -59,13 +59,13 @@ TEST_F(TextLogWindowTest, TheMenuItemLogsReceivedLinesWithTheTimeOfTheirFirstByt
 
 TEST_F(TextLogWindowTest, AnExistingFileIsAppendedToOrReplacedAsChosen) {
   const struct {
-    TAppendChoice choice;
+    TExistingFile choice;
     std::string after;
     bool running;
   } cases[] = {
-      {TAppendChoice::Append, "old\n[2026-12-16 17:18:08.123] new\n", true},
-      {TAppendChoice::Overwrite, "[2026-12-16 17:18:08.123] new\n", true},
-      {TAppendChoice::Cancel, "old\n", false},
+      {efAppend, "old\n[2026-12-16 17:18:08.123] new\n", true},
+      {efReplace, "[2026-12-16 17:18:08.123] new\n", true},
+      {efCancel, "old\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.choice));
@@ -73,7 +73,7 @@ TEST_F(TextLogWindowTest, AnExistingFileIsAppendedToOrReplacedAsChosen) {
     TMainForm& f = Recreate();
     Put("log.txt", "old\n");
     dialogs.Confirm(QFile::encodeName(dir.filePath("log.txt")).toStdString());
-    dialogs.appendAnswers.push_back(c.choice);
+    dialogs.existingFiles.push_back(c.choice);
     f.TextLog1->trigger();
     EXPECT_EQ(f.FTextLog.Running(), c.running);
     DeliverAndTick(f, "new\n");

@@ -21,13 +21,13 @@ void TMainForm::TextLog1Click(TObject* Sender) {
     const QByteArray path = QFile::encodeName(TextLogDialog.FileName);
     TTextLog::TLogMode mode = TTextLog::lmAppend;
     if (GetFileAttributesA(path.constData()) != INVALID_FILE_ATTRIBUTES) {
-      switch (CurrentDialogHost().AskAppend(TextLogDialog.FileName)) {
-        case TAppendChoice::Append:
+      switch (AskExistingLog(TextLogDialog.FileName)) {
+        case efAppend:
           break;
-        case TAppendChoice::Overwrite:
+        case efReplace:
           mode = TTextLog::lmOverwrite;
           break;
-        case TAppendChoice::Cancel:
+        case efCancel:
           return;
       }
     }

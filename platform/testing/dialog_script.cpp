@@ -49,7 +49,8 @@ bool DialogScript::ConfirmOverwrite(const QString& name) {
   return confirmOverwrite_;
 }
 
-TExistingFile DialogScript::AskAppendOrReplace(const QString& name) {
+TExistingFile DialogScript::AskAppendOrReplace(const QString& name, const QString& question,
+                                               const QString& replaceCaption) {
   existingAsked.push_back(name.toStdString());
   if (existingFiles.empty()) return efAppend;
   const TExistingFile answer = existingFiles.front();
@@ -59,14 +60,6 @@ TExistingFile DialogScript::AskAppendOrReplace(const QString& name) {
 
 void DialogScript::ExplainRefusal(const QString& text) {
   refusals.push_back(text.toStdString());
-}
-
-TAppendChoice DialogScript::AskAppend(const QString& name) {
-  appendAsked.push_back(name.toStdString());
-  if (appendAnswers.empty()) return TAppendChoice::Append;
-  const TAppendChoice answer = appendAnswers.front();
-  appendAnswers.pop_front();
-  return answer;
 }
 
 std::optional<QString> DialogScript::AskDevicePath(const QString& title, const QString& current) {

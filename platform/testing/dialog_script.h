@@ -41,12 +41,9 @@ class DialogScript : public DialogHost {
   std::optional<QString> AskFolder(const QString& title, const QString& current) override;
   bool ConfirmOverwrite(const QString& name) override;
   // Takes the next of existingFiles; with none left the default, Append.
-  TExistingFile AskAppendOrReplace(const QString& name) override;
+  TExistingFile AskAppendOrReplace(const QString& name, const QString& question,
+                                   const QString& replaceCaption) override;
   void ExplainRefusal(const QString& text) override;
-  // Takes the next of appendAnswers; with none left the default, Append.
-  TAppendChoice AskAppend(const QString& name) override;
-  std::deque<TAppendChoice> appendAnswers;
-  std::vector<std::string> appendAsked;  // the names the question was asked for
   // Takes the next of devicePaths; with none left the user cancels.
   std::optional<QString> AskDevicePath(const QString& title, const QString& current) override;
 

@@ -90,12 +90,13 @@ class DesktopDialogHost : public DialogHost {
     return reply == QMessageBox::Yes;
   }
 
-  TExistingFile AskAppendOrReplace(const QString& name) override {
+  TExistingFile AskAppendOrReplace(const QString& name, const QString& question,
+                                   const QString& replaceCaption) override {
     QMessageBox box(QMessageBox::Question, title_,
-                    QStringLiteral("%1 already exists.\nAppend to it or replace it?").arg(name),
+                    QStringLiteral("%1 already exists.\n%2").arg(name, question),
                     QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* append = box.addButton(QStringLiteral("Append"), QMessageBox::AcceptRole);
-    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* replace = box.addButton(replaceCaption, QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(append);
     box.exec();
@@ -105,22 +106,6 @@ class DesktopDialogHost : public DialogHost {
   }
 
   void ExplainRefusal(const QString& text) override { QMessageBox::warning(nullptr, title_, text); }
-
-  TAppendChoice AskAppend(const QString& name) override {
-    QMessageBox box(QMessageBox::Question, title_,
-                    QStringLiteral("%1 already exists.\nAdd the log to its end, or replace what "
-                                   "it holds?")
-                        .arg(name),
-                    QMessageBox::Cancel, QApplication::activeWindow());
-    QPushButton* append = box.addButton(QStringLiteral("Append"), QMessageBox::AcceptRole);
-    QPushButton* overwrite =
-        box.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(append);
-    box.exec();
-    if (box.clickedButton() == append) return TAppendChoice::Append;
-    if (box.clickedButton() == overwrite) return TAppendChoice::Overwrite;
-    return TAppendChoice::Cancel;
-  }
 
   // Over the window that asks, so it opens where the user looks.
   std::optional<QString> AskDevicePath(const QString& title, const QString& current) override {
@@ -169,7 +154,14 @@ DialogHost& CurrentDialogHost() {
 }
 
 TExistingFile AskExistingFile(const QString& name) {
-  return CurrentDialogHost().AskAppendOrReplace(name);
+  return CurrentDialogHost().AskAppendOrReplace(name, QStringLiteral("Append to it or replace it?"),
+                                                QStringLiteral("Replace"));
+}
+
+TExistingFile AskExistingLog(const QString& name) {
+  return CurrentDialogHost().AskAppendOrReplace(
+      name, QStringLiteral("Add the log to its end, or replace what it holds?"),
+      QStringLiteral("Overwrite"));
 }
 
 bool TOpenDialog::Execute() {

@@ -43,8 +43,6 @@ enum TExistingFile : int {
 // What is wrong with a macro text, or an empty text when nothing is.
 using TMacroCheck = std::function<QString(const QString&)>;
 
-enum class TAppendChoice { Append, Overwrite, Cancel };
-
 class TOpenDialog {
  public:
   virtual ~TOpenDialog() = default;
@@ -91,9 +89,11 @@ class DialogHost {
   virtual std::optional<QString> AskFolder(const QString& title, const QString& current) = 0;
   // Asks whether the existing file name may be replaced.
   virtual bool ConfirmOverwrite(const QString& name) = 0;
-  // Asks whether to append to the existing file name or replace it; Append
+  // Asks whether to append to the existing file name or replace it, in the
+  // words of question, the replacing button reading replaceCaption; Append
   // is the default answer, closing the question cancels.
-  virtual TExistingFile AskAppendOrReplace(const QString& name) = 0;
+  virtual TExistingFile AskAppendOrReplace(const QString& name, const QString& question,
+                                           const QString& replaceCaption) = 0;
   // Tells why the chosen name was refused, before the next AskFileName.
   virtual void ExplainRefusal(const QString& text) = 0;
   // Asks for the path of a serial device, showing the devices present and
@@ -109,13 +109,12 @@ class DialogHost {
   // Asks for a line rate as a whole number, starting at current; nullopt when
   // the user cancels. The text is the caller's to check.
   virtual std::optional<QString> AskRate(const QString& current) = 0;
-  // Asks whether a log goes on at the end of the existing file name
-  // (TAppendChoice::Append, the default) or replaces what it holds.
-  virtual TAppendChoice AskAppend(const QString& name) = 0;
 };
 
-// Asks the current host about an existing file (AskAppendOrReplace).
+// Asks the current host about an existing file (AskAppendOrReplace): a
+// capture's Append or Replace, and a text log's Append or Overwrite.
 TExistingFile AskExistingFile(const QString& name);
+TExistingFile AskExistingLog(const QString& name);
 
 // nullptr restores the desktop host. The host is not owned.
 void SetDialogHost(DialogHost* host);

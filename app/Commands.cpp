@@ -101,7 +101,7 @@ void TMainForm::Device1Click(TObject* Sender) {
     DeviceDialog1.Title +=
         QStringLiteral(" (%1 is not a port name)").arg(QString::fromLatin1(FPort->Name()));
   bool chosen = false;
-  WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
+  FView.WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
   if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
 }
 
@@ -220,22 +220,13 @@ void TMainForm::ToggleRTSClick(TObject* Sender) {
   StatusBar->Invalidate();
 }
 
-// Hex and echo apply to later bytes only: the screen is not redrawn. In the
-// emulation hex mode is a view of its own: switched on it shows, from a blank
-// screen, what arrives as hex while the emulator goes on being fed; switched
-// off it shows the program's screen as it is by then.
+// Hex and echo apply to later bytes only: the screen is not redrawn, but in
+// the emulation, where hex mode is a view of its own (TTerminalView::SetHex).
 void TMainForm::HexBtnClick(TObject* Sender) {
-  FHex = FHex != 0 ? 0 : 1;
+  const std::int32_t hex = FHex != 0 ? 0 : 1;
+  FHex = hex;
   UpdateToggleButtons();
-  if (FVtermScreen == nullptr) return;
-  ApplyScreenModes();
-  ScrollViewTo(0);
-  if (FHex != 0) {
-    FTextScreen.Clear();
-    ShowScreen(&FTextScreen);
-  } else {
-    ShowScreen(FVtermScreen.get());
-  }
+  FView.SetHex(hex);
 }
 
 void TMainForm::EchobtnClick(TObject* Sender) {

@@ -154,7 +154,7 @@ void TMainForm::SetEnterSends(TEnterSends enter) {
 }
 
 void TMainForm::ImplicitCR1Click(TObject* Sender) {
-  FImplicitCR = !FImplicitCR;
+  FView.FImplicitCR = !FView.FImplicitCR;
   CheckLineItems();
 }
 
@@ -187,7 +187,7 @@ void TMainForm::CheckLineItems() {
         action->setChecked(FEnter == value);
         break;
       case liImplicitCR:
-        action->setChecked(FImplicitCR);
+        action->setChecked(FView.FImplicitCR);
         break;
       case liBreak:
         action->setEnabled(FPort != nullptr && FPort->IsOpen());

@@ -30,7 +30,7 @@ void TMainForm::Macros1Click(TObject* Sender) {
     return TMacros::Fault(text, TypedEncoding());
   };
   bool confirmed = false;
-  WithoutCaret([&] { confirmed = MacrosDialog1.Execute(); });
+  FView.WithoutCaret([&] { confirmed = MacrosDialog1.Execute(); });
   if (!confirmed) return;
   TMacroTexts chosen;
   for (int i = 0; i < kMacroCount; ++i) chosen[i] = MacrosDialog1.Texts.value(i);

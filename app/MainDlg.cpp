@@ -60,7 +60,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::snprintf(FBaudName, sizeof FBaudName, "%s", baud);
-  FScrollback.SetCapacity(FScrollbackRows);
 
   // The port names the settings map to devices must be known before the
   // first open.
@@ -87,11 +86,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FSavedEcho = FEcho;
   CheckModeItems();
   CheckViewItems();
-  if (FAnsi == 2) {
-    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
-    if (FHex == 0) FScreen = FVtermScreen.get();
-  }
-  ApplyScreenModes();
+  FView.Start(FScrollbackRows);
   EnablePortControls();
 
   // Cell size, caret height and, for a non-default screen, the window size.
@@ -134,7 +129,7 @@ void TMainForm::Release(TRelease how) {
   FPort.reset();  // drops DTR and RTS and closes the device
   // A close destroys the caret in any case; a form destroyed without one only
   // when it is active and so holds the thread's caret.
-  if (how == TRelease::Close || FActive) DestroyCaret();
+  if (how == TRelease::Close || FView.FActive) DestroyCaret();
   FSendBuffer.reset();
   FReceiveBuffer.reset();
 }
@@ -157,25 +152,13 @@ void TMainForm::CreateComponents() {
   layout->setSpacing(0);
   setCentralWidget(central);
 
-  ClientArea = new TPaintArea(central);
+  ClientArea->setParent(central);
   ClientArea->setObjectName(QStringLiteral("ClientArea"));
   ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
   ClientArea->Canvas.SetFontPixelHeight(11);
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
-  ClientArea->OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
-    ClientAreaMouseDown(button, shift, x, y);
-  };
-  ClientArea->OnMouseMove = [this](TShiftState shift, int x, int y) {
-    ClientAreaMouseMove(shift, x, y);
-  };
-  ClientArea->OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
-    ClientAreaMouseUp(button, shift, x, y);
-  };
-  ClientArea->OnDblClick = [this](int x, int y) { ClientAreaDblClick(x, y); };
-  ClientArea->OnMouseWheel = [this](TShiftState shift, int delta) {
-    ClientAreaMouseWheel(shift, delta);
-  };
+  ConnectMouse();
   layout->addWidget(ClientArea, 1);
   // The form's keyboard focus is its client area: the menu bar hands the keys
   // back there when a menu is done with them.
@@ -336,12 +319,12 @@ void TMainForm::FormClose(TObject* Sender) {
 
 void TMainForm::FormActivate(TObject* Sender) {
   ApplyFontMetrics();
-  CreateCaretAtCursor();
+  FView.CreateCaretAtCursor();
 }
 
 void TMainForm::FormDeactivate(TObject* Sender) {
   CaretOff();
-  DropCaret();
+  FView.DropCaret();
   MessageBeep(MB_ICONHAND);
 }
 
@@ -358,27 +341,14 @@ void TMainForm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !FClosed) {
     // Qt may report the same state twice; each handler runs once per change.
     if (isActiveWindow()) {
-      if (!FActive) {
-        FActive = true;
+      if (!FView.FActive) {
+        FView.FActive = true;
         FormActivate(this);
       }
-    } else if (FActive) {
-      FActive = false;
+    } else if (FView.FActive) {
+      FView.FActive = false;
       FormDeactivate(this);
     }
   }
   QMainWindow::changeEvent(event);
-}
-
-int TMainForm::FormWidth() const {
-  return width();
-}
-int TMainForm::FormHeight() const {
-  return height();
-}
-void TMainForm::SetFormWidth(int width) {
-  setFixedSize(width, height());
-}
-void TMainForm::SetFormHeight(int height) {
-  setFixedSize(width(), height);
 }

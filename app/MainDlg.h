@@ -1,22 +1,19 @@
-// TMainForm: the terminal's one window. It holds the whole state of the
-// terminal, owns the port object and the two buffers, and its member functions
-// are the poll tick, the key handlers, the commands, the status bar, the screen
-// (screen/), the transfers (transfer/) and the settings (settings/). Components
-// and fields are public so that tests can read them.
+// TMainForm: the terminal's one window. It owns the port object and the two
+// buffers, and what is shown: the terminal view (screen/TerminalView.h: the
+// screens, the kept rows, selection, search, the caret and the painting),
+// whose fields it names as the system always has (FTextScreen, FLines,
+// FCellWidth ...). Its member functions are the poll tick, the key handlers,
+// the commands, the status bar, the transfers (transfer/) and the settings
+// (settings/). Components and fields are public so that tests can read them.
 #pragma once
 
 #include <windows.h>
 
+#include "app/FormLink.h"
 #include "app/SearchBar.h"
 #include "port/ComPort.h"
 #include "port/LineSettings.h"
-#include "screen/RowTimes.h"
-#include "screen/Screen.h"
-#include "screen/Scrollback.h"
-#include "screen/Selection.h"
-#include "screen/TerminalBackend.h"
-#include "screen/TextScreen.h"
-#include "screen/VtermScreen.h"
+#include "screen/TerminalView.h"
 #include "settings/LineKeys.h"
 #include "settings/Macros.h"
 #include "transfer/TextLog.h"
@@ -61,9 +58,6 @@ constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
 // Room for the device path a port name leads to.
 constexpr int kDevicePathSize = 4096;
 
-// The screen font's size in points when the settings give none.
-constexpr int kDefaultFontSize = 8;
-
 // The simple beep that minor failures and the end of a transfer sound
 // instead of a message.
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
@@ -97,7 +91,7 @@ enum TPortLoss : int {
   plClosed = 1,      // a command closes, reopens or changes it
 };
 
-class TMainForm : public QMainWindow, private TTerminalHost {
+class TMainForm : public QMainWindow {
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -131,7 +125,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   QAction* CancelTransfer1 = nullptr;
   QAction* SendaFile1 = nullptr;
   QAction* ReceiveToFile1 = nullptr;
-  TPaintArea* ClientArea = nullptr;  // the window's client area: the screen is drawn here
+  // The window's client area: the view draws the screen here. Made first, so
+  // that the view can take it.
+  TPaintArea* ClientArea = new TPaintArea(this);
   QFrame* Panel1 = nullptr;
   TSpeedButton* SendaFile = nullptr;
   TSpeedButton* ToggleDTR = nullptr;
@@ -162,6 +158,11 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   TFolderDialog ReceiveFolder1;
   TKeyPreview* KeyPreview = nullptr;
 
+  // ---------------------------------------------------------------- what is shown
+  // What the view tells the window; the view.
+  TFormLink FLink{*this};
+  TTerminalView FView{FLink, *ClientArea};
+
   // ---------------------------------------------------------------- fields
   // The start values below are the defaults; the settings file may replace the
   // options during construction.
@@ -172,12 +173,12 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::unique_ptr<TComPort> FPort;  // from construction until FormClose
   std::uint16_t FSendChunk = 1024;
   std::int32_t FEcho = 0;
-  std::int32_t FHex = 0;
+  std::int32_t& FHex = FView.FHex;
   std::int32_t FSendDelay = 0;
-  std::int32_t FFontSize = kDefaultFontSize;
-  std::int32_t FCaretHeight = 10;
+  std::int32_t& FFontSize = FView.FFontSize;
+  std::int32_t& FCaretHeight = FView.FCaretHeight;
   std::int32_t FCtsFlow = 1;
-  std::int32_t FLines = kDefaultLines;
+  std::int32_t& FLines = FView.FLines;
   QString FStatusText;
   std::int32_t FInTick = 0;
   HANDLE FSendFile = INVALID_HANDLE_VALUE;
@@ -193,16 +194,14 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   DWORD FLastLinkState = COMMLINK_OPEN;  // the port's connection as the status text showed it
   DWORD FSendSize = 0;
   DWORD FSentBytes = 0;
-  std::int32_t FCaretHideCount = 0;
-  std::int32_t FCellHeight = 0;  // 0 until ApplyFontMetrics
-  std::int32_t FCellWidth = 0;
-  std::int32_t FAnsi = 0;
-  // The screen of the text modes, the terminal emulation's (while FAnsi is
-  // 2), and the screen shown: the emulation's, or the text screen, which is
-  // the hex view while the emulation runs (FeedScreen).
-  TTextScreen FTextScreen{*this};
-  std::unique_ptr<TVtermScreen> FVtermScreen;
-  TTerminalBackend* FScreen = &FTextScreen;
+  std::int32_t& FCaretHideCount = FView.FCaretHideCount;
+  std::int32_t& FCellHeight = FView.FCellHeight;  // 0 until ApplyFontMetrics
+  std::int32_t& FCellWidth = FView.FCellWidth;
+  std::int32_t& FAnsi = FView.FAnsi;
+  // The screen of the text modes; its fields are the store (FCells), the
+  // cursor (FCursor) and the interpreter's state (FEscState, FEscParam1,
+  // FEscParam2).
+  TTextScreen& FTextScreen = FView.FTextScreen;
   // The ANSI value of the settings file, which SaveSettings replaces with a
   // changed mode.
   std::int32_t FSavedAnsi = 0;
@@ -211,14 +210,11 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::int32_t FSavedPanel = 0;
   std::int32_t FSavedHex = 0;
   std::int32_t FSavedEcho = 0;
-  // The shown screen's cursor was visible when the caret last followed it.
-  bool FCursorShown = true;
   // The line keys as the settings file gave them, which SaveSettings writes
   // back where they changed; what Enter sends and the implicit CR now (the
   // port holds the line settings).
   TLineKeys FLineKeysRead;
   TEnterSends FEnter = esCR;
-  bool FImplicitCR = false;
   // A break held since FBreakSince, which the tick ends.
   bool FBreakOn = false;
   DWORD FBreakSince = 0;
@@ -226,21 +222,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
 
-  // The rows scrolled off the top (screen/Scrollback.h), sized once at
-  // construction from FScrollbackRows, which the settings may set.
-  TScrollback FScrollback;
+  // The rows the view keeps above the screen, as the settings give them.
   std::int32_t FScrollbackRows = kDefaultScrollbackRows;
-  // How many rows the view stands above the live screen: 0 shows the live
-  // screen, more shows that many kept rows above its top rows.
-  std::int32_t FViewOffset = 0;
-  // The mouse selection: where it began and where it ends (either may come
-  // first), shown while FSelection is set; FSelecting while the left button
-  // that makes it is held.
-  TCellPos FSelAnchor;
-  TCellPos FSelExtent;
-  bool FSelection = false;
-  bool FSelecting = false;
-  int FWheelRest = 0;  // a wheel turn too small for a step yet, in 1/120 notches
   TOutputOwner FOutputOwner = ooNobody;
   // Since when the owner's bytes have been held back (no room, CTS low):
   // FOutputHeld while they are.
@@ -361,59 +344,21 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
   int ModemStateChanged();
 
-  // ---------------------------------------------------------------- the screen (screen/)
-  // Received (received != 0) or echoed bytes onto the screen shown, in the
-  // modes the fields set now.
-  void FeedScreen(const BYTE* bytes, std::size_t count, int received);
-  // The echo of a line break: a new line on the screen shown.
-  void EchoNewLine();
-  // Bytes the emulation answers with, to the open port.
+  // ---------------------------------------------------------------- the screen (app/Screen.cpp:
+  // the view's) Bytes the emulation answers with, to the open port.
   void SendReply(const char* bytes, std::size_t count);
   // The caret to the shown screen's cursor.
   void PlaceCaret();
-  // The screens take the modes of the fields (FLines, FHex, FAnsi).
-  void ApplyScreenModes();
-
-  // ---------------------------------------------------------------- view and selection (screen/)
-  // The cells shown in row r of the view: a kept row, or a live row read into
-  // live (kColumns cells).
-  const TCell* ViewRow(int row, TCell* live) const;
-  // Moves the view by rows (positive: back, towards older rows) or to an
-  // offset, within 0 and the kept rows; the live screen is offset 0.
-  void ScrollView(int rows);
-  void ScrollViewTo(int offset);
-  // The cell under a point of the client area, clamped to the view.
-  TCellPos CellAt(int x, int y) const;
-  // The cells of a line: a kept row, or a live row read into live (kColumns
-  // cells); nullptr when it is neither.
-  const TCell* LineCells(std::int64_t line, TCell* live) const;
-  // The columns of a line that the selection covers; false when none.
-  bool SelectedColumns(std::int64_t line, int* first, int* last) const;
-  // The selection as text: rows joined by line breaks, trailing blanks dropped.
-  QString SelectedText() const;
-  void SelectWord(TCellPos at);
-  void ClearSelection();
-
-  // ---------------------------------------------------------------- painting (screen/)
   void PaintScreen();
-  // After bytes reached the screen: the rows the emulation changed, or the
-  // whole view.
-  void PaintChanges();
   void FormPaint(TObject* Sender);
   void UpdateScreenClick(TObject* Sender);
   void ApplyFontMetrics();
   void CaretOff();
   void CaretOn();
 
-  // ---------------------------------------------------------------- mouse and shortcuts (app/)
-  void ClientAreaMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-  void ClientAreaMouseMove(TShiftState Shift, int X, int Y);
-  void ClientAreaMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
-  void ClientAreaDblClick(int X, int Y);
-  void ClientAreaMouseWheel(TShiftState Shift, int WheelDelta);
+  // ---------------------------------------------------------------- shortcuts (app/)
   // The keys of the view and the clipboard; true when Key was one of them.
   bool TerminalShortcut(unsigned short Key, TShiftState Shift);
-  void CopyClick();
 
   // ---------------------------------------------------------------- transfers (transfer/)
   void SendaFileClick(TObject* Sender);
@@ -504,37 +449,20 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // received block is fed, its time and the row its first byte went to (moved
   // up as rows scroll off).
   QAction* Timestamps1 = nullptr;
-  std::int32_t FTimestamps = 0;
   std::int32_t FSavedTimestamps = 0;  // as the settings file holds it
-  TRowTimes FRowTimes;
-  bool FStampingRows = false;
-  TRowTime FBlockTime = kNoRowTime;
-  int FBlockStartRow = 0;
   void Timestamps1Click(TObject* Sender);
-  int GutterWidth() const;
-  // Where the screen's first column starts in the client area.
-  int ScreenLeft() const;
   void FitGutter();
-  void DrawGutter(int row, int y);
-  void BeginRowTimes();
-  void EndRowTimes();
-  // The live times move up with a row leaving the top; the row's own time.
-  TRowTime RowLeavingTime();
-  // Search in the scrollback and the screen (screen/Search.cpp): the find
-  // field below the screen (Ctrl+Shift+F) and the match shown, by line.
+  // Search in the scrollback and the screen: the find field below the
+  // screen (Ctrl+Shift+F); the view finds and shows the match.
   TSearchBar* SearchBar = nullptr;
-  bool FMatchFound = false;
-  std::int64_t FMatchLine = 0;
-  int FMatchColumn = 0;
   void Find1Click(TObject* Sender);
   void HideSearch();
-  bool FindText(const QString& text, bool matchCase, TSearchBar::TFindFrom from);
-  void ShowMatch(std::int64_t line, int column, int length);
   // How quoted text in the send-bytes syntax becomes bytes now.
   TTextBytes TypedEncoding() const;
   // The window's height for the bars shown below the screen.
   void FitFieldBars();
   int FieldBarsHeight() const;
+  void ShowFieldBar(QWidget* bar);
 
   // ---------------------------------------------------------------- settings (settings/)
   // port has room for kPortNameText characters, baud for 8.
@@ -598,36 +526,14 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   bool CanStartTransfer() const;
   QString ReceiveFolderNow();
   void StartZmodemReceive(const QString& notice);
-  // The caret around a modal file dialog (screen/Caret.cpp): dropped while run
-  // runs, then created again at the cursor and shown.
-  void WithoutCaret(const std::function<void()>& run);
-  void DropCaret();
-  void CreateCaretAtCursor();
-  // Rows of the view, one bit a row (bit r for row r).
-  void PaintRows(std::uint64_t rows);
-  void DrawCells(std::uint64_t rows);
-  void DrawRowCells(const TCell* cells, int from, int to, int y);
-  void DrawSelectedCells(const TCell* cells, int from, int to, int y);
-  void DrawEmulatedCell(const TCell* cells, int k, int y, bool selected);
-  // The screen shown from now on (the emulation's or the hex view), drawn
-  // whole, the caret at its cursor.
-  void ShowScreen(TTerminalBackend* screen);
-  // The mouse goes to the program (app/Mouse.cpp): while it asks for mouse
-  // reports and Shift is not held.
-  bool MouseReporting(TShiftState shift) const;
-  void ReportMouse(int button, bool pressed, TShiftState shift, int x, int y);
   void CreateModeItems();
   void CreateViewItems();
-  // What the screens tell the window (screen/ScreenHost.cpp).
-  TCell* RowScrollingOff(const TTerminalBackend& screen) override;
-  void CursorMoved(const TTerminalBackend& screen) override;
-  void Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) override;
-  void Bell(const TTerminalBackend& screen) override;
-  // The window's size and place on the desktop (screen/FontMetrics.cpp).
+  // The client area's mouse: the view's, but for the middle button's paste.
+  void ConnectMouse();
+  // The window's size and place on the desktop (app/WindowSize.cpp).
   void FitFontToWorkArea();
   void KeepOnWorkArea(bool centre);
   bool FClosed = false;
-  bool FActive = false;  // FormActivate ran and FormDeactivate has not since
   // The window's height as ApplyFontMetrics last sized it, or as designed when
   // it did not: the button panel's 5 pixels are added to this, not to the
   // current height, so repeated activations keep the height. 0 until the first
@@ -637,12 +543,6 @@ class TMainForm : public QMainWindow, private TTerminalHost {
 };
 
 extern TMainForm* MainForm;
-
-// The bytes a paste of text sends: each character's Windows-1252 byte (none
-// for a character without one), lineEnd for each line break (LF, CR LF or
-// CR); in the terminal emulation each character's UTF-8 bytes.
-std::string PasteBytes(const QString& text, const char* lineEnd = "\r");
-std::string PasteUtf8Bytes(const QString& text, const char* lineEnd = "\r");
 
 // The base name of a path: the last non-empty piece between separators.
 QString BaseName(const char* path);

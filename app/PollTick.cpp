@@ -65,7 +65,7 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   } else if (received >= static_cast<DWORD>(kReceiveBufferSize)) {
     NextTick.start(kRefillPause);
   }
-  if (received > 0) PaintChanges();
+  if (received > 0) FView.PaintChanges();
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
@@ -119,49 +119,48 @@ void TMainForm::RxNotifyRxChar() {
 }
 
 // The keys of the view and the clipboard are taken here and make no
-// character. In the emulation the keys it encodes (arrows, Home, End, PgUp,
-// PgDn, Insert, Delete, F1 to F12, the keypad, Enter, Tab, Backspace and
-// Escape) are sent as it encodes them, in the modes the program set. In the
-// text modes Enter sends the line end of the settings (TypeEnter); the
-// down-arrow key moves the cursor to the first column of the next row
-// (scrolling on the last row); every other key is left to FormKeyPress.
+// character. Enter sends the line end of the settings (TypeEnter), which the
+// emulation encodes itself only while that is CR. A screen that encodes keys
+// (the emulation: arrows, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12,
+// the keypad, Enter, Tab, Backspace and Escape) has them sent as it encodes
+// them, in the modes the program set. In the text modes the down-arrow key
+// moves the cursor to the first column of the next row (scrolling on the last
+// row); every other key is left to FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
   if (ToolKey(Key, Shift) || TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;
   }
-  // Enter sends the settings' line end in every mode; the emulation encodes
-  // it only while that is CR.
-  if (FVtermScreen != nullptr && Key == VK_RETURN && FEnter != esCR) {
+  if (Key == VK_RETURN && FEnter != esCR) {
     Key = 0;
     TypeEnter();
     return;
   }
-  if (FVtermScreen != nullptr) {
-    std::string bytes;
-    if (!FVtermScreen->EncodeKey(Key, Shift, &bytes)) return;
+  std::string bytes;
+  if (FView.Backend().EncodeKey(Key, Shift, &bytes)) {
     SendTyped(bytes.data(), bytes.size());
     // The echo shows what the keys that make a character do on a screen.
     if (FEcho != 0 && (Key == VK_RETURN || Key == VK_BACK || Key == VK_TAB)) {
       if (Key == VK_RETURN) {
-        EchoNewLine();
+        FView.NewLine();
       } else {
         const BYTE control = Key == VK_BACK ? 0x08 : 0x09;
-        FeedScreen(&control, 1, 0);
+        FView.Feed(&control, 1, 0);
       }
-      PaintChanges();
+      FView.PaintChanges();
     }
     Key = 0;
     return;
   }
+  // The rules of the text screen.
+  if (&FView.Backend() != &FTextScreen) return;
   if (Key == VK_RETURN) {
     Key = 0;
     TypeEnter();
     return;
   }
   if (Key != VK_DOWN) return;
-  ApplyScreenModes();
-  FTextScreen.CursorToNextLine();
+  FView.NewLine();
   ClientArea->update();
 }
 
@@ -173,20 +172,20 @@ void TMainForm::FormKeyPress(TObject* Sender, char& Key) {
   const char byte = Key;
   SendTyped(&byte, 1);
   if (FEcho != 0) {
-    FeedScreen(reinterpret_cast<const BYTE*>(&byte), 1, 0);
-    PaintChanges();
+    FView.Feed(reinterpret_cast<const BYTE*>(&byte), 1, 0);
+    FView.PaintChanges();
   }
 }
 
 // In the emulation a typed character goes out as UTF-8 (Ctrl+letter as its
 // control code) and its echo goes through the emulator.
 bool TMainForm::FormWideChar(char32_t Key) {
-  if (FVtermScreen == nullptr) return false;
-  const std::string bytes = FVtermScreen->EncodeChar(Key);
+  std::string bytes;
+  if (!FView.Backend().EncodeChar(Key, &bytes)) return false;
   SendTyped(bytes.data(), bytes.size());
   if (FEcho != 0) {
-    FeedScreen(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0);
-    PaintChanges();
+    FView.Feed(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0);
+    FView.PaintChanges();
   }
   return true;
 }
@@ -198,8 +197,8 @@ void TMainForm::TypeEnter() {
   const char* lineEnd = EnterBytes(FEnter);
   SendTyped(lineEnd, std::strlen(lineEnd));
   if (FEcho != 0) {
-    EchoNewLine();
-    PaintChanges();
+    FView.NewLine();
+    FView.PaintChanges();
   }
 }
 
@@ -207,7 +206,7 @@ void TMainForm::TypeEnter() {
 // device gone, the line full) beeps rather than vanish unnoticed. While a
 // transfer runs nothing typed goes out: it would break the transfer.
 void TMainForm::SendTyped(const char* bytes, std::size_t count) {
-  ScrollViewTo(0);
+  FView.ScrollViewTo(0);
   if (RefuseKeyDuringTransfer()) return;
   if (FPort == nullptr || !FPort->IsOpen()) return;
   for (std::size_t i = 0; i < count; ++i) {

@@ -36,7 +36,8 @@ QAction* TMainForm::RateItem(const char* rate) const {
 void TMainForm::BaudOther1Click(TObject* Sender) {
   if (FPort == nullptr) return;
   std::optional<QString> answer;
-  WithoutCaret([&] { answer = CurrentDialogHost().AskRate(QString::fromLatin1(FPort->Baud())); });
+  FView.WithoutCaret(
+      [&] { answer = CurrentDialogHost().AskRate(QString::fromLatin1(FPort->Baud())); });
   if (!answer) return;
   const std::string text = answer->trimmed().toStdString();
   if (RateOfText(text.c_str()) == 0) {

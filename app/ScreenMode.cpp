@@ -45,23 +45,10 @@ void TMainForm::TerminalEmulation1Click(TObject* Sender) {
 
 void TMainForm::SetScreenMode(std::int32_t ansi) {
   if (ansi == FAnsi) return;
-  FAnsi = ansi;
-  FTextScreen.Clear();
-  FRowTimes.Clear();
-  if (FAnsi == 2) {
-    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
-  } else {
-    FVtermScreen.reset();
-  }
-  ApplyScreenModes();
-  ClientArea->setMouseTracking(false);
+  FView.SetMode(ansi);
   BuildStatusText();
   StatusBar->Invalidate();
   CheckModeItems();
-  ScrollViewTo(0);
-  ShowScreen(FVtermScreen != nullptr && FHex == 0
-                 ? static_cast<TTerminalBackend*>(FVtermScreen.get())
-                 : &FTextScreen);
 }
 
 // Values other than 0 and 2 carry out the sequences, as 1 does.

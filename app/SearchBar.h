@@ -5,6 +5,8 @@
 // when it says so.
 #pragma once
 
+#include "screen/Selection.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -16,8 +18,6 @@ class QLineEdit;
 
 class TSearchBar : public QFrame {
  public:
-  enum TFindFrom { ffNewest, ffOlder, ffNewer };
-
   explicit TSearchBar(QWidget* parent);
 
   // True when found.

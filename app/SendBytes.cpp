@@ -21,8 +21,8 @@ void TMainForm::CreateFieldBars(QWidget* central) {
   SearchBar->setFont(font());
   SearchBar->setFixedHeight(SearchBar->sizeHint().height());
   SearchBar->hide();
-  SearchBar->OnFind = [this](const QString& text, bool matchCase, TSearchBar::TFindFrom from) {
-    return FindText(text, matchCase, from);
+  SearchBar->OnFind = [this](const QString& text, bool matchCase, TFindFrom from) {
+    return FView.FindText(text, matchCase, from);
   };
   SearchBar->OnClose = [this] { HideSearch(); };
   // Right below the screen, above the button panel and the status bar.
@@ -42,12 +42,17 @@ int TMainForm::FieldBarsHeight() const {
   return height;
 }
 
+// A bar shown below the screen: the window grows by its height, the screen
+// keeps its rows.
+void TMainForm::ShowFieldBar(QWidget* bar) {
+  if (bar->isVisibleTo(this)) return;
+  bar->show();
+  FitFieldBars();
+  KeepOnWorkArea(false);
+}
+
 void TMainForm::SendBytes1Click(TObject* Sender) {
-  if (!SendBytesBar->isVisibleTo(this)) {
-    SendBytesBar->show();
-    FitFieldBars();
-    KeepOnWorkArea(false);
-  }
+  ShowFieldBar(SendBytesBar);
   SendBytesBar->Edit->setFocus();
 }
 
@@ -64,12 +69,26 @@ void TMainForm::SendBytesAsTyped(const QByteArray& bytes) {
   if (RefuseKeyDuringTransfer()) return;
   SendTyped(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (FEcho != 0) {
-    FeedScreen(reinterpret_cast<const BYTE*>(bytes.constData()),
+    FView.Feed(reinterpret_cast<const BYTE*>(bytes.constData()),
                static_cast<std::size_t>(bytes.size()), 0);
-    PaintChanges();
+    FView.PaintChanges();
   }
 }
 
 TTextBytes TMainForm::TypedEncoding() const {
-  return FVtermScreen != nullptr ? TTextBytes::Utf8 : TTextBytes::Cp1252;
+  return FView.Backend().Utf8() ? TTextBytes::Utf8 : TTextBytes::Cp1252;
+}
+
+void TMainForm::Find1Click(TObject* Sender) {
+  ShowFieldBar(SearchBar);
+  SearchBar->Edit->setFocus();
+  SearchBar->Edit->selectAll();
+}
+
+void TMainForm::HideSearch() {
+  if (!SearchBar->isVisibleTo(this)) return;
+  SearchBar->hide();
+  FitFieldBars();
+  FView.EndSearch();
+  ClientArea->setFocus();
 }

@@ -83,7 +83,7 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
       Panel.Hint = shown == FStatusText ? QString() : FStatusText;
       canvas.SetFontColor(clBlack);
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, shown);
-      if (FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);
+      if (FView.FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);
       break;
     }
     case spDTR:

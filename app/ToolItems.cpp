@@ -24,7 +24,8 @@ void TMainForm::CreateViewToolItems() {
   View1->addSeparator();
   Timestamps1 = View1->addAction(QStringLiteral("Timestamps\tCtrl+Shift+T"));
   Timestamps1->setCheckable(true);
-  // The check mark follows FTimestamps: Qt's own flip is undone first.
+  // The check mark follows the view's FTimestamps: Qt's own flip is undone
+  // first.
   connect(Timestamps1, &QAction::triggered, this, [this](bool checked) {
     Timestamps1->setChecked(!checked);
     Timestamps1Click(this);
@@ -47,4 +48,13 @@ bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
   }
   if (modifiers == 0 && Key >= VK_F1 && Key < VK_F1 + kMacroCount) return MacroKey(Key - VK_F1);
   return false;
+}
+
+// The gutter shown or hidden: the window grows or shrinks by its width.
+void TMainForm::Timestamps1Click(TObject* Sender) {
+  FView.FTimestamps = FView.FTimestamps != 0 ? 0 : 1;
+  Timestamps1->setChecked(FView.FTimestamps != 0);
+  FitGutter();
+  PaintScreen();
+  ClientArea->update();
 }

@@ -61,7 +61,7 @@ void TMainForm::LoadSettings(char* baud, char* port) {
     FLineKeysRead = LoadLineKeys(path);
   }
   FEnter = FLineKeysRead.Enter;
-  FImplicitCR = FLineKeysRead.ImplicitCR;
+  FView.FImplicitCR = FLineKeysRead.ImplicitCR;
   // A text that is no rate would name a rate the line does not run at.
   if (RateOfText(baud) == 0) std::snprintf(baud, 8, "%s", kDefaultBaud);
   if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
@@ -78,7 +78,7 @@ void TMainForm::SaveSettings() {
   const bool portChanged =
       std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
   const bool modeChanged = FAnsi != FSavedAnsi;
-  const TLineKeys lineNow{FPort->Line(), FEnter, FImplicitCR};
+  const TLineKeys lineNow{FPort->Line(), FEnter, FView.FImplicitCR};
   const bool lineChanged = lineNow.Line != FLineKeysRead.Line ||
                            lineNow.Enter != FLineKeysRead.Enter ||
                            lineNow.ImplicitCR != FLineKeysRead.ImplicitCR;

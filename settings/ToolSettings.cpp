@@ -8,9 +8,9 @@
 void TMainForm::LoadToolSettings() {
   char path[MAX_PATH];
   if (!SettingsPath(path)) return;
-  FTimestamps = GetPrivateProfileIntA("SETTINGS", "TIMESTAMPS", 0, path) == 1 ? 1 : 0;
-  FSavedTimestamps = FTimestamps;
-  Timestamps1->setChecked(FTimestamps != 0);
+  FView.FTimestamps = GetPrivateProfileIntA("SETTINGS", "TIMESTAMPS", 0, path) == 1 ? 1 : 0;
+  FSavedTimestamps = FView.FTimestamps;
+  Timestamps1->setChecked(FView.FTimestamps != 0);
   FMacros.Load(path);
   SendBytesBar->History.Load(path);
   StartTextLogOfSettings(path);
@@ -20,6 +20,6 @@ void TMainForm::SaveToolSettings() {
   char path[MAX_PATH];
   if (!SettingsPath(path)) return;
   SendBytesBar->History.Save(path);
-  if (FTimestamps != FSavedTimestamps)
-    WritePrivateProfileStringA("SETTINGS", "TIMESTAMPS", FTimestamps != 0 ? "1" : "0", path);
+  if (FView.FTimestamps != FSavedTimestamps)
+    WritePrivateProfileStringA("SETTINGS", "TIMESTAMPS", FView.FTimestamps != 0 ? "1" : "0", path);
 }

@@ -85,7 +85,7 @@ TEST_F(LineSettingsTest, KeysReachThePortAndTheStatusText) {
     EXPECT_EQ(com2->lastDcb.StopBits, c.line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT);
     EXPECT_EQ(com2->lastDcb.fOutX, c.line.XonXoff ? 1u : 0u);
     EXPECT_EQ(f.FEnter, c.enter);
-    EXPECT_EQ(f.FImplicitCR, c.implicitCr);
+    EXPECT_EQ(f.FView.FImplicitCR, c.implicitCr);
     EXPECT_EQ(f.FStatusText, c.status);
     CloseForm();
     EXPECT_EQ(ReadAll(IniPath()), file);

@@ -176,11 +176,11 @@ TEST_F(PasteTest, PasteKeysAndControlCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     com2->written.clear();
-    f.ScrollView(1);
+    f.FView.ScrollView(1);
     QTest::keyClick(f.windowHandle(), c.key, c.modifiers);
     EXPECT_EQ(Written(*com2), c.sent);
-    EXPECT_EQ(f.FViewOffset, *c.sent ? 0 : 1);
-    f.ScrollViewTo(0);
+    EXPECT_EQ(f.FView.FViewOffset, *c.sent ? 0 : 1);
+    f.FView.ScrollViewTo(0);
   }
   // The echo of the two pastes: each line break a new line, so "cd" of the
   // last stands below "ab", which followed the first paste's "cd"; the two

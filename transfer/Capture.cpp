@@ -9,7 +9,7 @@ void TMainForm::ReceFileBtnClick(TObject* Sender) {
     StopCapture();
     return;
   }
-  WithoutCaret([this] {
+  FView.WithoutCaret([this] {
     // An existing file is asked about after the dialog: appending to it is
     // as likely a wish as replacing it.
     OpenReceFile.Options = ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;

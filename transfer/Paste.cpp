@@ -12,70 +12,17 @@
 // keys still go out at once.
 #include "app/MainDlg.h"
 #include "transfer/PacedWriter.h"
-#include "vcl/cp1252.h"
 
 #include <algorithm>
 
-namespace {
-
-// The text's characters through add, each line break (LF, CR LF or CR) as
-// lineEnd.
-template <typename Add>
-std::string LineBreaksAs(const QString& text, const char* lineEnd, Add add) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  bool afterCr = false;
-  for (const char32_t ch : text.toUcs4()) {
-    const bool lineFeed = ch == U'\n';
-    if (lineFeed && afterCr) {  // the LF of CR LF: the CR stood for the break
-      afterCr = false;
-      continue;
-    }
-    afterCr = ch == U'\r';
-    if (lineFeed || afterCr) {
-      bytes += lineEnd;
-    } else {
-      add(ch, bytes);
-    }
-  }
-  return bytes;
-}
-
-}  // namespace
-
-std::string PasteBytes(const QString& text, const char* lineEnd) {
-  return LineBreaksAs(text, lineEnd, [](char32_t ch, std::string& bytes) {
-    if (const int byte = UnicodeToCp1252(ch); byte >= 0) bytes += static_cast<char>(byte);
-  });
-}
-
-std::string PasteUtf8Bytes(const QString& text, const char* lineEnd) {
-  return LineBreaksAs(text, lineEnd, [](char32_t ch, std::string& bytes) {
-    bytes += QString::fromUcs4(&ch, 1).toStdString();
-  });
-}
-
 void TMainForm::PasteText(const QString& text) {
-  const char* lineEnd = EnterBytes(FEnter);
-  std::string bytes =
-      FVtermScreen != nullptr ? PasteUtf8Bytes(text, lineEnd) : PasteBytes(text, lineEnd);
+  const std::string bytes = FView.PasteBytes(text, EnterBytes(FEnter));
   if (bytes.empty()) return;
   if (FPort == nullptr || !FPort->IsOpen() || (FOutputOwner != ooNobody && !Pasting())) {
     MessageBeep(kDefaultBeep);
     return;
   }
-  if (FVtermScreen != nullptr) {
-    const std::string start = FVtermScreen->PasteStart();
-    if (!start.empty()) {
-      // Text that holds the closing mark would end the bracket early and
-      // reach the program as typed: the mark is taken out of the text.
-      const std::string end = FVtermScreen->PasteEnd();
-      for (std::size_t at; (at = bytes.find(end)) != std::string::npos;)
-        bytes.erase(at, end.size());
-      bytes = start + bytes + end;
-    }
-  }
-  ScrollViewTo(0);
+  FView.ScrollViewTo(0);
   // A paste while one runs goes out after it.
   if (!Pasting()) {
     FPasteBytes.clear();
@@ -100,7 +47,7 @@ void TMainForm::PasteStep() {
   if (step.hold != phNone) return;
   if (FEcho != 0 && FPasteSent > start) {
     EchoPasted(start, FPasteSent);
-    PaintChanges();
+    FView.PaintChanges();
   }
 
   if (FPasteSent < FPasteBytes.size()) {
@@ -119,11 +66,11 @@ void TMainForm::EchoPasted(std::size_t from, std::size_t to) {
   std::size_t run = from;
   for (std::size_t i = from; i < to; ++i) {
     if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    if (i > run) FeedScreen(bytes + run, i - run, 0);
+    if (i > run) FView.Feed(bytes + run, i - run, 0);
     run = i + 1;
-    if (!(bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r')) EchoNewLine();
+    if (!(bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r')) FView.NewLine();
   }
-  if (to > run) FeedScreen(bytes + run, to - run, 0);
+  if (to > run) FView.Feed(bytes + run, to - run, 0);
 }
 
 void TMainForm::StopPaste() {

@@ -137,7 +137,7 @@ void TMainForm::SendXmodem1Click(TObject* Sender) {
   }
   OpenTransferFiles.Options = ofHideReadOnly | ofFileMustExist | ofEnableSizing;
   bool chosen = false;
-  WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
+  FView.WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   StartTransfer(std::make_unique<TXYModemSend>(
       TXYModemProtocol::xmXmodem, LocalPaths({OpenTransferFiles.FileName}), FXmodem1K != 0));
@@ -151,7 +151,7 @@ void TMainForm::SendYmodem1Click(TObject* Sender) {
   OpenTransferFiles.Options =
       ofHideReadOnly | ofFileMustExist | ofEnableSizing | ofAllowMultiSelect;
   bool chosen = false;
-  WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
+  FView.WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   StartTransfer(std::make_unique<TXYModemSend>(TXYModemProtocol::xmYmodem,
                                                LocalPaths(OpenTransferFiles.Files), true));
@@ -165,7 +165,7 @@ void TMainForm::SendZmodem1Click(TObject* Sender) {
   OpenTransferFiles.Options =
       ofHideReadOnly | ofFileMustExist | ofEnableSizing | ofAllowMultiSelect;
   bool chosen = false;
-  WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
+  FView.WithoutCaret([&] { chosen = OpenTransferFiles.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   const DWORD lineBytes = static_cast<DWORD>(std::atol(FPort->Baud())) / 10;
   StartTransfer(std::make_unique<TZmodemSession>(LocalPaths(OpenTransferFiles.Files), lineBytes));
@@ -182,7 +182,7 @@ void TMainForm::ReceiveXmodem1Click(TObject* Sender) {
   SaveXmodemFile.FileName =
       QDir(ReceiveFolderNow()).filePath(QFileInfo(SaveXmodemFile.FileName).fileName());
   bool chosen = false;
-  WithoutCaret([&] { chosen = SaveXmodemFile.Execute(); });
+  FView.WithoutCaret([&] { chosen = SaveXmodemFile.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   const QFileInfo file(SaveXmodemFile.FileName);
   FReceiveFolder = file.absolutePath();
@@ -199,7 +199,7 @@ void TMainForm::ReceiveYmodem1Click(TObject* Sender) {
   ReceiveFolder1.Title = QStringLiteral("Receive with YMODEM");
   ReceiveFolder1.Folder = ReceiveFolderNow();
   bool chosen = false;
-  WithoutCaret([&] { chosen = ReceiveFolder1.Execute(); });
+  FView.WithoutCaret([&] { chosen = ReceiveFolder1.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   FReceiveFolder = ReceiveFolder1.Folder;
   StartTransfer(std::make_unique<TXYModemReceive>(TXYModemProtocol::xmYmodem,
@@ -214,7 +214,7 @@ void TMainForm::ReceiveZmodem1Click(TObject* Sender) {
   ReceiveFolder1.Title = QStringLiteral("Receive with ZMODEM");
   ReceiveFolder1.Folder = ReceiveFolderNow();
   bool chosen = false;
-  WithoutCaret([&] { chosen = ReceiveFolder1.Execute(); });
+  FView.WithoutCaret([&] { chosen = ReceiveFolder1.Execute(); });
   if (!chosen || !CanStartTransfer()) return;
   FReceiveFolder = ReceiveFolder1.Folder;
   StartZmodemReceive(QString());
@@ -265,7 +265,7 @@ void TMainForm::ReceiveBlock(const BYTE* bytes, DWORD count) {
     if (start >= 0 && TZmodemSession::Available()) {
       // What came before the start is the screen's; the rest is rz's.
       taken = static_cast<DWORD>(start);
-      FeedScreen(bytes, taken, 1);
+      FView.Feed(bytes, taken, 1);
       StartZmodemReceive(QStringLiteral("ZMODEM receive started by the device, into ") +
                          ReceiveFolderNow());
       taken += FTransfer->Receive(bytes + taken, count - taken);
@@ -275,7 +275,7 @@ void TMainForm::ReceiveBlock(const BYTE* bytes, DWORD count) {
       taken = 0;
     }
   }
-  if (taken < count) FeedScreen(bytes + taken, count - taken, 1);
+  if (taken < count) FView.Feed(bytes + taken, count - taken, 1);
 }
 
 void TMainForm::TransferStep() {

@@ -119,7 +119,7 @@ void TMainForm::SendaFileClick(TObject* Sender) {
     case ooNobody:
       break;
   }
-  WithoutCaret([this] {
+  FView.WithoutCaret([this] {
     if (!OpenDialog1.Execute()) return;
     const QByteArray path = OpenDialog1.FileName.toLocal8Bit();
     OpenSendFile(path.constData());

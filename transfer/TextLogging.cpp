@@ -15,7 +15,7 @@ void TMainForm::TextLog1Click(TObject* Sender) {
     StopTextLog();
     return;
   }
-  WithoutCaret([this] {
+  FView.WithoutCaret([this] {
     TextLogDialog.Options = ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
     if (!TextLogDialog.Execute()) return;
     const QByteArray path = QFile::encodeName(TextLogDialog.FileName);

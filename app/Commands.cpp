@@ -62,11 +62,7 @@ void TMainForm::ChangePort(const char* name) {
 
 void TMainForm::SwitchPort(const char* name) {
   Timer1.stop();
-  if (FPort->IsOpen())
-    EndTransfersOnPortLoss(FPort->Detached() != 0 ? plDeviceGone : plClosed, true);
-  FPort->Close();
-  FPort->SetPortName(name);
-  const bool opened = FPort->Open() >= 0;
+  const bool opened = FSession.Reopen(name);
   if (opened) Timer1.start();
   FInTick = 0;
   BuildStatusText();
@@ -74,7 +70,7 @@ void TMainForm::SwitchPort(const char* name) {
   EnablePortControls();
   StatusBar->Invalidate();
   CheckPortItems(FPort->Name());
-  ShowPortLoss();
+  FSession.ReportPortLoss();
 }
 
 // The port name a device is chosen for: the port in use when its name leads
@@ -141,23 +137,7 @@ void TMainForm::ChangeBaud(const char* rate) {
   // The rate in force chosen again changes nothing on an open port; on a
   // closed one it tries the open again.
   if (std::strcmp(rate, FPort->Baud()) == 0 && FPort->IsOpen()) return;
-  FPort->SetBaudName(rate);
-  FSendChunk = SendChunkSize();
-
-  std::int32_t result;
-  if (FPort->IsOpen()) {
-    // SetBaud stores its argument in the port object: hand it a copy of the
-    // object's own text rather than the object's buffer itself.
-    char baud[sizeof FPort->FBaud];
-    std::snprintf(baud, sizeof baud, "%s", FPort->Baud());
-    result = FPort->SetBaud(baud);
-    // A refused rate closed the port.
-    if (result < 0)
-      EndTransfersOnPortLoss(
-          FPort->LastError() == ERROR_DEVICE_NOT_CONNECTED ? plDeviceGone : plClosed, true);
-  } else {
-    result = FPort->Open();
-  }
+  const std::int32_t result = FSession.ChangeRate(rate);
   if (result < 0) ShowOpenError(FPort->LastError());
   if (result >= 0)
     Timer1.start();
@@ -167,7 +147,7 @@ void TMainForm::ChangeBaud(const char* rate) {
   BuildStatusText();
   CheckBaudItems(FPort->Baud());
   StatusBar->Invalidate();
-  ShowPortLoss();
+  FSession.ReportPortLoss();
 }
 
 void TMainForm::NCOM1Click(TObject* Sender) {

@@ -15,9 +15,6 @@
 
 namespace {
 
-// How long a break holds the line.
-constexpr DWORD kBreakMs = 250;
-
 enum TLineItemKind : int {
   liDataBits,
   liParity,
@@ -142,14 +139,13 @@ void TMainForm::ChangeLine(const TLineSettings& line, const char* what) {
     CheckLineItems();
     MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
   }
-  FCtsFlow = FPort->CtsFlow();
   BuildStatusText();
   StatusBar->Invalidate();
   CheckLineItems();
 }
 
 void TMainForm::SetEnterSends(TEnterSends enter) {
-  FEnter = enter;
+  FSession.FEnter = enter;
   CheckLineItems();
 }
 
@@ -184,7 +180,7 @@ void TMainForm::CheckLineItems() {
         action->setChecked(line.CtsFlow);
         break;
       case liEnter:
-        action->setChecked(FEnter == value);
+        action->setChecked(FSession.FEnter == value);
         break;
       case liImplicitCR:
         action->setChecked(FView.FImplicitCR);
@@ -198,21 +194,8 @@ void TMainForm::CheckLineItems() {
   }
 }
 
-// The break is ended by the tick, so the window goes on painting and taking
-// bytes meanwhile. One already held is not restarted.
+// The break is ended by the session's tick, so the window goes on painting
+// and taking bytes meanwhile.
 void TMainForm::SendBreak1Click(TObject* Sender) {
-  if (FPort == nullptr || !FPort->IsOpen() || FBreakOn) return;
-  if (FPort->SetBreak() == 0) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  FBreakOn = true;
-  FBreakSince = GetTickCount();
-  WakeTick();
-}
-
-void TMainForm::BreakStep() {
-  if (!FBreakOn || GetTickCount() - FBreakSince < kBreakMs) return;
-  FBreakOn = false;
-  if (FPort != nullptr) FPort->ClearBreak();
+  FSession.SendBreak();
 }

@@ -55,7 +55,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   char port[kPortNameText] = "COM2";
   char baud[32] = "115200";
   LoadSettings(baud, port);
-  LoadToolSettings();
   // A name too long for FPortName is cut here as in the port object, so the
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
@@ -64,13 +63,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // The port names the settings map to devices must be known before the
   // first open.
   LoadPortMap();
-  FPort = std::make_unique<TComPort>();
   FPort->SetPortName(port);
   FPort->SetBaudName(baud);
   FSendChunk = SendChunkSize();
-  FPort->SetLine(FLineKeysRead.Line);
-  FPort->SetCtsFlow(FCtsFlow != 0 ? 1 : 0);
-  const bool opened = FPort->Open() >= 0;
+  FPort->SetLine(FRead.LineKeys.Line);
+  const bool opened = FSession.Open();
 
   // The error box comes before the window is shown.
   BuildStatusText();
@@ -79,14 +76,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   UpdateToggleButtons();
   CheckBaudItems(baud);
   CheckPortItems(port);
-  // The screen of the mode set: the emulation's, or its hex view.
-  FSavedAnsi = FAnsi;
-  FSavedPanel = Panel1->isVisibleTo(this) ? 1 : 0;
-  FSavedHex = FHex;
-  FSavedEcho = FEcho;
   CheckModeItems();
   CheckViewItems();
-  FView.Start(FScrollbackRows);
+  // The screen of the mode set: the emulation's, or its hex view.
+  FView.Start(FRead.ScrollbackRows);
   EnablePortControls();
 
   // Cell size, caret height and, for a non-default screen, the window size.
@@ -109,23 +102,9 @@ void TMainForm::Release(TRelease how) {
   FClosed = true;
   Timer1.stop();
   NextTick.stop();
-  // The transfer files close before the port they run on. A transfer
-  // protocol tells the far end it stops, as far as the port takes it at once.
-  if (FTransfer) {
-    FTransfer->Cancel();
-    if (FPort != nullptr && FPort->IsOpen()) TransferStep();
-    if (FTransfer) FTransfer->Abandon(QStringLiteral("the window was closed"));
-    FTransfer.reset();
-    FOutputOwner = ooNobody;
-  }
-  StopSending();
-  StopPaste();
-  StopCapture();
-  StopTextLog();
-  if (how == TRelease::Close) {
-    SaveToolSettings();
-    SaveSettings();
-  }
+  // The transfer files close before the port they run on.
+  FSession.StopAll(QStringLiteral("the window was closed"));
+  if (how == TRelease::Close) SaveSettings();
   FPort.reset();  // drops DTR and RTS and closes the device
   // A close destroys the caret in any case; a form destroyed without one only
   // when it is active and so holds the thread's caret.

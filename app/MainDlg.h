@@ -1,10 +1,13 @@
-// TMainForm: the terminal's one window. It owns the port object and the two
-// buffers, and what is shown: the terminal view (screen/TerminalView.h: the
-// screens, the kept rows, selection, search, the caret and the painting),
-// whose fields it names as the system always has (FTextScreen, FLines,
-// FCellWidth ...). Its member functions are the poll tick, the key handlers,
-// the commands, the status bar, the transfers (transfer/) and the settings
-// (settings/). Components and fields are public so that tests can read them.
+// TMainForm: the terminal's one window. It holds what happens on the port,
+// the port session (session/PortSession.h: the port object, the buffers, the
+// output owner, send, paste, capture, text log, transfers, break and port
+// loss), and what is shown, the terminal view (screen/TerminalView.h: the
+// screens, the kept rows, selection, search, the caret and the painting), and
+// it names their fields as the system always has (FPort, FSendFile,
+// FCaptureFile, FReceiveBuffer, FTextScreen, FLines, FCellWidth ...). Its own
+// member functions are the components, start and close, the poll tick, the
+// key handlers, the commands, the status bar and the settings; the rest
+// forwards. Components and fields are public so that tests can read them.
 #pragma once
 
 #include <windows.h>
@@ -14,11 +17,9 @@
 #include "port/ComPort.h"
 #include "port/LineSettings.h"
 #include "screen/TerminalView.h"
-#include "settings/LineKeys.h"
+#include "session/PortSession.h"
 #include "settings/Macros.h"
-#include "transfer/TextLog.h"
-#include "transfer/TransferSession.h"
-#include "transfer/ZmodemStart.h"
+#include "settings/Settings.h"
 #include "vcl/comm_notifier.h"
 #include "vcl/device_dialog.h"
 #include "vcl/dialogs.h"
@@ -49,15 +50,6 @@ class QAction;
 class TSendBytesBar;
 using TObject = QObject;
 
-constexpr int kSendBufferSize = 32768;
-constexpr int kReceiveBufferSize = 33792;
-// The working port name of start-up: one character more than TComPort::FName
-// holds, so that a longer name in the settings shows as too long.
-constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
-
-// Room for the device path a port name leads to.
-constexpr int kDevicePathSize = 4096;
-
 // The simple beep that minor failures and the end of a transfer sound
 // instead of a message.
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
@@ -72,23 +64,6 @@ enum TStatusPanelIndex : int {
   spCTS = 4,
   spDCD = 5,
   spTransfer = 6,
-};
-
-// Who owns the port's output: bytes go out for at most one of them at a time
-// (typed keys always go out at once, between them).
-enum TOutputOwner : int {
-  ooNobody = 0,
-  ooSendFile = 1,  // a file being sent (FSendFile)
-  ooPaste = 2,     // a paste (FPasteBytes)
-  ooTransfer = 3,  // a transfer protocol's session
-};
-
-struct TPaceResult;
-
-// Why the port under a running transfer was lost.
-enum TPortLoss : int {
-  plDeviceGone = 0,  // its device went away
-  plClosed = 1,      // a command closes, reopens or changes it
 };
 
 class TMainForm : public QMainWindow {
@@ -158,9 +133,11 @@ class TMainForm : public QMainWindow {
   TFolderDialog ReceiveFolder1;
   TKeyPreview* KeyPreview = nullptr;
 
-  // ---------------------------------------------------------------- what is shown
-  // What the view tells the window; the view.
+  // ---------------------------------------------------------------- the session and the view
+  // What the session and the view tell the window; what happens on the
+  // port; what is shown.
   TFormLink FLink{*this};
+  TPortSession FSession{FLink};
   TTerminalView FView{FLink, *ClientArea};
 
   // ---------------------------------------------------------------- fields
@@ -170,30 +147,30 @@ class TMainForm : public QMainWindow {
   // SaveSettings writes the port object's pair when it differs.
   char FBaudName[32] = {};
   char FPortName[32] = {};
-  std::unique_ptr<TComPort> FPort;  // from construction until FormClose
-  std::uint16_t FSendChunk = 1024;
+  std::unique_ptr<TComPort>& FPort = FSession.FPort;  // from construction until FormClose
+  std::uint16_t& FSendChunk = FSession.FSendChunk;
   std::int32_t FEcho = 0;
   std::int32_t& FHex = FView.FHex;
-  std::int32_t FSendDelay = 0;
+  std::int32_t& FSendDelay = FSession.FSendDelay;
   std::int32_t& FFontSize = FView.FFontSize;
   std::int32_t& FCaretHeight = FView.FCaretHeight;
+  // CTSCTRL as the settings file gave it; the port's line settings hold the
+  // handshake in force.
   std::int32_t FCtsFlow = 1;
   std::int32_t& FLines = FView.FLines;
   QString FStatusText;
   std::int32_t FInTick = 0;
-  HANDLE FSendFile = INVALID_HANDLE_VALUE;
+  HANDLE& FSendFile = FSession.FSendFile;
   // The buffers live until FormClose; their contents are never read before
   // they are written.
-  std::unique_ptr<BYTE[]> FSendBuffer = std::make_unique<BYTE[]>(kSendBufferSize);
-  HANDLE FCaptureFile = INVALID_HANDLE_VALUE;
-  std::unique_ptr<BYTE[]> FReceiveBuffer = std::make_unique<BYTE[]>(kReceiveBufferSize);
+  std::unique_ptr<BYTE[]>& FSendBuffer = FSession.FSendBuffer;
+  HANDLE& FCaptureFile = FSession.FCaptureFile;
+  std::unique_ptr<BYTE[]>& FReceiveBuffer = FSession.FReceiveBuffer;
   std::int32_t FLastDSR = 0;
   std::int32_t FLastCTS = 0;
   std::int32_t FLastDCD = 0;
-  std::int32_t FLastDetached = 0;        // the port's Detached as the status text last showed it
-  DWORD FLastLinkState = COMMLINK_OPEN;  // the port's connection as the status text showed it
-  DWORD FSendSize = 0;
-  DWORD FSentBytes = 0;
+  DWORD& FSendSize = FSession.FSendSize;
+  DWORD& FSentBytes = FSession.FSentBytes;
   std::int32_t& FCaretHideCount = FView.FCaretHideCount;
   std::int32_t& FCellHeight = FView.FCellHeight;  // 0 until ApplyFontMetrics
   std::int32_t& FCellWidth = FView.FCellWidth;
@@ -202,61 +179,13 @@ class TMainForm : public QMainWindow {
   // cursor (FCursor) and the interpreter's state (FEscState, FEscParam1,
   // FEscParam2).
   TTextScreen& FTextScreen = FView.FTextScreen;
-  // The ANSI value of the settings file, which SaveSettings replaces with a
-  // changed mode.
-  std::int32_t FSavedAnsi = 0;
-  // PANEL, HEX and ECHO as the settings file gave them, which SaveSettings
-  // replaces with changed ones.
-  std::int32_t FSavedPanel = 0;
-  std::int32_t FSavedHex = 0;
-  std::int32_t FSavedEcho = 0;
-  // The line keys as the settings file gave them, which SaveSettings writes
-  // back where they changed; what Enter sends and the implicit CR now (the
-  // port holds the line settings).
-  TLineKeys FLineKeysRead;
-  TEnterSends FEnter = esCR;
-  // A break held since FBreakSince, which the tick ends.
-  bool FBreakOn = false;
-  DWORD FBreakSince = 0;
+  // The settings as the file gave them, which SaveSettings compares with
+  // what is in force at close.
+  TSettings FRead;
   // The device paths chosen in the device dialog, by the port name they were
   // chosen for; SaveSettings writes them into "PORTS" at close.
   std::map<std::string, std::string> FChosenDevices;
-
-  // The rows the view keeps above the screen, as the settings give them.
-  std::int32_t FScrollbackRows = kDefaultScrollbackRows;
-  TOutputOwner FOutputOwner = ooNobody;
-  // Since when the owner's bytes have been held back (no room, CTS low):
-  // FOutputHeld while they are.
-  bool FOutputHeld = false;
-  DWORD FOutputHeldSince = 0;
-  // The capture's file name (its base name) and the bytes written to it.
-  QString FCaptureName;
-  std::uint64_t FCapturedBytes = 0;
-  // What the transfers a lost port ended got to, for the box ShowPortLoss
-  // shows; empty when nothing ended.
-  QString FPortLossText;
-  // The transfer protocol running (the output owner ooTransfer), and what goes
-  // with it: the folder receives write into, the folder the terminal started
-  // in until one is chosen; XMODEM1K and ZMODEM of the settings; the ZMODEM
-  // start looked for in what arrives while nothing owns the output; whether
-  // a typed key was refused (only the first beeps); a notice shown in the
-  // transfer panel in place of the progress until FTransferNoticeUntil; when
-  // the progress was last shown; the box a failure leaves for after the tick.
-  std::unique_ptr<TTransferSession> FTransfer;
-  QString FReceiveFolder;
-  std::int32_t FXmodem1K = 0;
-  std::int32_t FZmodemAuto = 1;
-  TZmodemStart FZmodemStart;
-  bool FKeyRefused = false;
-  bool FTransferNotice = false;
-  DWORD FTransferNoticeUntil = 0;
-  DWORD FTransferShownAt = 0;
-  QString FTransferFailText;
-  // A paste on its way to the port: its bytes and how many the port took.
-  std::string FPasteBytes;
-  std::size_t FPasteSent = 0;
-  // The send controls read "Stop paste"; Send1's caption before that.
-  bool FPasteShown = false;
+  // Send1's caption before a paste showed on it.
   QString FSendCaption;
 
   // ---------------------------------------------------------------- lifecycle (app/)
@@ -268,11 +197,9 @@ class TMainForm : public QMainWindow {
   // ---------------------------------------------------------------- poll tick and keys (app/)
   void Timer1Timer(TObject* Sender);
   void RxNotifyRxChar();
-  // The tick's pace (app/TickPace.cpp). TickBusy: something the tick drives
-  // is under way. PaceTick, at a tick's end: Timer1 stays awake while bytes
-  // moved or anything is busy, else sleeps. WakeTick: something starts that
-  // the tick drives.
-  bool TickBusy() const;
+  // The tick's pace (app/TickPace.cpp). PaceTick, at a tick's end: Timer1
+  // stays awake while bytes moved or the session is busy, else sleeps.
+  // WakeTick: something starts that the tick drives.
   void PaceTick(bool moved);
   void WakeTick();
   void RxNotifyModemChange();
@@ -297,9 +224,8 @@ class TMainForm : public QMainWindow {
   void SetEnterSends(TEnterSends enter);
   void ImplicitCR1Click(TObject* Sender);
   void CheckLineItems();
-  // Holds the line in break; BreakStep, from the tick, ends it 250 ms later.
+  // Holds the line in break; the session's tick ends it 250 ms later.
   void SendBreak1Click(TObject* Sender);
-  void BreakStep();
   void NCOM1Click(TObject* Sender);
   void NCOM2Click(TObject* Sender);
   void NCOM3Click(TObject* Sender);
@@ -345,9 +271,7 @@ class TMainForm : public QMainWindow {
   int ModemStateChanged();
 
   // ---------------------------------------------------------------- the screen (app/Screen.cpp:
-  // the view's) Bytes the emulation answers with, to the open port.
-  void SendReply(const char* bytes, std::size_t count);
-  // The caret to the shown screen's cursor.
+  // the view's) The caret to the shown screen's cursor.
   void PlaceCaret();
   void PaintScreen();
   void FormPaint(TObject* Sender);
@@ -360,40 +284,17 @@ class TMainForm : public QMainWindow {
   // The keys of the view and the clipboard; true when Key was one of them.
   bool TerminalShortcut(unsigned short Key, TShiftState Shift);
 
-  // ---------------------------------------------------------------- transfers (transfer/)
+  // ---------------------------------------------------------------- transfers (app/Transfers.cpp:
+  // the session's) Stops what owns the port's output, or asks for a file to send.
   void SendaFileClick(TObject* Sender);
-  void OpenSendFile(const char* path);
   void StopSending();
   std::uint16_t SendChunkSize();
-  void SendStep();
-  // The bytes of the file sent so far and its size, 64-bit.
-  void SendProgress(std::uint64_t* sent, std::uint64_t* size);
-  // The output owner's step of the poll tick.
-  void OutputStep();
-  // Follows a step that held its bytes back; after a second of CTS low the
-  // transfer panel says so.
-  void NoteOutputHold(const TPaceResult& step);
   void ReceFileBtnClick(TObject* Sender);
-  // Starts a capture into path, emptied first, or kept and written after
-  // with efAppend.
-  void OpenCaptureFile(const char* path, TExistingFile existing = efReplace);
   void StopCapture();
-  void CaptureStep(DWORD n);
-  // The port is lost under the transfers (transfer/PortLoss.cpp): a file
-  // send and a paste end at once, a capture too when capture is set; what
-  // they got to is kept for ShowPortLoss, which shows it in one box.
-  void EndTransfersOnPortLoss(TPortLoss why, bool capture);
-  void ShowPortLoss();
   // Pasting: text goes to the port as typed characters, through the output
-  // queue over as many ticks as it needs (transfer/Paste.cpp).
+  // queue over as many ticks as it needs.
   void PasteText(const QString& text);
-  void PasteStep();
-  void StopPaste();
-  // The echo of the paste's bytes [from, to): a line break shows as a new line.
-  void EchoPasted(std::size_t from, std::size_t to);
-  bool Pasting() const { return FOutputOwner == ooPaste; }
-  // The transfer protocols (transfer/Protocols.cpp): the Transfer menu's
-  // commands, the session's start, its step in the tick and its end.
+  // The transfer protocols: the Transfer menu's commands.
   void SendXmodem1Click(TObject* Sender);
   void SendYmodem1Click(TObject* Sender);
   void SendZmodem1Click(TObject* Sender);
@@ -401,19 +302,10 @@ class TMainForm : public QMainWindow {
   void ReceiveYmodem1Click(TObject* Sender);
   void ReceiveZmodem1Click(TObject* Sender);
   void CancelTransfer1Click(TObject* Sender);
-  // Takes the port for session; notice, when given, shows first.
-  void StartTransfer(std::unique_ptr<TTransferSession> session, const QString& notice = {});
-  // A received block: to the running transfer (what it does not take, and
-  // everything while none runs, to the screen), or a ZMODEM start from the
-  // device that starts a receive.
-  void ReceiveBlock(const BYTE* bytes, DWORD count);
-  void TransferStep();
-  // A key typed while a transfer runs is not sent: true then. The first
-  // beeps; each shows why in the transfer panel.
-  bool RefuseKeyDuringTransfer();
   // The Transfer menu's enabling and the captions of its last two items.
   void UpdateTransferItems();
-  void ShowTransferFailure();
+  // What runs on the port shows on the send and capture controls.
+  void ShowRunning(TRunning what);
 
   // ---------------------------------------------------------------- everyday tools (app/)
   // The Transfer menu's "Send bytes..." and "Macros...", the send-bytes line
@@ -434,22 +326,15 @@ class TMainForm : public QMainWindow {
   // F1 + index: its macro's bytes, its fault in the status text, or false
   // when it has none.
   bool MacroKey(int index);
-  // The timestamped text log (transfer/TextLogging.cpp), the Transfer menu's
-  // last item.
+  // The timestamped text log (the session's), the Transfer menu's last item.
   QAction* TextLog1 = nullptr;
   TSaveDialog TextLogDialog;
-  TTextLog FTextLog;
   void TextLog1Click(TObject* Sender);
-  bool StartTextLog(const char* path, TTextLog::TLogMode mode);
-  void StopTextLog();
-  void TextLogStep(const BYTE* bytes, DWORD n);
-  void StartTextLogOfSettings(const char* settingsPath);
   // The timestamps gutter left of the screen (screen/Timestamps.cpp): View >
   // "Timestamps" and Ctrl+Shift+T; the time of each live row, and while a
   // received block is fed, its time and the row its first byte went to (moved
   // up as rows scroll off).
   QAction* Timestamps1 = nullptr;
-  std::int32_t FSavedTimestamps = 0;  // as the settings file holds it
   void Timestamps1Click(TObject* Sender);
   void FitGutter();
   // Search in the scrollback and the screen: the find field below the
@@ -464,15 +349,11 @@ class TMainForm : public QMainWindow {
   int FieldBarsHeight() const;
   void ShowFieldBar(QWidget* bar);
 
-  // ---------------------------------------------------------------- settings (settings/)
-  // port has room for kPortNameText characters, baud for 8.
+  // ---------------------------------------------------------------- settings (app/Settings.cpp)
+  // port has room for kPortNameText characters, baud for 8. The values go
+  // to the window, the session and the view.
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
-  // Hands the "PORTS" section of the settings file to the platform.
-  void LoadPortMap();
-  // The tools' sections: [MACROS], [SENDHISTORY] and their keys of [SETTINGS].
-  void LoadToolSettings();
-  void SaveToolSettings();
 
   // The window's outer size, as the toolkit's Width and Height.
   int FormWidth() const;
@@ -501,31 +382,15 @@ class TMainForm : public QMainWindow {
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
-  // Writes FChosenDevices into the settings file at path; the port name of a
-  // write that failed, else "".
-  std::string SaveChosenDevices(const char* path);
   // Gives back the port, the transfer files, the caret and the buffers, once:
   // from FormClose, which saves the settings first, or from the destructor of
   // a form that was never closed, which saves nothing.
   enum class TRelease { Close, Discard };
   void Release(TRelease how);
-  // A send that ends: the file is closed, the transfer panel gets text, and
-  // the default beep sounds.
-  void FinishSending(const QString& text);
-  // A paste that outlasts its first step: the send controls read "Stop paste"
-  // and the transfer panel its progress; at its end they are as before and
-  // the panel reads result.
-  void ShowPasteProgress();
-  void EndPaste(const QString& result);
-  // A transfer that is over gives the port back: the result in the transfer
-  // panel, the beep, and for a failure the box (unless box is false: the
-  // caller says why itself).
-  void EndTransfer(bool box);
-  void ShowTransferProgress();
-  void ShowTransferNotice(const QString& text);
-  bool CanStartTransfer() const;
-  QString ReceiveFolderNow();
-  void StartZmodemReceive(const QString& notice);
+  // A send of the files the user chooses.
+  void SendWith(TProtocol protocol);
+  // A receive into a folder the user chooses (YMODEM, ZMODEM).
+  void ReceiveIntoFolder(TProtocol protocol, const QString& title);
   void CreateModeItems();
   void CreateViewItems();
   // The client area's mouse: the view's, but for the middle button's paste.
@@ -543,9 +408,3 @@ class TMainForm : public QMainWindow {
 };
 
 extern TMainForm* MainForm;
-
-// The base name of a path: the last non-empty piece between separators.
-QString BaseName(const char* path);
-// The settings file's path: the current directory + "/vellix.ini". False when
-// it does not fit in MAX_PATH.
-bool SettingsPath(char* path);

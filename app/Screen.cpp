@@ -1,12 +1,6 @@
 // The window's screen operations, as the system names them: the view
-// (screen/TerminalView.h) paints, places and shows the caret; the replies of
-// its screens go to the open port.
+// (screen/TerminalView.h) paints, places and shows the caret.
 #include "app/MainDlg.h"
-
-void TMainForm::SendReply(const char* bytes, std::size_t count) {
-  if (FPort == nullptr || !FPort->IsOpen() || count == 0) return;
-  FPort->Write(static_cast<DWORD>(count), bytes);
-}
 
 void TMainForm::PlaceCaret() {
   FView.PlaceCaret();

@@ -66,7 +66,7 @@ void TMainForm::HideSendBytes() {
 // As FormKeyPress does for one byte: refused while a transfer runs, shown in
 // the local colour when echo is on, open port or not.
 void TMainForm::SendBytesAsTyped(const QByteArray& bytes) {
-  if (RefuseKeyDuringTransfer()) return;
+  if (FSession.RefuseKeyDuringTransfer()) return;
   SendTyped(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (FEcho != 0) {
     FView.Feed(reinterpret_cast<const BYTE*>(bytes.constData()),

@@ -3,6 +3,7 @@
 // they need no display; every other argument is ignored.
 #include "app/MainDlg.h"
 #include "vcl/session_end.h"
+#include "win32/ui_host.h"
 
 #include <QApplication>
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  // Boxes, beeps and pauses are the desktop's.
+  win32::UseDesktopHost();
   // Lets the desktop find the launcher, and with it the icon, for the window.
   QGuiApplication::setDesktopFileName(QStringLiteral("brakmo-terminal"));
   // A logout or `kill` closes the window as its close box does, so the

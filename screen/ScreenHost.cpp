@@ -6,7 +6,7 @@
 #include "screen/TerminalView.h"
 
 #include "screen/VtermScreen.h"
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // TTerminalView: the mouse selection over the view, its text and word
 // selection.
 #include "screen/TerminalView.h"
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include <algorithm>
 #include <cstring>

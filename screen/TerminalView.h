@@ -43,9 +43,6 @@
 
 class TVtermScreen;
 
-// The screen font's size in points when the settings give none.
-constexpr int kDefaultFontSize = 8;
-
 // The bytes a paste of text sends: each character's Windows-1252 byte (none
 // for a character without one), lineEnd for each line break (LF, CR LF or
 // CR); in the terminal emulation each character's UTF-8 bytes.

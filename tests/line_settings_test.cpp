@@ -84,7 +84,7 @@ TEST_F(LineSettingsTest, KeysReachThePortAndTheStatusText) {
     EXPECT_EQ(com2->lastDcb.Parity, ParityCode(c.line.Parity));
     EXPECT_EQ(com2->lastDcb.StopBits, c.line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT);
     EXPECT_EQ(com2->lastDcb.fOutX, c.line.XonXoff ? 1u : 0u);
-    EXPECT_EQ(f.FEnter, c.enter);
+    EXPECT_EQ(f.FSession.FEnter, c.enter);
     EXPECT_EQ(f.FView.FImplicitCR, c.implicitCr);
     EXPECT_EQ(f.FStatusText, c.status);
     CloseForm();
@@ -208,7 +208,7 @@ TEST_F(LineSettingsTest, EnterAndPasteSendTheChosenLineEnd) {
     EXPECT_EQ(f.FTextScreen.FCursor, (cursor / kColumns + 1) * kColumns);
     com2->written.clear();
     f.PasteText(QStringLiteral("a\nb\r\nc\rd"));
-    for (int step = 0; step < 10 && f.Pasting(); ++step) f.PasteStep();
+    for (int step = 0; step < 10 && f.FSession.Pasting(); ++step) f.FSession.PasteStep();
     EXPECT_EQ(Written(), std::string("a") + row.bytes + "b" + row.bytes + "c" + row.bytes + "d");
   }
 }
@@ -219,7 +219,7 @@ TEST_F(LineSettingsTest, ImplicitCrMovesTheScreenButNotTheCapture) {
   WriteSettings("[SETTINGS]\nIMPLICITCR=1\n");
   TMainForm& f = Create();
   const QString capture = dir.filePath("cap.bin");
-  f.OpenCaptureFile(QFile::encodeName(capture).constData());
+  f.FSession.OpenCaptureFile(QFile::encodeName(capture).constData());
   com2->Deliver("ab\ncd\n\nef");
   f.Timer1Timer(&f.Timer1);
   EXPECT_EQ(RowText(f.FTextScreen, 0), "ab");
@@ -329,7 +329,7 @@ TEST_F(LineSettingsTest, SendHeldByCtsSaysSoUntilItMoves) {
     file.write(payload.data(), static_cast<qint64>(payload.size()));
   }
   com2->modemStatus = 0;
-  f.OpenSendFile(QFile::encodeName(path).constData());
+  f.FSession.OpenSendFile(QFile::encodeName(path).constData());
   const QString before = f.StatusBar->PanelText(spTransfer);
   f.Timer1Timer(&f.Timer1);
   clock.now += 1000;

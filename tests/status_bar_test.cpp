@@ -82,7 +82,7 @@ TEST_F(StatusBarTest, CaptionNamesThePortAndItsDeviceWhileOpen) {
   EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
 
   WriteSettings("[PORTS]\nCOM4=/dev/brakmo-missing\n");
-  f.LoadPortMap();
+  LoadPortMap();
   f.ChangePort("COM4");
   EXPECT_EQ(f.windowTitle().toStdString(), plain);
 

@@ -75,7 +75,7 @@ TEST_F(TextLogWindowTest, AnExistingFileIsAppendedToOrReplacedAsChosen) {
     dialogs.Confirm(QFile::encodeName(dir.filePath("log.txt")).toStdString());
     dialogs.existingFiles.push_back(c.choice);
     f.TextLog1->trigger();
-    EXPECT_EQ(f.FTextLog.Running(), c.running);
+    EXPECT_EQ(f.FSession.FTextLog.Running(), c.running);
     DeliverAndTick(f, "new\n");
     CloseForm();
     EXPECT_EQ(Read("log.txt"), c.after);

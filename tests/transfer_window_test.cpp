@@ -51,11 +51,11 @@ class TransferWindowTest : public FormFixture {
   // Ticks until the transfer gave the port back; a second of the clock at a
   // time, so that a failure's quiet second passes.
   void TickToEnd(TMainForm& f) {
-    for (int i = 0; i < 20 && f.FTransfer; ++i) {
+    for (int i = 0; i < 20 && f.FSession.FTransfer; ++i) {
       clock.now += 1000;
       Tick(f);
     }
-    EXPECT_FALSE(f.FTransfer);
+    EXPECT_FALSE(f.FSession.FTransfer);
   }
   std::vector<QAction*> Items(TMainForm& f) {
     return {f.SendXmodem1,    f.SendYmodem1,    f.SendZmodem1,    f.ReceiveXmodem1,
@@ -94,7 +94,7 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("data");
   file.close();
-  f.OpenSendFile(QFile::encodeName(file.fileName()).constData());
+  f.FSession.OpenSendFile(QFile::encodeName(file.fileName()).constData());
   EXPECT_EQ(Enabled(f), "0000000");
   EXPECT_EQ(f.SendaFile1->text(), "Stop [fw.bin]");
   f.StopSending();
@@ -104,7 +104,7 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   // A transfer running: only "Cancel transfer".
   dialogs.folders.push_back(dir.path().toStdString());
   f.ReceiveYmodem1->trigger();
-  ASSERT_TRUE(f.FTransfer);
+  ASSERT_TRUE(f.FSession.FTransfer);
   EXPECT_EQ(Enabled(f), "0000001");
   f.CancelTransfer1->trigger();
   TickToEnd(f);
@@ -130,8 +130,8 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
   TMainForm& f = Start("ECHO=1\n");
   dialogs.Confirm(dir.filePath("in.bin").toStdString());
   f.ReceiveXmodem1->trigger();
-  ASSERT_TRUE(f.FTransfer);
-  EXPECT_EQ(f.FOutputOwner, ooTransfer);
+  ASSERT_TRUE(f.FSession.FTransfer);
+  EXPECT_EQ(f.FSession.FOutputOwner, ooTransfer);
   Tick(f);
   EXPECT_EQ(Written(), "C");
 
@@ -160,8 +160,8 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
       "=> ");
   Tick(f, 2);
   EXPECT_EQ(Written(), "\x06");
-  EXPECT_FALSE(f.FTransfer);
-  EXPECT_EQ(f.FOutputOwner, ooNobody);
+  EXPECT_FALSE(f.FSession.FTransfer);
+  EXPECT_EQ(f.FSession.FOutputOwner, ooNobody);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "XMODEM received in.bin, 128 bytes");
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(RowText(f, 0).substr(0, 3), "=> ");
@@ -214,7 +214,7 @@ TEST_F(TransferWindowTest, FailuresAndCancel) {
   Tick(f);
   com2->vanished = true;
   Tick(f);
-  EXPECT_FALSE(f.FTransfer);
+  EXPECT_FALSE(f.FSession.FTransfer);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "YMODEM stopped: the device went away");
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "The device went away: the YMODEM receive stopped.");
@@ -236,11 +236,11 @@ TEST_F(TransferWindowTest, ZmodemStartFromTheDevice) {
     com2->Deliver(start.substr(5));
     Tick(f);
     if (!on) {
-      EXPECT_FALSE(f.FTransfer);
+      EXPECT_FALSE(f.FSession.FTransfer);
       continue;
     }
-    ASSERT_TRUE(f.FTransfer);
-    EXPECT_STREQ(f.FTransfer->Protocol(), "ZMODEM");
+    ASSERT_TRUE(f.FSession.FTransfer);
+    EXPECT_STREQ(f.FSession.FTransfer->Protocol(), "ZMODEM");
     EXPECT_EQ(f.StatusBar->PanelText(spTransfer),
               "ZMODEM receive started by the device, into " + QDir::currentPath());
     // What came before the start is on the screen.
@@ -258,13 +258,13 @@ TEST_F(TransferWindowTest, ZmodemStartFromTheDevice) {
               "**\x18"
               "B");
     f.CancelTransfer1->trigger();
-    while (f.FTransfer && std::chrono::steady_clock::now() < deadline) {
+    while (f.FSession.FTransfer && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents();
       clock.now += 500;
       Tick(f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(f.FTransfer);
+    EXPECT_FALSE(f.FSession.FTransfer);
     const std::string abort = std::string(8, '\x18') + std::string(10, '\x08');
     EXPECT_NE(Written().find(abort), std::string::npos);
     EXPECT_EQ(

@@ -5,7 +5,7 @@
 #include "support/paint_counter.h"
 #include "testing/recording_ui_host.h"
 #include "vcl/canvas.h"
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 #include "vcl/paint_area.h"
 #include "vcl/speed_button.h"
 #include "vcl/status_bar.h"

@@ -1,6 +1,6 @@
 #include "vcl/canvas.h"
 
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 #include "vcl/text_batch.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include "win32/cp1252_table.h"
 

@@ -3,7 +3,7 @@
 // none of it reaches whatever device comes in the lost one's place, and a
 // capture stops with its file kept. The transfer panel shows the error text;
 // one box says how far each got, once the tick or the command is done.
-#include "app/MainDlg.h"
+#include "session/PortSession.h"
 
 #include <QLatin1String>
 
@@ -21,7 +21,7 @@ QString Grouped(std::uint64_t n) {
 
 }  // namespace
 
-void TMainForm::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
+void TPortSession::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
   const QString cause = why == plDeviceGone ? QStringLiteral("The device went away")
                                             : QStringLiteral("The port was closed");
   QStringList lines;
@@ -32,7 +32,7 @@ void TMainForm::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
     const std::uint64_t received = FCapturedBytes;
     StopCapture();
     if (FCaptureFile == INVALID_HANDLE_VALUE) {
-      StatusBar->SetPanelText(spTransfer, QStringLiteral("Receive Error"));
+      ShowTransferText(QStringLiteral("Receive Error"));
       captureLine =
           cause + QStringLiteral(": the capture to %1 stopped after %2 bytes; the file is kept.")
                       .arg(name, Grouped(received));
@@ -44,14 +44,14 @@ void TMainForm::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
       SendProgress(&sent, &size);
       StopSending();
       if (FOutputOwner == ooSendFile) break;  // the file would not close
-      StatusBar->SetPanelText(spTransfer, QStringLiteral("Error"));
+      ShowTransferText(QStringLiteral("Error"));
       lines << cause + QStringLiteral(" after %1 of %2 bytes.").arg(Grouped(sent), Grouped(size));
       break;
     }
     case ooPaste: {
       const std::uint64_t sent = FPasteSent, size = FPasteBytes.size();
       EndPaste(QStringLiteral("Error"));
-      StatusBar->SetPanelText(spTransfer, QStringLiteral("Error"));
+      ShowTransferText(QStringLiteral("Error"));
       lines << cause + QStringLiteral(" after %1 of %2 bytes of the paste.")
                            .arg(Grouped(sent), Grouped(size));
       break;
@@ -73,9 +73,9 @@ void TMainForm::EndTransfersOnPortLoss(TPortLoss why, bool capture) {
   FPortLossText += lines.join(QStringLiteral("\n\r"));
 }
 
-void TMainForm::ShowPortLoss() {
+void TPortSession::ReportPortLoss() {
   if (FPortLossText.isEmpty()) return;
-  const QByteArray text = FPortLossText.toLocal8Bit();
+  const std::string text = FPortLossText.toLocal8Bit().toStdString();
   FPortLossText.clear();
-  MessageBoxA(Handle(), text.constData(), "Error", MB_OK | MB_ICONHAND);
+  FHost.Failure("Error", text);
 }

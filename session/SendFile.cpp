@@ -1,6 +1,6 @@
-// Sending a file: the command that starts and stops a send, and the send step
-// of the poll tick that moves one block of the file to the port.
-#include "app/MainDlg.h"
+// Sending a file: starting and stopping a send, and the send step of the
+// poll tick that moves one block of the file to the port.
+#include "session/PortSession.h"
 #include "transfer/PacedWriter.h"
 
 #include <algorithm>
@@ -102,81 +102,44 @@ class TFileSource final : public TOutputSource {
 
 }  // namespace
 
-// The command stops what owns the port's output: a send, or a paste (the
-// command then reads "Stop paste"); only with the output free does it ask for
-// a file to send.
-void TMainForm::SendaFileClick(TObject* Sender) {
-  switch (FOutputOwner) {
-    case ooSendFile:
-      StopSending();
-      return;
-    case ooPaste:
-      StopPaste();
-      return;
-    case ooTransfer:
-      MessageBeep(kDefaultBeep);
-      return;
-    case ooNobody:
-      break;
-  }
-  FView.WithoutCaret([this] {
-    if (!OpenDialog1.Execute()) return;
-    const QByteArray path = OpenDialog1.FileName.toLocal8Bit();
-    OpenSendFile(path.constData());
-    if (FSendFile == INVALID_HANDLE_VALUE) {
-      MessageBeep(kDefaultBeep);
-      StatusBar->SetPanelText(spTransfer, QStringLiteral("Error"));
-    }
-  });
-}
-
-void TMainForm::OpenSendFile(const char* path) {
+bool TPortSession::OpenSendFile(const char* path) {
   FSendFile = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (FSendFile == INVALID_HANDLE_VALUE) return;
+  if (FSendFile == INVALID_HANDLE_VALUE) return false;
   FOutputOwner = ooSendFile;
   FOutputHeld = false;
   // The field keeps the low 32 bits; the step takes the full size for progress.
   FSendSize = GetFileSize(FSendFile, nullptr);
   FSentBytes = 0;
-  StatusBar->SetPanelText(spTransfer, QStringLiteral("..."));
-  const QString caption = QStringLiteral("Stop [") + BaseName(path) + QStringLiteral("]");
-  SendaFile->SetFontColor(clYellow);
-  SendaFile->SetCaption(caption);
-  Send1->setText(caption);
-  WakeTick();
+  FSendName = BaseName(path);
+  ShowTransferText(QStringLiteral("..."));
+  FHost.RunningChanged(rnSend);
+  FHost.WakeTick(false);
+  return true;
 }
 
-void TMainForm::StopSending() {
-  if (FSendFile == INVALID_HANDLE_VALUE) return;
-  if (!CloseHandle(FSendFile)) {
-    // The send still counts as running; a later command or step tries again.
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  FSendFile = INVALID_HANDLE_VALUE;
+void TPortSession::StopSending() {
+  if (FSendFile == INVALID_HANDLE_VALUE || !CloseFile(FSendFile)) return;
   FOutputOwner = ooNobody;
-  SendaFile->SetFontColor(clBlack);
-  SendaFile->SetCaption(QStringLiteral("Send a file"));
-  StatusBar->SetPanelText(spTransfer, QStringLiteral("User abort"));
-  Send1->setText(QStringLiteral("&Send..."));
-  MessageBeep(kDefaultBeep);
+  ShowTransferText(QStringLiteral("User abort"));
+  FHost.RunningChanged(rnSend);
+  FHost.Bell();
 }
 
-void TMainForm::FinishSending(const QString& text) {
+void TPortSession::FinishSending(const QString& text) {
   StopSending();
-  StatusBar->SetPanelText(spTransfer, text);
-  MessageBeep(kDefaultBeep);
+  ShowTransferText(text);
+  FHost.Bell();
 }
 
-std::uint16_t TMainForm::SendChunkSize() {
+std::uint16_t TPortSession::SendChunkSize() {
   if (!FPort) return kDefaultChunk;
   for (const ChunkRate& rate : kChunkRates)
     if (std::strcmp(FPort->Baud(), rate.baud) == 0) return rate.bytes;
   return kDefaultChunk;
 }
 
-void TMainForm::SendStep() {
+void TPortSession::SendStep() {
   if (FSendFile == INVALID_HANDLE_VALUE || !FPort) return;
   TFileSource source(FSendFile, FSendBuffer.get());
   const TPaceResult step = WritePaced(*FPort, source, FSendChunk);
@@ -198,13 +161,13 @@ void TMainForm::SendStep() {
     SendProgress(&sent, &size);
     if (sent > 0) {
       const QString text = QString::asprintf("%i %%", Percent(sent, size));
-      if (text != StatusBar->PanelText(spTransfer)) StatusBar->SetPanelText(spTransfer, text);
+      if (text != FTransferText) ShowTransferText(text);
     }
   }
   if (FSendDelay > 0) Sleep(static_cast<DWORD>(FSendDelay));
 }
 
-void TMainForm::SendProgress(std::uint64_t* sent, std::uint64_t* size) {
+void TPortSession::SendProgress(std::uint64_t* sent, std::uint64_t* size) {
   const std::uint64_t full = FullSize(FSendFile, FSendSize);
   const bool large = full > UINT32_MAX;
   *size = large ? full : FSendSize;

@@ -1,6 +1,6 @@
 // The port's output: the step of whoever owns it, and what the transfer
 // panel says while its bytes are held back.
-#include "app/MainDlg.h"
+#include "session/PortSession.h"
 #include "transfer/PacedWriter.h"
 
 namespace {
@@ -10,7 +10,7 @@ constexpr DWORD kHoldShownAfterMs = 1000;
 
 }  // namespace
 
-void TMainForm::OutputStep() {
+void TPortSession::OutputStep() {
   switch (FOutputOwner) {
     case ooNobody:
       break;
@@ -31,7 +31,7 @@ void TMainForm::OutputStep() {
 // the panel back. Why bytes wait is asked only after a second of waiting,
 // and only CTS can be read back: Linux does not tell whether an XOFF holds
 // the output.
-void TMainForm::NoteOutputHold(const TPaceResult& step) {
+void TPortSession::NoteOutputHold(const TPaceResult& step) {
   if (step.hold == phNone) {
     FOutputHeld = false;
     return;
@@ -43,6 +43,5 @@ void TMainForm::NoteOutputHold(const TPaceResult& step) {
     return;
   }
   if (now - FOutputHeldSince <= kHoldShownAfterMs || FPort == nullptr) return;
-  if (FPort->CtsFlow() && !FPort->GetCTS())
-    StatusBar->SetPanelText(spTransfer, QStringLiteral("Waiting for CTS"));
+  if (FPort->CtsFlow() && !FPort->GetCTS()) ShowTransferText(QStringLiteral("Waiting for CTS"));
 }

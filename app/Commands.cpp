@@ -67,7 +67,10 @@ void TMainForm::SwitchPort(const char* name) {
   FPort->Close();
   FPort->SetPortName(name);
   const bool opened = FPort->Open() >= 0;
-  if (opened) Timer1.start();
+  if (opened) {
+    Timer1.start();
+    KeepOpenedDevice();
+  }
   FInTick = 0;
   BuildStatusText();
   if (!opened) ShowOpenError(FPort->LastError());
@@ -105,10 +108,12 @@ void TMainForm::Device1Click(TObject* Sender) {
   if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
 }
 
-// Maps the port name in use (DevicePortName) to the device at path, for the rest of the
-// session and (SaveSettings) in the settings file, and opens the port there
-// as the COM items open a port. The device the open port already uses only
-// beeps; a closed or vanished one is opened afresh.
+// Maps the port name in use (DevicePortName) to the device at path for the
+// rest of the session, and opens the port there as the COM items open a port.
+// The settings file gets the device only once it opened (KeepOpenedDevice):
+// a path typed wrong must not cost the next start the device that worked.
+// The device the open port already uses only beeps; a closed or vanished one
+// is opened afresh.
 void TMainForm::ChangeDevice(const char* path) {
   if (FPort == nullptr || path == nullptr) {
     MessageBeep(kDefaultBeep);
@@ -127,8 +132,14 @@ void TMainForm::ChangeDevice(const char* path) {
     MessageBeep(kDefaultBeep);
     return;
   }
-  FChosenDevices[name] = path;
+  FDialogDevices[name] = path;
   SwitchPort(name);
+}
+
+void TMainForm::KeepOpenedDevice() {
+  if (FPort == nullptr || !FPort->IsOpen()) return;
+  const auto chosen = FDialogDevices.find(FPort->Name());
+  if (chosen != FDialogDevices.end()) FChosenDevices[chosen->first] = chosen->second;
 }
 
 // Sets the rate of the open port, or opens the closed port at that rate. The
@@ -159,10 +170,12 @@ void TMainForm::ChangeBaud(const char* rate) {
     result = FPort->Open();
   }
   if (result < 0) ShowOpenError(FPort->LastError());
-  if (result >= 0)
+  if (result >= 0) {
     Timer1.start();
-  else
+    KeepOpenedDevice();
+  } else {
     Timer1.stop();
+  }
   EnablePortControls();
   BuildStatusText();
   CheckBaudItems(FPort->Baud());

@@ -166,7 +166,7 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // The start values below are the defaults; the settings file may replace the
   // options during construction.
   // The baud text and port name in force once the settings were read; at close
-  // SaveSettings writes the port object's pair when it differs.
+  // SaveSettings writes whichever of the port object's two differs.
   char FBaudName[32] = {};
   char FPortName[32] = {};
   std::unique_ptr<TComPort> FPort;  // from construction until FormClose
@@ -222,9 +222,13 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // A break held since FBreakSince, which the tick ends.
   bool FBreakOn = false;
   DWORD FBreakSince = 0;
-  // The device paths chosen in the device dialog, by the port name they were
-  // chosen for; SaveSettings writes them into "PORTS" at close.
+  // The device paths chosen in the device dialog that opened, by the port
+  // name they were chosen for; SaveSettings writes them into "PORTS" at
+  // close. A path the port refused is not among them, so the file keeps the
+  // device that worked; should it open later in the session, it joins them.
   std::map<std::string, std::string> FChosenDevices;
+  // The device the dialog last chose for each port name, opened or not.
+  std::map<std::string, std::string> FDialogDevices;
 
   // The rows scrolled off the top (screen/Scrollback.h), sized once at
   // construction from FScrollbackRows, which the settings may set.
@@ -573,6 +577,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
+  // Once the port is open on the device the dialog chose for its name, that
+  // device is kept for the settings file (FChosenDevices).
+  void KeepOpenedDevice();
   // Writes FChosenDevices into the settings file at path; the port name of a
   // write that failed, else "".
   std::string SaveChosenDevices(const char* path);

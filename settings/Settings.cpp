@@ -1,9 +1,10 @@
 // The initialisation file: vellix.ini in the current directory, section
-// "SETTINGS". LoadSettings reads it once during construction, SaveSettings
-// writes the port name and baud text back at close when either changed, the
-// screen mode (ANSI), the line keys (settings/LineKeys.h), the button panel,
-// hex and echo (PANEL, HEX, ECHO) each when it changed, and the devices chosen
-// in the device dialog, and says so when it cannot.
+// "SETTINGS". LoadSettings reads it once during construction; SaveSettings
+// writes back at close, each only when it changed, the port name and baud
+// text (COM, BAUD), the screen mode (ANSI), the line keys
+// (settings/LineKeys.h), the button panel, hex and echo (PANEL, HEX, ECHO),
+// and the devices chosen in the device dialog that opened, and says so when
+// it cannot.
 // LoadPortMap hands the "PORTS" section (port name = device path) to the
 // platform; of that section only the keys of chosen devices are ever written.
 #include "app/MainDlg.h"
@@ -75,8 +76,9 @@ void TMainForm::LoadSettings(char* baud, char* port) {
 // start comes up with the old port and rate; the window closes all the same.
 void TMainForm::SaveSettings() {
   if (!FPort) return;
-  const bool portChanged =
-      std::strcmp(FPort->FName, FPortName) != 0 || std::strcmp(FPort->FBaud, FBaudName) != 0;
+  const bool nameChanged = std::strcmp(FPort->FName, FPortName) != 0;
+  const bool baudChanged = std::strcmp(FPort->FBaud, FBaudName) != 0;
+  const bool portChanged = nameChanged || baudChanged;
   const bool modeChanged = FAnsi != FSavedAnsi;
   const TLineKeys lineNow{FPort->Line(), FEnter, FImplicitCR};
   const bool lineChanged = lineNow.Line != FLineKeysRead.Line ||
@@ -105,9 +107,12 @@ void TMainForm::SaveSettings() {
   }
   char lost[128] = {};
   if (portChanged) {
-    // Both keys are written even when the first write failed.
-    const BOOL comSaved = WritePrivateProfileStringA(kSection, "COM", FPort->FName, path);
-    const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path);
+    // Each key only when it changed, so that a file without BAUD goes on
+    // following the default; the second is written even when the first failed.
+    const bool comSaved =
+        !nameChanged || WritePrivateProfileStringA(kSection, "COM", FPort->FName, path) != FALSE;
+    const bool baudSaved =
+        !baudChanged || WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path) != FALSE;
     if (!comSaved || !baudSaved)
       std::snprintf(lost, sizeof lost, "The port and baud rate chosen will not be used next time.");
   }

@@ -371,15 +371,14 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   }
   char detailText[256];
   std::snprintf(detailText, sizeof detailText, detail, name, group, group);
-  // A device that is not there: the path looked for, so the user can see
-  // whether the name leads where they meant.
+  // A port name that leads to a device that is not there (or is no serial
+  // device) is a good name: the box names the path looked for instead, so
+  // the user can see whether the name leads where they meant.
   char device[kDevicePathSize] = {};
   const char* reason = PlainOpenFailure(code);
   if (reason != nullptr && FPort != nullptr && !FPort->NameCut() &&
-      GetCommPortPathA(name, device, sizeof device) != 0) {
-    const std::size_t used = std::strlen(detailText);
-    std::snprintf(detailText + used, sizeof detailText - used, "\n\r%s: %s", device, reason);
-  }
+      GetCommPortPathA(name, device, sizeof device) != 0)
+    std::snprintf(detailText, sizeof detailText, "%s: %s", device, reason);
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
 #if defined(__GNUC__) && !defined(__clang__)

@@ -127,9 +127,7 @@ TEST_F(DeviceCommandTest, PathThatIsNoDeviceShowsTheOpenErrorBox) {
     Choose(f, path);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.\n\r" + path +
-                  ": no such device");
+    EXPECT_EQ(ui.boxes[0].text, "Cannot open COM5.\n\r" + path + ": no such device");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     ExpectPortState(f, false, "COM5/115200 disabled");
 

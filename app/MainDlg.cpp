@@ -1,6 +1,8 @@
 // TMainForm: components, construction, close, activation and the window's size.
 #include "app/MainDlg.h"
 
+#include "vcl/button_panel.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QColor>
@@ -269,20 +271,17 @@ void TMainForm::CreateMenus() {
   CreateViewToolItems();
 }
 
-// The button panel, hidden until the settings show it.
+// The button panel, hidden until the settings show it; on the narrow window
+// of a small font its buttons move and narrow to stay inside it.
 void TMainForm::CreatePanel(QWidget* central) {
-  Panel1 = new QFrame(central);
+  Panel1 = new TButtonPanel(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(kPanelHeight);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel1->setLineWidth(1);
   Panel1->setFont(DialogFont());
   Panel1->setAutoFillBackground(true);
-  QPalette face = Panel1->palette();
-  face.setColor(QPalette::Window, ToQColor(clBtnFace));
-  face.setColor(QPalette::WindowText, Qt::black);
-  face.setColor(QPalette::ButtonText, Qt::black);
-  Panel1->setPalette(face);
+  Panel1->setPalette(FacePalette(Panel1->palette()));
 
   struct ButtonSpec {
     TSpeedButton** button;

@@ -202,6 +202,8 @@ void TMainForm::CreateComponents() {
     Timer1.Wake();
     Timer1Timer(this);
   });
+  StatusNoteTimer.setSingleShot(true);
+  connect(&StatusNoteTimer, &QTimer::timeout, this, [this] { EndStatusNote(); });
   RxNotify.OnRxChar = [this] { RxNotifyRxChar(); };
   RxNotify.OnModemChange = [this] { RxNotifyModemChange(); };
 

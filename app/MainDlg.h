@@ -148,6 +148,8 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   // handled; started by a tick that emptied the queue in a flood, a few
   // milliseconds later.
   QTimer NextTick;
+  // Single-shot: ends a note in the status text (ShowStatusNote).
+  QTimer StatusNoteTimer;
   // Armed by a tick that found no bytes, it tells the window when bytes
   // arrive, so that the next tick need not wait for Timer1; armed for the
   // modem lines by a tick before Timer1 sleeps, it wakes it when they change.
@@ -179,6 +181,9 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   std::int32_t FCtsFlow = 1;
   std::int32_t FLines = kDefaultLines;
   QString FStatusText;
+  // A short note shown in place of the status text for a few seconds (a bad
+  // macro); the status text itself stays the port's.
+  QString FStatusNote;
   std::int32_t FInTick = 0;
   HANDLE FSendFile = INVALID_HANDLE_VALUE;
   // The buffers live until FormClose; their contents are never read before
@@ -363,6 +368,14 @@ class TMainForm : public QMainWindow, private TTerminalHost {
   void BuildStatusText();
   void UpdateCaption();
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
+  // Shows note in the status text's panel for kStatusNoteTime, then the port's
+  // status again; EndStatusNote ends it at once.
+  void ShowStatusNote(const QString& note);
+  void EndStatusNote();
+  // What the status text's panel shows: the note, while there is one.
+  const QString& StatusPanelText() const {
+    return FStatusNote.isEmpty() ? FStatusText : FStatusNote;
+  }
   int ModemStateChanged();
 
   // ---------------------------------------------------------------- the screen (screen/)

@@ -260,7 +260,7 @@ void TMainForm::CreateMenus() {
   connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
   CreateBaudMenu();
 
-  Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
+  Send1 = MainMenu1->addAction(QString::fromLatin1(kSendItemCaption));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });

@@ -64,6 +64,10 @@ constexpr int kDevicePathSize = 4096;
 // The screen font's size in points when the settings give none.
 constexpr int kDefaultFontSize = 8;
 
+// The caption of the menu item Send1 while no send runs, before the first
+// send and after every one.
+constexpr char kSendItemCaption[] = "&Send ...";
+
 // The simple beep that minor failures and the end of a transfer sound
 // instead of a message.
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;

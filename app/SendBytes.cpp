@@ -48,6 +48,9 @@ void TMainForm::SendBytes1Click(TObject* Sender) {
     FitFieldBars();
     KeepOnWorkArea(false);
   }
+  // A text left unsent when the line was closed is selected, so that typing
+  // replaces it rather than sending it with the next line.
+  SendBytesBar->Edit->selectAll();
   SendBytesBar->Edit->setFocus();
 }
 

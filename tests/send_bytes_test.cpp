@@ -79,12 +79,22 @@ TEST_F(SendBytesTest, ReturnSendsValidTextsOnceAndShowsABadTokenInPlace) {
   }
 
   // Escape gives the keys back to the screen: the next key is typed there.
+  ASSERT_EQ(f.SendBytesBar->Edit->text(), "012");
   QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Escape);
   EXPECT_FALSE(f.SendBytesBar->isVisibleTo(&f));
   EXPECT_EQ(f.height(), height);
   com2->written.clear();
   QTest::keyClick(f.ClientArea, Qt::Key_Z);
   EXPECT_EQ(Written(), "z");
+
+  // The text left unsent shows selected when the line opens again: what is
+  // typed replaces it.
+  OpenLine(f);
+  EXPECT_EQ(f.SendBytesBar->Edit->selectedText(), "012");
+  com2->written.clear();
+  QTest::keyClicks(f.SendBytesBar->Edit, QStringLiteral("\"ok\""));
+  QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Return);
+  EXPECT_EQ(Written(), "ok");
 }
 
 TEST_F(SendBytesTest, EchoShowsTheBytesAsItShowsTypedKeys) {

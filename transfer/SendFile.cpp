@@ -159,7 +159,7 @@ void TMainForm::StopSending() {
   SendaFile->SetFontColor(clBlack);
   SendaFile->SetCaption(QStringLiteral("Send a file"));
   StatusBar->SetPanelText(spTransfer, QStringLiteral("User abort"));
-  Send1->setText(QStringLiteral("&Send..."));
+  Send1->setText(QString::fromLatin1(kSendItemCaption));
   MessageBeep(kDefaultBeep);
 }
 

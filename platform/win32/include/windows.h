@@ -19,7 +19,7 @@
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               WritePrivateProfileSectionA, GetCurrentDirectoryA.
 //   User        CreateCaret, DestroyCaret, SetCaretPos, ShowCaret, HideCaret,
-//               MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
+//               RestartCaretBlink, MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
 //
 // Contracts are stated at each declaration. A call that fails sets the thread's
 // last-error code and leaves its out-parameters as documented; no call throws.
@@ -518,11 +518,19 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 // desktop's cursor flash time (a flash time of 0: no blinking) and is drawn as
 // an inverted bar over the window. Like the beep, the box, Sleep and the text
 // metrics below, the calls go through the UI host (win32/ui_host.h).
+//
+// The blink stops, the caret lit, 10 s after the caret was created, moved to
+// another place or restarted by RestartCaretBlink (the desktop's cursor-blink
+// timeout), and while its window is not the active one; the window becoming
+// active again restarts it.
 BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);
 BOOL ShowCaret(HWND window);
 BOOL HideCaret(HWND window);
+// Input or output just happened at the caret: it blinks again from its lit
+// phase, for another 10 s.
+BOOL RestartCaretBlink();
 
 // Plays the desktop bell and returns at once.
 BOOL MessageBeep(UINT type);

@@ -417,8 +417,9 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 // FALSE with ERROR_DEVICE_NOT_CONNECTED. Instead of calling this at every
 // poll, a caller can have the port tell it of changes of DSR, CTS and DCD
 // (NotifyCommModemChange, win32/comm_device.h): a device with modem lines waits
-// for them on a thread of its own (TIOCMIWAIT); one that cannot (a
-// pseudo-terminal, an adapter whose driver lacks the request) says so there.
+// for them on a thread of its own (TIOCMIWAIT); a pseudo-terminal, whose lines
+// never change, takes the hook and never calls it; one that cannot tell (an
+// adapter whose driver lacks the request) says so there.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while

@@ -23,11 +23,11 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: take what the input queue holds onto the
-// screen (or to the transfer protocol that runs), hand the same bytes to the
-// capture file, move the next bytes of whoever owns the port's output (a file
-// being sent, a paste, a transfer protocol) and refresh the modem lamps when
-// an input line changed, and the status text when the port's device went
-// away or came back.
+// screen (or to the transfer protocol that runs; either keeps the caret
+// blinking), hand the same bytes to the capture file, move the next bytes of
+// whoever owns the port's output (a file being sent, a paste, a transfer
+// protocol) and refresh the modem lamps when an input line changed, and the
+// status text when the port's device went away or came back.
 void TMainForm::Timer1Timer(TObject* Sender) {
   if (FInTick != 0) return;
   FInTick = 1;
@@ -65,7 +65,10 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   } else if (received >= static_cast<DWORD>(kReceiveBufferSize)) {
     NextTick.start(kRefillPause);
   }
-  if (received > 0) PaintChanges();
+  if (received > 0) {
+    PaintChanges();
+    RestartCaretBlink();
+  }
   // A quiet line: the first bytes to come bring the next tick.
   if (received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
 
@@ -118,14 +121,16 @@ void TMainForm::RxNotifyRxChar() {
   if (Timer1.isActive() && !NextTick.isActive()) NextTick.start(kRefillPause);
 }
 
-// The keys of the view and the clipboard are taken here and make no
-// character. In the emulation the keys it encodes (arrows, Home, End, PgUp,
-// PgDn, Insert, Delete, F1 to F12, the keypad, Enter, Tab, Backspace and
-// Escape) are sent as it encodes them, in the modes the program set. In the
-// text modes Enter sends the line end of the settings (TypeEnter); the
-// down-arrow key moves the cursor to the first column of the next row
-// (scrolling on the last row); every other key is left to FormKeyPress.
+// Every key keeps the caret blinking. The keys of the view and the clipboard
+// are taken here and make no character. In the emulation the keys it encodes
+// (arrows, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12, the keypad,
+// Enter, Tab, Backspace and Escape) are sent as it encodes them, in the modes
+// the program set. In the text modes Enter sends the line end of the settings
+// (TypeEnter); the down-arrow key moves the cursor to the first column of the
+// next row (scrolling on the last row); every other key is left to
+// FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+  RestartCaretBlink();
   if (ToolKey(Key, Shift) || TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;

@@ -63,7 +63,10 @@ void TMainForm::ChangePort(const char* name) {
 void TMainForm::SwitchPort(const char* name) {
   Timer1.stop();
   const bool opened = FSession.Reopen(name);
-  if (opened) Timer1.start();
+  if (opened) {
+    Timer1.start();
+    KeepOpenedDevice();
+  }
   FInTick = 0;
   BuildStatusText();
   if (!opened) ShowOpenError(FPort->LastError());
@@ -101,10 +104,12 @@ void TMainForm::Device1Click(TObject* Sender) {
   if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
 }
 
-// Maps the port name in use (DevicePortName) to the device at path, for the rest of the
-// session and (SaveSettings) in the settings file, and opens the port there
-// as the COM items open a port. The device the open port already uses only
-// beeps; a closed or vanished one is opened afresh.
+// Maps the port name in use (DevicePortName) to the device at path for the
+// rest of the session, and opens the port there as the COM items open a port.
+// The settings file gets the device only once it opened (KeepOpenedDevice):
+// a path typed wrong must not cost the next start the device that worked.
+// The device the open port already uses only beeps; a closed or vanished one
+// is opened afresh.
 void TMainForm::ChangeDevice(const char* path) {
   if (FPort == nullptr || path == nullptr) {
     MessageBeep(kDefaultBeep);
@@ -123,8 +128,14 @@ void TMainForm::ChangeDevice(const char* path) {
     MessageBeep(kDefaultBeep);
     return;
   }
-  FChosenDevices[name] = path;
+  FDialogDevices[name] = path;
   SwitchPort(name);
+}
+
+void TMainForm::KeepOpenedDevice() {
+  if (FPort == nullptr || !FPort->IsOpen()) return;
+  const auto chosen = FDialogDevices.find(FPort->Name());
+  if (chosen != FDialogDevices.end()) FChosenDevices[chosen->first] = chosen->second;
 }
 
 // Sets the rate of the open port, or opens the closed port at that rate. The
@@ -139,10 +150,12 @@ void TMainForm::ChangeBaud(const char* rate) {
   if (std::strcmp(rate, FPort->Baud()) == 0 && FPort->IsOpen()) return;
   const std::int32_t result = FSession.ChangeRate(rate);
   if (result < 0) ShowOpenError(FPort->LastError());
-  if (result >= 0)
+  if (result >= 0) {
     Timer1.start();
-  else
+    KeepOpenedDevice();
+  } else {
     Timer1.stop();
+  }
   EnablePortControls();
   BuildStatusText();
   CheckBaudItems(FPort->Baud());
@@ -329,15 +342,14 @@ void TMainForm::ShowOpenError(std::int32_t code) {
   }
   char detailText[256];
   std::snprintf(detailText, sizeof detailText, detail, name, group, group);
-  // A device that is not there: the path looked for, so the user can see
-  // whether the name leads where they meant.
+  // A port name that leads to a device that is not there (or is no serial
+  // device) is a good name: the box names the path looked for instead, so
+  // the user can see whether the name leads where they meant.
   char device[kDevicePathSize] = {};
   const char* reason = PlainOpenFailure(code);
   if (reason != nullptr && FPort != nullptr && !FPort->NameCut() &&
-      GetCommPortPathA(name, device, sizeof device) != 0) {
-    const std::size_t used = std::strlen(detailText);
-    std::snprintf(detailText + used, sizeof detailText - used, "\n\r%s: %s", device, reason);
-  }
+      GetCommPortPathA(name, device, sizeof device) != 0)
+    std::snprintf(detailText, sizeof detailText, "%s: %s", device, reason);
   char text[256];
   // A cut text is still shown: both results are at most 255 characters.
 #if defined(__GNUC__) && !defined(__clang__)

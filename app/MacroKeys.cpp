@@ -1,6 +1,7 @@
 // The F-key macros in the window: a defined key sends its bytes as typed
-// keys, in every screen mode; a bad one says where in the status text and
-// sends nothing. "Macros..." edits the twelve texts and saves them on OK.
+// keys, in every screen mode; a bad one says where in the status text for a
+// few seconds and sends nothing. "Macros..." edits the twelve texts and saves
+// them on OK.
 #include "app/MainDlg.h"
 
 #include <cstdio>
@@ -12,8 +13,7 @@ bool TMainForm::MacroKey(int index) {
     case TMacros::mkUndefined:
       return false;
     case TMacros::mkBad:
-      FStatusText = status;
-      StatusBar->Invalidate();
+      ShowStatusNote(status);
       MessageBeep(kDefaultBeep);
       return true;
     case TMacros::mkBytes:

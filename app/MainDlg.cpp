@@ -1,6 +1,8 @@
 // TMainForm: components, construction, close, activation and the window's size.
 #include "app/MainDlg.h"
 
+#include "vcl/button_panel.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QColor>
@@ -162,6 +164,8 @@ void TMainForm::CreateComponents() {
     Timer1.Wake();
     Timer1Timer(this);
   });
+  StatusNoteTimer.setSingleShot(true);
+  connect(&StatusNoteTimer, &QTimer::timeout, this, [this] { EndStatusNote(); });
   RxNotify.OnRxChar = [this] { RxNotifyRxChar(); };
   RxNotify.OnModemChange = [this] { RxNotifyModemChange(); };
 
@@ -218,7 +222,7 @@ void TMainForm::CreateMenus() {
   connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
   CreateBaudMenu();
 
-  Send1 = MainMenu1->addAction(QStringLiteral("&Send ..."));
+  Send1 = MainMenu1->addAction(QString::fromLatin1(kSendItemCaption));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
@@ -231,20 +235,17 @@ void TMainForm::CreateMenus() {
   CreateViewToolItems();
 }
 
-// The button panel, hidden until the settings show it.
+// The button panel, hidden until the settings show it; on the narrow window
+// of a small font its buttons move and narrow to stay inside it.
 void TMainForm::CreatePanel(QWidget* central) {
-  Panel1 = new QFrame(central);
+  Panel1 = new TButtonPanel(central);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(kPanelHeight);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel1->setLineWidth(1);
   Panel1->setFont(DialogFont());
   Panel1->setAutoFillBackground(true);
-  QPalette face = Panel1->palette();
-  face.setColor(QPalette::Window, ToQColor(clBtnFace));
-  face.setColor(QPalette::WindowText, Qt::black);
-  face.setColor(QPalette::ButtonText, Qt::black);
-  Panel1->setPalette(face);
+  Panel1->setPalette(FacePalette(Panel1->palette()));
 
   struct ButtonSpec {
     TSpeedButton** button;

@@ -50,6 +50,10 @@ class QAction;
 class TSendBytesBar;
 using TObject = QObject;
 
+// The caption of the menu item Send1 while no send runs, before the first
+// send and after every one.
+constexpr char kSendItemCaption[] = "&Send ...";
+
 // The simple beep that minor failures and the end of a transfer sound
 // instead of a message.
 constexpr UINT kDefaultBeep = 0xFFFFFFFF;
@@ -119,6 +123,8 @@ class TMainForm : public QMainWindow {
   // handled; started by a tick that emptied the queue in a flood, a few
   // milliseconds later.
   QTimer NextTick;
+  // Single-shot: ends a note in the status text (ShowStatusNote).
+  QTimer StatusNoteTimer;
   // Armed by a tick that found no bytes, it tells the window when bytes
   // arrive, so that the next tick need not wait for Timer1; armed for the
   // modem lines by a tick before Timer1 sleeps, it wakes it when they change.
@@ -144,7 +150,7 @@ class TMainForm : public QMainWindow {
   // The start values below are the defaults; the settings file may replace the
   // options during construction.
   // The baud text and port name in force once the settings were read; at close
-  // SaveSettings writes the port object's pair when it differs.
+  // SaveSettings writes whichever of the port object's two differs.
   char FBaudName[32] = {};
   char FPortName[32] = {};
   std::unique_ptr<TComPort>& FPort = FSession.FPort;  // from construction until FormClose
@@ -159,6 +165,9 @@ class TMainForm : public QMainWindow {
   std::int32_t FCtsFlow = 1;
   std::int32_t& FLines = FView.FLines;
   QString FStatusText;
+  // A short note shown in place of the status text for a few seconds (a bad
+  // macro); the status text itself stays the port's.
+  QString FStatusNote;
   std::int32_t FInTick = 0;
   HANDLE& FSendFile = FSession.FSendFile;
   // The buffers live until FormClose; their contents are never read before
@@ -182,11 +191,13 @@ class TMainForm : public QMainWindow {
   // The settings as the file gave them, which SaveSettings compares with
   // what is in force at close.
   TSettings FRead;
-  // The device paths chosen in the device dialog, by the port name they were
-  // chosen for; SaveSettings writes them into "PORTS" at close.
+  // The device paths chosen in the device dialog that opened, by the port
+  // name they were chosen for; SaveSettings writes them into "PORTS" at
+  // close. A path the port refused is not among them, so the file keeps the
+  // device that worked; should it open later in the session, it joins them.
   std::map<std::string, std::string> FChosenDevices;
-  // Send1's caption before a paste showed on it.
-  QString FSendCaption;
+  // The device the dialog last chose for each port name, opened or not.
+  std::map<std::string, std::string> FDialogDevices;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -268,6 +279,14 @@ class TMainForm : public QMainWindow {
   void BuildStatusText();
   void UpdateCaption();
   void StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect);
+  // Shows note in the status text's panel for kStatusNoteTime, then the port's
+  // status again; EndStatusNote ends it at once.
+  void ShowStatusNote(const QString& note);
+  void EndStatusNote();
+  // What the status text's panel shows: the note, while there is one.
+  const QString& StatusPanelText() const {
+    return FStatusNote.isEmpty() ? FStatusText : FStatusNote;
+  }
   int ModemStateChanged();
 
   // ---------------------------------------------------------------- the screen (app/Screen.cpp:
@@ -382,6 +401,9 @@ class TMainForm : public QMainWindow {
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
+  // Once the port is open on the device the dialog chose for its name, that
+  // device is kept for the settings file (FChosenDevices).
+  void KeepOpenedDevice();
   // Gives back the port, the transfer files, the caret and the buffers, once:
   // from FormClose, which saves the settings first, or from the destructor of
   // a form that was never closed, which saves nothing.

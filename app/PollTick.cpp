@@ -18,11 +18,12 @@ constexpr std::chrono::milliseconds kRefillPause{2};
 }  // namespace
 
 // One tick of the 50 ms timer: the session takes what the input queue holds
-// onto the screen (or to the transfer protocol that runs) and to the capture
-// file, the screen is painted, then the session moves the next bytes of
-// whoever owns the port's output (a file being sent, a paste, a transfer
-// protocol), ends a break that has had its time and notes the port's state;
-// the modem lamps are refreshed when an input line changed.
+// onto the screen (or to the transfer protocol that runs; either keeps the
+// caret blinking) and to the capture file, the screen is painted, then the
+// session moves the next bytes of whoever owns the port's output (a file being
+// sent, a paste, a transfer protocol), ends a break that has had its time and
+// notes the port's state; the modem lamps are refreshed when an input line
+// changed.
 //
 // What the session takes in one tick is bounded by time, not by the queue:
 // what is left then goes to a tick that follows at once, after the events
@@ -39,7 +40,10 @@ void TMainForm::Timer1Timer(TObject* Sender) {
   } else if (drained.received >= static_cast<DWORD>(kReceiveBufferSize)) {
     NextTick.start(kRefillPause);
   }
-  if (drained.received > 0) FView.PaintChanges();
+  if (drained.received > 0) {
+    FView.PaintChanges();
+    RestartCaretBlink();
+  }
   // A quiet line: the first bytes to come bring the next tick.
   if (drained.received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
   FSession.Tick(!drained.leftOver);
@@ -57,15 +61,17 @@ void TMainForm::RxNotifyRxChar() {
   if (Timer1.isActive() && !NextTick.isActive()) NextTick.start(kRefillPause);
 }
 
-// The keys of the view and the clipboard are taken here and make no
-// character. Enter sends the line end of the settings (TypeEnter), which the
-// emulation encodes itself only while that is CR. A screen that encodes keys
-// (the emulation: arrows, Home, End, PgUp, PgDn, Insert, Delete, F1 to F12,
-// the keypad, Enter, Tab, Backspace and Escape) has them sent as it encodes
-// them, in the modes the program set. In the text modes the down-arrow key
-// moves the cursor to the first column of the next row (scrolling on the last
-// row); every other key is left to FormKeyPress.
+// Every key keeps the caret blinking. The keys of the view and the clipboard
+// are taken here and make no character. Enter sends the line end of the
+// settings (TypeEnter), which the emulation encodes itself only while that is
+// CR. A screen that encodes keys (the emulation: arrows, Home, End, PgUp,
+// PgDn, Insert, Delete, F1 to F12, the keypad, Enter, Tab, Backspace and
+// Escape) has them sent as it encodes them, in the modes the program set. In
+// the text modes the down-arrow key moves the cursor to the first column of
+// the next row (scrolling on the last row); every other key is left to
+// FormKeyPress.
 void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift) {
+  RestartCaretBlink();
   if (ToolKey(Key, Shift) || TerminalShortcut(Key, Shift)) {
     Key = 0;
     return;

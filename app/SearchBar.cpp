@@ -1,5 +1,7 @@
 #include "app/SearchBar.h"
 
+#include "vcl/colors.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,7 +11,9 @@
 
 TSearchBar::TSearchBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("SearchBar"));
+  // Its own face: the labels would otherwise be black on the black window.
   setAutoFillBackground(true);
+  setPalette(FacePalette(palette()));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 2, 4, 2);

@@ -53,6 +53,9 @@ void TMainForm::ShowFieldBar(QWidget* bar) {
 
 void TMainForm::SendBytes1Click(TObject* Sender) {
   ShowFieldBar(SendBytesBar);
+  // A text left unsent when the line was closed is selected, so that typing
+  // replaces it rather than sending it with the next line.
+  SendBytesBar->Edit->selectAll();
   SendBytesBar->Edit->setFocus();
 }
 

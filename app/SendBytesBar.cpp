@@ -1,5 +1,7 @@
 #include "app/SendBytesBar.h"
 
+#include "vcl/colors.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,7 +12,9 @@
 
 TSendBytesBar::TSendBytesBar(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("SendBytesBar"));
+  // Its own face: the labels would otherwise be black on the black window.
   setAutoFillBackground(true);
+  setPalette(FacePalette(palette()));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 2, 4, 2);
@@ -21,8 +25,9 @@ TSendBytesBar::TSendBytesBar(QWidget* parent) : QFrame(parent) {
   Edit->installEventFilter(this);
   layout->addWidget(Edit, 1);
   Fault = new QLabel(this);
+  // A red dark enough to read on the face.
   QPalette red = Fault->palette();
-  red.setColor(QPalette::WindowText, Qt::red);
+  red.setColor(QPalette::WindowText, ToQColor(clMaroon));
   Fault->setPalette(red);
   layout->addWidget(Fault);
   // A changed text is judged afresh at the next Return.

@@ -5,9 +5,13 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
+
+// How long a note stands in place of the status text.
+constexpr auto kStatusNoteTime = std::chrono::seconds(3);
 
 // While the view is back, panel 0 says so at its right end, after the status
 // text, which stays as it is.
@@ -58,6 +62,19 @@ void TMainForm::BuildStatusText() {
   if (FSendDelay > 0) FStatusText += QLatin1String(" / D");
 }
 
+void TMainForm::ShowStatusNote(const QString& note) {
+  FStatusNote = note;
+  StatusNoteTimer.start(kStatusNoteTime);
+  StatusBar->Invalidate();
+}
+
+void TMainForm::EndStatusNote() {
+  StatusNoteTimer.stop();
+  if (FStatusNote.isEmpty()) return;
+  FStatusNote.clear();
+  StatusBar->Invalidate();
+}
+
 void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const QRect& Rect) {
   TCanvas& canvas = Bar->Canvas;
   canvas.SetFontColor(clGreen);
@@ -76,9 +93,10 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
   switch (Panel.Index) {
     case spStatusText: {
       // A text longer than the panel is cut, and whole in the tool tip.
+      const QString& text = StatusPanelText();
       const QFontMetrics fm(canvas.Font());
-      const QString shown = fm.elidedText(FStatusText, Qt::ElideRight, Rect.width() - 10);
-      Panel.Hint = shown == FStatusText ? QString() : FStatusText;
+      const QString shown = fm.elidedText(text, Qt::ElideRight, Rect.width() - 10);
+      Panel.Hint = shown == text ? QString() : text;
       canvas.SetFontColor(clBlack);
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, shown);
       if (FView.FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);

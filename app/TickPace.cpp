@@ -8,9 +8,10 @@
 namespace {
 
 // How often a sleeping tick still looks at a port whose device cannot tell
-// of modem-line changes (a pseudo-terminal, an adapter whose driver cannot
-// wait for them): the lamps follow within this, and so does the status text
-// when such a device comes back in a vanished one's place.
+// of modem-line changes (an adapter whose driver cannot wait for them): the
+// lamps follow within this, and so does the status text when such a device
+// comes back in a vanished one's place. A pseudo-terminal, without lines that
+// could change, never comes back: it is not looked at.
 constexpr std::chrono::milliseconds kIdlePoll{1000};
 
 }  // namespace

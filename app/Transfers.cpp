@@ -83,9 +83,8 @@ void TMainForm::PasteText(const QString& text) {
 }
 
 // The send controls read "Stop [name]" while a file is sent and "Stop paste"
-// while a paste shows; the capture's button "Stop receiving: name"; the text
-// log's item "Stop text log". Send1 reads "&Send..." after a send, and what
-// it read before after a paste.
+// while a paste shows, and as they were after either; the capture's button
+// "Stop receiving: name"; the text log's item "Stop text log".
 void TMainForm::ShowRunning(TRunning what) {
   switch (what) {
     case rnSend:
@@ -97,19 +96,18 @@ void TMainForm::ShowRunning(TRunning what) {
       } else {
         SendaFile->SetFontColor(clBlack);
         SendaFile->SetCaption(QStringLiteral("Send a file"));
-        Send1->setText(QStringLiteral("&Send..."));
+        Send1->setText(QString::fromLatin1(kSendItemCaption));
       }
       break;
     case rnPaste:
       if (FSession.FPasteShown) {
-        FSendCaption = Send1->text();
         SendaFile->SetFontColor(clYellow);
         SendaFile->SetCaption(QStringLiteral("Stop paste"));
         Send1->setText(QStringLiteral("Stop paste"));
       } else {
         SendaFile->SetFontColor(clBlack);
         SendaFile->SetCaption(QStringLiteral("Send a file"));
-        Send1->setText(FSendCaption);
+        Send1->setText(QString::fromLatin1(kSendItemCaption));
       }
       break;
     case rnCapture:

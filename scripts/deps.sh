@@ -8,8 +8,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation)
 if [ "${1:-}" = "--bench" ]; then
   # picocom, and lrzsz over a socat cable, are what the report measures against;
-  # ser2net stands in front of a pseudo-terminal for the network-port run.
-  packages+=(libbenchmark-dev picocom lrzsz socat ser2net)
+  # ser2net stands in front of a pseudo-terminal for the network-port run;
+  # the idle run focuses the window (xdotool) on an X server of its own (xvfb).
+  packages+=(libbenchmark-dev picocom lrzsz socat ser2net xvfb xdotool)
 fi
 if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X

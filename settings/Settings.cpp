@@ -105,12 +105,15 @@ bool SettingsChanged(const TSettings& read, const TSettings& now) {
 
 // One text: a file that refused one write refused the others too.
 std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
-                          bool portChanged, const std::map<std::string, std::string>& devices) {
+                          TPortChange port, const std::map<std::string, std::string>& devices) {
   char lost[128] = {};
-  if (portChanged) {
-    // Both keys are written even when the first write failed.
-    const BOOL comSaved = WritePrivateProfileStringA(kSection, "COM", now.Port, path);
-    const BOOL baudSaved = WritePrivateProfileStringA(kSection, "BAUD", now.Baud, path);
+  if (port.name || port.baud) {
+    // Each key only when it changed, so that a file without BAUD goes on
+    // following the default; the second is written even when the first failed.
+    const bool comSaved =
+        !port.name || WritePrivateProfileStringA(kSection, "COM", now.Port, path) != FALSE;
+    const bool baudSaved =
+        !port.baud || WritePrivateProfileStringA(kSection, "BAUD", now.Baud, path) != FALSE;
     if (!comSaved || !baudSaved)
       std::snprintf(lost, sizeof lost, "The port and baud rate chosen will not be used next time.");
   }

@@ -1,10 +1,10 @@
 // The initialisation file: vellix.ini in the current directory, section
 // "SETTINGS". ReadSettings gives its values once at start (the window hands
 // them to the port session and the view); at close the window writes back
-// what changed (WriteSettings: the port name and baud text as a pair, the
-// screen mode, the line keys, the button panel, hex and echo, and the devices
-// chosen in the device dialog; WriteToolSettings: TIMESTAMPS), and says so
-// when it cannot. LoadPortMap hands the "PORTS" section (port name = device
+// what changed (WriteSettings: the port name and the baud text, the screen
+// mode, the line keys, the button panel, hex and echo, each only when it
+// changed, and the devices chosen in the device dialog that opened;
+// WriteToolSettings: TIMESTAMPS), and says so when it cannot. LoadPortMap hands the "PORTS" section (port name = device
 // path) to the platform; of that section only the keys of chosen devices are
 // ever written.
 #pragma once
@@ -59,12 +59,17 @@ TSettings ReadSettings(const char* path);
 // Whether now differs from read in what WriteSettings writes (the port and
 // rate aside, which the caller compares).
 bool SettingsChanged(const TSettings& read, const TSettings& now);
+// Which of the port name and the baud text changed.
+struct TPortChange {
+  bool name = false;
+  bool baud = false;
+};
 // Writes into the file at path what differs between read and now, the port
-// and rate when portChanged, and the devices chosen by port name. What could
-// not be saved as the box says it ("The screen mode chosen will not be used
-// next time."), or "" when everything was.
+// name and baud text each when it changed, and the devices chosen by port
+// name. What could not be saved as the box says it ("The screen mode chosen
+// will not be used next time."), or "" when everything was.
 std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
-                          bool portChanged, const std::map<std::string, std::string>& devices);
+                          TPortChange port, const std::map<std::string, std::string>& devices);
 // TIMESTAMPS, when it changed; a write that fails costs only this.
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now);
 

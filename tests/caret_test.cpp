@@ -1,9 +1,11 @@
 // The thread's caret: Windows' counting rules, the calls reported to the UI
-// host, the inverted bar it draws, and a window that goes away under it.
+// host, the inverted bar it draws, its blink and when the blink stops, and a
+// window that goes away under it.
 #include <windows.h>
 
 #include "support/steady_caret.h"
 #include "testing/recording_ui_host.h"
+#include "testing/stepping_clock.h"
 #include "win32/caret_state.h"
 #include "win32/window_handle.h"
 
@@ -17,6 +19,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +239,71 @@ TEST_F(CaretTest, BlinksAtTheFlashTimeWhileVisible) {
   auto pixel = [&] { return window->grab().toImage().pixelColor(10, 10); };
   EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kBackground; }, 10000)) << "blinks off";
   EXPECT_TRUE(QTest::qWaitFor([&] { return pixel() == kInverted; }, 10000)) << "blinks on again";
+}
+
+// Waits until the caret has shown both phases of its blink.
+bool SeenBlinking() {
+  return QTest::qWaitFor([] { return !QueryCaret().drawn; }, 10000) &&
+         QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000);
+}
+
+// As the desktop's cursor does, the caret stops blinking, lit, 10 s after it
+// was made, moved or restarted, and each of those makes it blink again.
+TEST_F(CaretTest, StopsBlinkingLitTenSecondsAfterItWasMadeMovedOrRestarted) {
+  testing_seams::SteppingClock clock;  // stands still but where the test moves it
+  QApplication::setCursorFlashTime(40);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const struct {
+    const char* name;
+    std::function<BOOL()> restart;
+  } restarts[] = {
+      {"made", [&] { return CreateCaret(ToHwnd(window.get()), nullptr, 2, 10); }},
+      {"moved", [] { return SetCaretPos(30, 10); }},
+      {"restarted", [] { return RestartCaretBlink(); }},
+  };
+  for (const auto& r : restarts) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(r.restart());
+    ShowCaret(nullptr);
+    EXPECT_TRUE(QueryCaret().blinking);
+    clock.now += 9999;
+    EXPECT_TRUE(SeenBlinking()) << "still blinking a moment before the timeout";
+    clock.now += 1;
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QueryCaret().blinking; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "stays lit";
+  }
+  EXPECT_EQ(ui.Count("RestartCaretBlink"), 1);
+  DestroyCaret();
+  EXPECT_FALSE(RestartCaretBlink()) << "no caret";
+}
+
+// A caret whose window is not the active one stands lit; the window becoming
+// active again blinks it afresh.
+TEST_F(CaretTest, StandsLitWhileItsWindowIsInactive) {
+  testing_seams::SteppingClock clock;
+  QApplication::setCursorFlashTime(40);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(CreateCaret(ToHwnd(window.get()), nullptr, 2, 10));
+  ASSERT_TRUE(ShowCaret(nullptr));
+  EXPECT_TRUE(SeenBlinking());
+
+  other->show();
+  other->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+  EXPECT_FALSE(QueryCaret().blinking);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QueryCaret().drawn; }, 10000)) << "lit";
+  EXPECT_TRUE(RestartCaretBlink());
+  EXPECT_FALSE(QueryCaret().blinking) << "a restart does not blink it there";
+
+  clock.now += 60000;  // long after the timeout: coming back is a restart
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_TRUE(QueryCaret().blinking);
+  EXPECT_TRUE(SeenBlinking());
 }
 
 TEST_F(CaretTest, NoBlinkWithoutFlashTime) {

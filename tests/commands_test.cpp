@@ -147,8 +147,7 @@ TEST_F(CommandsTest, UnknownPortShowsTheIdentifierBoxAndDisablesThePortControls)
 
     f.NCOM7Click(&f);
 
-    ExpectOneErrorBox("Cannot open COM7.\n\rThe COM7 identifier is invalid or unsupported.\n\r" +
-                      device + ": no such device");
+    ExpectOneErrorBox("Cannot open COM7.\n\r" + device + ": no such device");
     EXPECT_FALSE(timerDuringBox);
     EXPECT_FALSE(com2->isOpen);
     EXPECT_FALSE(f.FPort->IsOpen());
@@ -497,7 +496,8 @@ TEST_F(CommandsTest, OpenErrorTextForEachCode) {
       {-3, "COM2 is not open."},
       {-2, "COM2 is already open."},
       {5, "COM2 hardware is not available (is locked by another device)."},
-      {2, "The COM2 identifier is invalid or unsupported.\n\rscripted:COM2: no such device"},
+      {2, "scripted:COM2: no such device"},
+      {1, "scripted:COM2: not a serial device"},
       {-1, "The COM2 identifier is invalid or unsupported."},
       {0, "The COM2 identifier is invalid or unsupported."},
       {31, "The COM2 identifier is invalid or unsupported."},

@@ -127,9 +127,7 @@ TEST_F(DeviceCommandTest, PathThatIsNoDeviceShowsTheOpenErrorBox) {
     Choose(f, path);
 
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM5.\n\rThe COM5 identifier is invalid or unsupported.\n\r" + path +
-                  ": no such device");
+    EXPECT_EQ(ui.boxes[0].text, "Cannot open COM5.\n\r" + path + ": no such device");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     ExpectPortState(f, false, "COM5/115200 disabled");
 
@@ -198,7 +196,8 @@ TEST_F(DeviceCommandTest, CancelOrTheDeviceInUseLeavesThePortAlone) {
 }
 
 // At close the chosen device goes into its key of "PORTS", added when
-// missing; every other byte of the file stays. Nothing chosen, nothing written.
+// missing; every other byte of the file stays. Nothing chosen, or a device
+// that did not open, nothing written.
 TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
   PtyPair pty;
   ASSERT_FALSE(pty.slavePath.empty());
@@ -214,6 +213,11 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
       "COM7 = /dev/ttyUSB7\r\n";
   std::string com5 = settings;
   com5.replace(com5.find("COM12"), 5, "COM5");
+  // A port that works on a device of its own, never the scripted one.
+  PtyPair working;
+  ASSERT_FALSE(working.slavePath.empty());
+  const std::string com6 =
+      "[SETTINGS]\r\nCOM=COM6\r\nCTSCTRL=0\r\n[PORTS]\r\nCOM6=" + working.slavePath + "\r\n";
   struct Case {
     const char* name;
     std::string before;
@@ -228,6 +232,8 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
       {"no section", "[SETTINGS]\nCOM=COM3\nCTSCTRL=0\n", chosen,
        "[SETTINGS]\nCOM=COM3\nCTSCTRL=0\n[PORTS]\nCOM3=" + chosen + "\n"},
       {"cancelled", settings + "com12=/nonexistent/ttyUSB1\r\n", std::nullopt, ""},
+      // The next start opens the device that worked, not the one refused.
+      {"a device that did not open", com6, dir.filePath("no-such-tty").toStdString(), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +255,27 @@ TEST_F(DeviceCommandTest, CloseWritesOnlyTheChosenDevicesKey) {
       EXPECT_EQ(ReadAll(IniPath()), c.after);
     }
   }
+}
+
+// A device refused when it was chosen counts once the port opens there: the
+// adapter plugged in, the COM item tries again and the file gets the device.
+TEST_F(DeviceCommandTest, ARefusedDeviceThatOpensLaterIsSaved) {
+  PtyPair working, later;
+  ASSERT_FALSE(working.slavePath.empty());
+  ASSERT_FALSE(later.slavePath.empty());
+  WriteSettings("[SETTINGS]\nCOM=COM6\nCTSCTRL=0\n[PORTS]\nCOM6=" + working.slavePath + "\n");
+  const QString link = dir.filePath("ttyUSB9");
+  TMainForm& f = Create();
+  ASSERT_TRUE(f.FPort->IsOpen());
+
+  Choose(f, link.toStdString());
+  ASSERT_FALSE(f.FPort->IsOpen());
+  ASSERT_TRUE(QFile::link(QString::fromStdString(later.slavePath), link));
+  f.NCOM6Click(&f);
+  ASSERT_TRUE(f.FPort->IsOpen());
+  CloseForm();
+  const std::string saved = ReadAll(IniPath());
+  EXPECT_NE(saved.find("COM6=" + link.toStdString() + "\n"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -58,9 +58,7 @@ TEST_F(FormStartup, FailedOpenShowsTheErrorBeforeTheWindowAndDisablesThePortCont
     ASSERT_EQ(ui.boxes.size(), 1u);
     const std::string device =
         mappedToMissingDevice ? dir.filePath("no-such-tty").toStdString() : "scripted:COM2";
-    EXPECT_EQ(ui.boxes[0].text,
-              "Cannot open COM2.\n\rThe COM2 identifier is invalid or unsupported.\n\r" + device +
-                  ": no such device");
+    EXPECT_EQ(ui.boxes[0].text, "Cannot open COM2.\n\r" + device + ": no such device");
     EXPECT_EQ(ui.boxes[0].caption, "Error");
     EXPECT_EQ(ui.boxes[0].flags, MB_OK | MB_ICONHAND);
     EXPECT_FALSE(visibleDuringBox);

@@ -79,12 +79,22 @@ TEST_F(SendBytesTest, ReturnSendsValidTextsOnceAndShowsABadTokenInPlace) {
   }
 
   // Escape gives the keys back to the screen: the next key is typed there.
+  ASSERT_EQ(f.SendBytesBar->Edit->text(), "012");
   QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Escape);
   EXPECT_FALSE(f.SendBytesBar->isVisibleTo(&f));
   EXPECT_EQ(f.height(), height);
   com2->written.clear();
   QTest::keyClick(f.ClientArea, Qt::Key_Z);
   EXPECT_EQ(Written(), "z");
+
+  // The text left unsent shows selected when the line opens again: what is
+  // typed replaces it.
+  OpenLine(f);
+  EXPECT_EQ(f.SendBytesBar->Edit->selectedText(), "012");
+  com2->written.clear();
+  QTest::keyClicks(f.SendBytesBar->Edit, QStringLiteral("\"ok\""));
+  QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Return);
+  EXPECT_EQ(Written(), "ok");
 }
 
 TEST_F(SendBytesTest, EchoShowsTheBytesAsItShowsTypedKeys) {
@@ -134,7 +144,7 @@ TEST_F(SendBytesTest, FKeysSendTheirMacrosInEveryModeAndABadOneSaysWhere) {
     const char* ansi;
     Qt::Key key;
     std::string sent;
-    QString status;  // the status text after the key; empty: unchanged
+    QString note;  // shown for a while in place of the status text; empty: none
   } cases[] = {
       {"0", Qt::Key_F2, "ver\r", {}},
       {"0", Qt::Key_F3, "", QStringLiteral("F3: bad macro at column 7")},
@@ -152,7 +162,15 @@ TEST_F(SendBytesTest, FKeysSendTheirMacrosInEveryModeAndABadOneSaysWhere) {
     const QString status = f.FStatusText;
     QTest::keyClick(f.ClientArea, c.key);
     EXPECT_EQ(Written(), c.sent);
-    EXPECT_EQ(f.FStatusText, c.status.isEmpty() ? status : c.status);
+    EXPECT_EQ(f.StatusPanelText(), c.note.isEmpty() ? status : c.note);
+    EXPECT_EQ(f.FStatusText, status) << "the port's status was replaced";
+    if (c.note.isEmpty()) continue;
+    // At most three seconds, then the port's status again.
+    EXPECT_TRUE(f.StatusNoteTimer.isActive());
+    EXPECT_TRUE(f.StatusNoteTimer.isSingleShot());
+    EXPECT_LE(f.StatusNoteTimer.interval(), 3000);
+    f.EndStatusNote();
+    EXPECT_EQ(f.StatusPanelText(), status);
   }
 }
 

@@ -91,7 +91,7 @@ class SendTest : public FormFixture {
     EXPECT_EQ(f.FSendFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(f.SendaFile->Caption(), "Send a file");
     EXPECT_EQ(f.SendaFile->FontColor(), clBlack);
-    EXPECT_EQ(f.Send1->text(), "&Send...");
+    EXPECT_EQ(f.Send1->text(), "&Send ...");  // the form's caption, also after a send
   }
 };
 
@@ -263,7 +263,7 @@ TEST_F(SendTest, StartCommand) {
     } else {
       EXPECT_EQ(f.FSendFile, INVALID_HANDLE_VALUE);
       EXPECT_EQ(f.SendaFile->Caption(), "Send a file");
-      EXPECT_EQ(f.Send1->text(), "&Send ...");  // the form's caption until a send ends
+      EXPECT_EQ(f.Send1->text(), "&Send ...");
     }
   }
   EXPECT_EQ(dialogs.optionsSeen.back(), f.OpenDialog1.Options);

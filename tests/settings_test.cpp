@@ -181,16 +181,17 @@ TEST_F(SettingsTest, SaveChangesOnlyItsTwoLines) {
   EXPECT_EQ(ReadAll(IniPath()), expected);
 }
 
-// Port and baud as they stand at close against those read at start.
-TEST_F(SettingsTest, SaveWritesBothKeysOnlyWhenEitherChanged) {
+// Port and baud as they stand at close against those read at start: each key
+// is written only when it changed.
+TEST_F(SettingsTest, SaveWritesOnlyTheKeysThatChanged) {
   testing_seams::ScriptedSerial::Attach("COM3");
   auto com4 = testing_seams::ScriptedSerial::Attach("COM4");
   com4->openError = ERROR_FILE_NOT_FOUND;
   struct Case {
     const char* name;
     void (*change)(TMainForm&);
-    const char* com;  // nullptr: no file afterwards
-    const char* baud;
+    const char* com;   // nullptr: no file afterwards
+    const char* baud;  // "<none>": not written
   };
   const Case cases[] = {
       {"nothing", [](TMainForm&) {}, nullptr, nullptr},
@@ -202,9 +203,15 @@ TEST_F(SettingsTest, SaveWritesBothKeysOnlyWhenEitherChanged) {
          f.ChangePort("COM2");
        },
        nullptr, nullptr},
-      {"baud only", [](TMainForm& f) { f.ChangeBaud("57600"); }, "COM2", "57600"},
-      {"port only", [](TMainForm& f) { f.ChangePort("COM3"); }, "COM3", "115200"},
-      {"a port that failed to open", [](TMainForm& f) { f.ChangePort("COM4"); }, "COM4", "115200"},
+      {"baud only", [](TMainForm& f) { f.ChangeBaud("57600"); }, "<none>", "57600"},
+      {"port only", [](TMainForm& f) { f.ChangePort("COM3"); }, "COM3", "<none>"},
+      {"both",
+       [](TMainForm& f) {
+         f.ChangePort("COM3");
+         f.ChangeBaud("9600");
+       },
+       "COM3", "9600"},
+      {"a port that failed to open", [](TMainForm& f) { f.ChangePort("COM4"); }, "COM4", "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

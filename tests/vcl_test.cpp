@@ -4,6 +4,7 @@
 
 #include "support/paint_counter.h"
 #include "testing/recording_ui_host.h"
+#include "vcl/button_panel.h"
 #include "vcl/canvas.h"
 #include "win32/cp1252.h"
 #include "vcl/paint_area.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -422,6 +424,68 @@ TEST(SpeedButton, DisabledCaptionStaysGrey) {
   }
   EXPECT_EQ(inherited->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::black));
   EXPECT_EQ(coloured->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+}
+
+// A caption colour reads on the button's face: the designed face for black
+// and red, a dark one for the yellow of a running transfer (1.07:1 on the
+// light face); the colour itself stays what was set.
+TEST(SpeedButton, ACaptionTooLightForTheFaceGetsADarkFace) {
+  QWidget panel;
+  panel.setPalette(FacePalette(panel.palette()));
+  const QColor face = panel.palette().color(QPalette::Button);
+  auto* button = new TSpeedButton(&panel, 0, 0, 150, 25, "Send a file");  // owned by panel
+  const struct {
+    TColor colour;
+    bool designedFace;
+  } cases[] = {{clYellow, false}, {clBlack, true}, {clRed, true}, {clYellow, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    button->SetFontColor(c.colour);
+    const QPalette pal = button->palette();
+    EXPECT_EQ(button->FontColor(), c.colour);
+    EXPECT_EQ(pal.color(QPalette::ButtonText), ToQColor(c.colour));
+    EXPECT_EQ(pal.color(QPalette::Button) == face, c.designedFace);
+    if (!c.designedFace) {
+      EXPECT_GE(ContrastRatio(pal.color(QPalette::ButtonText), pal.color(QPalette::Button)), 4.5);
+    }
+  }
+}
+
+// The panel's buttons keep their designed places while they fit; a narrower
+// panel takes the room from the wide buttons first, then from all alike, and
+// every button stays inside, in order, without overlapping another.
+TEST(ButtonPanel, ButtonsFitEveryWidth) {
+  // The window's panel: four narrow buttons and two wide ones, not in order.
+  const std::vector<QRect> designed = {{356, 4, 150, 25}, {10, 4, 38, 25},  {57, 4, 38, 25},
+                                       {104, 4, 38, 25},  {151, 4, 38, 25}, {198, 4, 150, 25}};
+  for (const int width : {735, 516, 492, 400, 292, 200, 60}) {
+    SCOPED_TRACE(width);
+    const std::vector<QRect> placed = FitButtons(designed, width);
+    ASSERT_EQ(placed.size(), designed.size());
+    if (width >= 516) {
+      EXPECT_EQ(placed, designed);
+      continue;
+    }
+    std::vector<QRect> byLeft = placed;
+    std::sort(byLeft.begin(), byLeft.end(),
+              [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    EXPECT_EQ(byLeft.front(), placed[1]) << "the order changed";
+    EXPECT_EQ(byLeft.back(), placed[0]) << "the order changed";
+    for (std::size_t i = 0; i < byLeft.size(); ++i) {
+      EXPECT_GE(byLeft[i].left(), 0);
+      EXPECT_LE(byLeft[i].right(), width - 2) << i;
+      EXPECT_GT(byLeft[i].width(), 0);
+      EXPECT_EQ(byLeft[i].top(), 4);
+      EXPECT_EQ(byLeft[i].height(), 25);
+      if (i > 0) {
+        EXPECT_GT(byLeft[i].left(), byLeft[i - 1].right()) << i;
+      }
+    }
+    // The narrow buttons keep their width while the wide ones have room.
+    if (width >= 292) {
+      for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(placed[i].width(), 38) << i;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- status bar

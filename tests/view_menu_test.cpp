@@ -3,8 +3,10 @@
 #include "support/form_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,34 @@ TEST_F(ViewMenuTest, ThePanelKeepsTheWindowHeightItWasOpenedWith) {
   EXPECT_GT(shown, hidden);
   f.ButtonPanel1->trigger();
   EXPECT_EQ(f.FormHeight(), hidden);
+}
+
+// On the narrow window of a small font every button of the panel stays
+// inside the window and none covers another.
+TEST_F(ViewMenuTest, EveryPanelButtonFitsTheWindowOfASmallFont) {
+  for (const int size : {6, 7, 8, 1}) {
+    SCOPED_TRACE(size);
+    Discard();
+    WriteSettings("[SETTINGS]\nPANEL=1\nFONTSIZE=" + std::to_string(size) + "\n");
+    TMainForm& f = Create();
+    f.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.Panel1->width(), f.FormWidth());
+    const TSpeedButton* const buttons[] = {f.ToggleDTR, f.ToggleRTS,   f.HexBtn,
+                                           f.Echobtn,   f.ReceFileBtn, f.SendaFile};
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+      SCOPED_TRACE(buttons[i]->Caption().toStdString());
+      EXPECT_GE(buttons[i]->geometry().left(), 0);
+      EXPECT_LT(buttons[i]->geometry().right(), f.FormWidth() - 1);
+      if (i > 0) {
+        EXPECT_GT(buttons[i]->geometry().left(), buttons[i - 1]->geometry().right());
+      }
+    }
+    // Room enough at 6 points for the captions, whole.
+    if (size >= 6) {
+      for (const TSpeedButton* button : buttons) EXPECT_EQ(button->text(), button->Caption());
+    }
+  }
 }
 
 TEST_F(ViewMenuTest, AChangedToggleIsWrittenAtCloseAndOnlyThen) {

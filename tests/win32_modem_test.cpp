@@ -195,9 +195,10 @@ TEST(ModemWatch, StopsRightAfterStarting) {
   }
 }
 
-// A pseudo-terminal has no modem lines to wait for: the port says so, and the
-// window reads the lines itself.
-TEST(ModemPort, APseudoTerminalCannotTellOfChanges) {
+// A pseudo-terminal has no modem lines, and none will ever change: the port
+// takes the hook and never calls it, so a quiet window need not look at the
+// lines itself (the device's going away reaches the arrival hook).
+TEST(ModemPort, APseudoTerminalHasNoLineChangeToTell) {
   PtyPair pty;
   ASSERT_FALSE(pty.slavePath.empty());
   const std::string map = "COM3=" + pty.slavePath + std::string(1, '\0');
@@ -206,7 +207,14 @@ TEST(ModemPort, APseudoTerminalCannotTellOfChanges) {
       CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
   bool called = false;
-  EXPECT_FALSE(win32::NotifyCommModemChange(port, [&] { called = true; }));
+  // As the window's ticks do: read the lines, then arm, again and again.
+  for (int tick = 0; tick < 3; ++tick) {
+    DWORD lines = MS_CTS_ON;
+    EXPECT_FALSE(GetCommModemStatus(port, &lines));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+    EXPECT_EQ(lines, 0u);
+    EXPECT_TRUE(win32::NotifyCommModemChange(port, [&] { called = true; }));
+  }
   EXPECT_FALSE(called);
   EXPECT_TRUE(CloseHandle(port));
   EXPECT_FALSE(win32::NotifyCommModemChange(port, [] {})) << "a closed handle";

@@ -1,14 +1,17 @@
-// bench_report: runs the Google Benchmark programs beside it and the
+// bench_report: runs the Google Benchmark programs beside it, the
 // side-by-side receive run (the terminal and picocom on the same feed, in
-// turns), and prints one table of every speed figure with its target.
+// turns) and the idle run (the window focused on an Xvfb of its own), and
+// prints one table of every speed figure with its target.
 //
 //   bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
 //
-// Exits 0 when every figure meets its target (ratios and idle CPU by their
-// median over the rounds, the others by their worst round), else 1.
+// Exits 0 when every figure meets its target (ratios by their median over the
+// rounds, the others by their worst round), else 1.
+#include "idle_run.h"
 #include "microbench.h"
 #include "picocom_run.h"
 #include "ser2net_bridge.h"
+#include "terminal_child.h"
 #include "terminal_run.h"
 #include "ymodem_run.h"
 
@@ -170,8 +173,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < options.rounds; ++round) {
     for (int turn = 0; turn < 2; ++turn) {
       if ((turn == 0) == (round % 2 == 0)) {
-        // The first round measures idle long enough to count wake-ups.
-        terminal.push_back(RunTerminal(self, feed, options.floodBytes, round == 0 ? 20 : 3));
+        terminal.push_back(RunTerminal(self, feed, options.floodBytes));
         const TerminalFigures& t = terminal.back();
         std::fprintf(stderr,
                      "round %d terminal: %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
@@ -187,12 +189,18 @@ int main(int argc, char** argv) {
     }
     Ser2netBridge bridge;
     network.push_back(
-        RunTerminal(self, feed, 0, 0, [&](const std::string& slave) { return bridge.Start(slave); }));
+        RunTerminal(self, feed, 0, [&](const std::string& slave) { return bridge.Start(slave); }));
     const TerminalFigures& n = network.back();
     std::fprintf(stderr, "round %d tcp://:   %s cpu %.3f s wall %.3f s, %.0f bytes per read%s\n",
                  round + 1, n.error.empty() ? "" : n.error.c_str(), n.cpuSeconds, n.wallSeconds,
                  n.bytesPerReadCall, n.identical ? "" : " NOT IDENTICAL");
   }
+
+  // ---- idle, once: the window focused on a real X server, the caret's blink
+  // timed out after the first 10 s, as a user's window left alone
+  std::fprintf(stderr, "idle: the window focused on Xvfb, 30 s after the first 10 s ...\n");
+  const IdleFigures idle = RunIdle(self, 10, 30);
+  if (!idle.error.empty()) std::fprintf(stderr, "idle: %s\n", idle.error.c_str());
 
   // ---- the YMODEM send, once: each side takes minutes through lrzsz
   std::fprintf(stderr, "YMODEM send to rb, the terminal and sb ...\n");
@@ -201,7 +209,7 @@ int main(int argc, char** argv) {
 
   // ---- the table
   std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
-      events, idle, wakeups, peak, growth, perRead;
+      events, peak, growth, perRead;
   int termIdentical = 0, picoIdentical = 0, floodIdentical = 0;
   bool complete = true;
   for (int i = 0; i < options.rounds; ++i) {
@@ -211,11 +219,6 @@ int main(int argc, char** argv) {
     termIdentical += t.identical ? 1 : 0;
     picoIdentical += p.identical ? 1 : 0;
     floodIdentical += t.floodIdentical ? 1 : 0;
-    // The idle figures are the terminal's own, whatever became of picocom.
-    if (t.error.empty()) {
-      idle.push_back(t.idlePercent);
-      if (t.idleWakeups >= 0) wakeups.push_back(t.idleWakeups);
-    }
     if (!t.error.empty() || !p.error.empty()) continue;
     cpuRatio.push_back(t.cpuSeconds / p.cpuSeconds);
     wallRatio.push_back(t.wallSeconds / p.wallSeconds);
@@ -279,11 +282,16 @@ int main(int argc, char** argv) {
             Spread("%.1f", ticks), !ticks.empty() && Max(ticks) <= 100);
   table.Info("  longest event of the window's thread", Format("%.1f ms", Max(events)),
              Spread("%.1f", events));
-  table.Row("idle CPU", "<= 0.5 %", Format("%.2f %%", Median(idle)), Spread("%.2f", idle),
-            !idle.empty() && Median(idle) <= 0.5);
-  table.Row("idle wake-ups, all threads, 20 s on a quiet pty", "<= 5 /s",
-            wakeups.empty() ? "missing" : Format("%.1f /s", Max(wakeups)), "",
-            !wakeups.empty() && Max(wakeups) <= 5);
+  const bool idleDone = idle.error.empty();
+  table.Row("idle CPU, window focused on Xvfb, quiet pty", "<= 0.5 %",
+            idleDone ? Format("%.2f %%", idle.cpuPercent) : "missing", "",
+            idleDone && idle.cpuPercent <= 0.5);
+  table.Row("idle wake-ups, all threads, focused, 30 s after 10", "<= 3 /s",
+            idleDone ? Format("%.1f /s", idle.wakeups) : "missing",
+            idleDone ? Format("window's thread %.1f", idle.windowWakeups) : "",
+            idleDone && idle.wakeups <= 3);
+  table.Info("  the X server's CPU meanwhile",
+             idleDone ? Format("%.2f %%", idle.xServerCpuPercent) : "missing");
   table.Row("resident memory, peak", "< 40 MB", Format("%.1f MiB", Max(peak)), Spread("%.1f", peak),
             !peak.empty() && Max(peak) * 1.048576 < 40);
   table.Row(Format("resident memory growth over a %.0f MiB flood", floodMiB), "<= 1 MiB",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <unistd.h>
 
 double CpuSeconds(pid_t pid) {
   clockid_t clock = 0;
@@ -50,6 +51,21 @@ std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid) {
   return threads;
 }
 
+namespace {
+
+// Both kinds of switches of the thread whose status file this is; 0 for a
+// thread that ended meanwhile (it has no status left).
+long TaskSwitches(const std::string& status) {
+  long switches = 0;
+  for (const char* field : {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"}) {
+    const long n = ProcField(status, field);
+    if (n > 0) switches += n;
+  }
+  return switches;
+}
+
+}  // namespace
+
 long ContextSwitches(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(tasks.c_str());
@@ -57,13 +73,14 @@ long ContextSwitches(pid_t pid) {
   long switches = 0;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string status = tasks + "/" + entry->d_name + "/status";
-    for (const char* field : {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"}) {
-      const long n = ProcField(status, field);
-      // A thread that ended meanwhile has no status left: it counts nothing.
-      if (n > 0) switches += n;
-    }
+    switches += TaskSwitches(tasks + "/" + entry->d_name + "/status");
   }
   closedir(dir);
   return switches;
+}
+
+long ContextSwitches(pid_t pid, pid_t tid) {
+  const std::string status =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status";
+  return access(status.c_str(), R_OK) == 0 ? TaskSwitches(status) : -1;
 }

@@ -26,3 +26,5 @@ std::map<pid_t, ThreadReads> ReadsByThread(pid_t pid);
 // thread that slept and woke, and involuntary ones), from
 // /proc/<pid>/task/<tid>/status; -1 when they cannot be read.
 long ContextSwitches(pid_t pid);
+// The same of one of its threads.
+long ContextSwitches(pid_t pid, pid_t tid);

@@ -1,6 +1,7 @@
 // The terminal's side of the report: the real window, offscreen, in a child
-// process of its own, its COM2 mapped to a pseudo-terminal the report feeds,
-// capturing to a file, its timer driven by Qt's event loop as in the program.
+// process of its own (terminal_child.h), its COM2 mapped to a pseudo-terminal
+// the report feeds, capturing to a file, its timer driven by Qt's event loop
+// as in the program.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +10,8 @@
 #include <string>
 #include <vector>
 
-// The child: `<program> --terminal <folder> <capture file>`. The folder holds
-// the settings file. Prints "ready" once the port is open and the capture
-// runs, then answers on its standard input: 'k' types the key k into the
-// window, 's' prints the longest tick and the longest event handled since the
-// last 's' (microseconds), 'q' closes the window and ends.
-int TerminalChildMain(int argc, char** argv);
-
 struct TerminalFigures {
   std::string error;  // empty when the run completed
-  // Idle: CPU share of one core with nothing arriving, and the wake-ups of
-  // all its threads per second (context switches; -1 when not measured).
-  double idlePercent = 0;
-  double idleWakeups = -1;
   // Receiving the feed with capture on.
   double cpuSeconds = 0, wallSeconds = 0;
   bool identical = false;
@@ -34,10 +24,9 @@ struct TerminalFigures {
   long rssGrowthKiB = 0;  // from the flood's first fifth to its end
 };
 
-// idleSeconds: how long the idle figures are measured, the port open and
-// nothing arriving. portFor, when given, turns the pseudo-terminal's slave
-// into the [PORTS] value of COM2 (a network path to a bridge in front of the
-// slave, which the caller runs); without it COM2 is the slave itself.
+// portFor, when given, turns the pseudo-terminal's slave into the [PORTS]
+// value of COM2 (a network path to a bridge in front of the slave, which the
+// caller runs); without it COM2 is the slave itself.
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
-                            std::size_t floodBytes, int idleSeconds,
+                            std::size_t floodBytes,
                             const std::function<std::string(const std::string&)>& portFor = {});

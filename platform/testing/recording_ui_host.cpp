@@ -51,6 +51,10 @@ BOOL RecordingUiHost::HideCaret(HWND window) {
   return Record("HideCaret", 0, 0, UiHost::HideCaret(window));
 }
 
+BOOL RecordingUiHost::RestartCaretBlink() {
+  return Record("RestartCaretBlink", 0, 0, UiHost::RestartCaretBlink());
+}
+
 BOOL RecordingUiHost::Record(const char* call, int a, int b, BOOL result) {
   caretCalls.push_back({call, a, b, result});
   return result;

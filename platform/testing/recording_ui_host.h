@@ -39,6 +39,7 @@ class RecordingUiHost : public win32::UiHost {
   BOOL SetCaretPos(int x, int y) override;
   BOOL ShowCaret(HWND window) override;
   BOOL HideCaret(HWND window) override;
+  BOOL RestartCaretBlink() override;
   bool TextMetrics(const QFont& font, TEXTMETRICA* metrics) override;
 
   int Count(const std::string& caretCall) const;  // caret calls of that name

@@ -68,9 +68,9 @@ class ScriptedSerial {
   // differ from what GetCommModemStatus last reported. modemStatus set
   // directly is seen at the next NotifyModemChange.
   void ChangeModemLines(DWORD lines);
-  // Plays a device that cannot tell of line changes (a pseudo-terminal, a USB
-  // adapter without TIOCMIWAIT): NotifyModemChange returns false from now on,
-  // and a hook armed before is called once.
+  // Plays a device that cannot tell of line changes (a USB adapter without
+  // TIOCMIWAIT): NotifyModemChange returns false from now on, and a hook armed
+  // before is called once.
   void CannotWatchModemLines();
 
   std::deque<std::uint8_t> input;  // bytes not yet read

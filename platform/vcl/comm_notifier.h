@@ -10,9 +10,9 @@
 // The same for the modem lines: ArmModem(port) after reading them, and
 // OnModemChange runs once on the window's thread when DSR, CTS or DCD read
 // otherwise than that reading, or the port's device went away or came back.
-// ArmModem returns false when the port's device cannot tell of changes (a
-// pseudo-terminal, an adapter whose driver cannot wait for them): the window
-// then reads the lines itself now and then.
+// ArmModem returns false when the port's device cannot tell of changes (an
+// adapter whose driver cannot wait for them): the window then reads the lines
+// itself now and then.
 #pragma once
 
 #include <windows.h>

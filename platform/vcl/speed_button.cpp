@@ -19,11 +19,16 @@ void KeepDisabledGrey(QPalette& pal) {
     pal.setColor(QPalette::Disabled, role, style.color(QPalette::Disabled, role));
 }
 
+// Below this contrast a caption can hardly be told from its face (WCAG's
+// least for the parts of a control). The light face's yellow is 1.07:1; its
+// red (3.5:1) and black stay on the designed face.
+constexpr double kLeastContrast = 3.0;
+
 }  // namespace
 
 TSpeedButton::TSpeedButton(QWidget* parent, int left, int top, int width, int height,
                            const QString& caption)
-    : QToolButton(parent) {
+    : QToolButton(parent), FDesigned(left, top, width, height) {
   setFocusPolicy(Qt::NoFocus);
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   setGeometry(left, top, width, height);
@@ -70,11 +75,19 @@ void TSpeedButton::ShowCaption() {
                  : QString(FCaption).replace(QStringLiteral("&&"), QStringLiteral("&")));
 }
 
+// A colour too light for the face (the yellow of a running transfer) is shown
+// on a black face instead, where it reads; the caption's colour stays.
 void TSpeedButton::SetFontColor(TColor color) {
   FFontColor = color;
+  const QColor text = ToQColor(color);
+  const QColor face =
+      (parentWidget() != nullptr ? parentWidget()->palette() : QApplication::palette())
+          .color(QPalette::Button);
   QPalette pal = palette();
-  pal.setColor(QPalette::ButtonText, ToQColor(color));
-  pal.setColor(QPalette::WindowText, ToQColor(color));
+  pal.setColor(QPalette::ButtonText, text);
+  pal.setColor(QPalette::WindowText, text);
+  pal.setColor(QPalette::Button,
+               ContrastRatio(text, face) < kLeastContrast ? QColor(Qt::black) : face);
   KeepDisabledGrey(pal);
   setPalette(pal);
 }

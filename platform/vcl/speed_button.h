@@ -6,6 +6,7 @@
 
 #include "vcl/colors.h"
 
+#include <QRect>
 #include <QString>
 #include <QToolButton>
 
@@ -20,6 +21,8 @@ class TSpeedButton : public QToolButton {
   void SetFontColor(TColor color);
   TColor FontColor() const { return FFontColor; }
   void Repaint() { repaint(); }
+  // The place and size the button was made with.
+  QRect Designed() const { return FDesigned; }
 
   std::function<void()> OnClick;
 
@@ -30,4 +33,5 @@ class TSpeedButton : public QToolButton {
   void ShowCaption();
   QString FCaption;
   TColor FFontColor = clBlack;
+  QRect FDesigned;
 };

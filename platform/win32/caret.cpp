@@ -10,8 +10,14 @@
 //
 // The caret calls of windows.h go through the UI host; UiHost's own caret
 // members, which every host keeps or hands on to, are this caret. It blinks at
-// the desktop's cursor flash time as it stands when the caret is created or
-// moved; a flash time of 0 keeps it lit.
+// the desktop's cursor flash time as it stands when the caret is created,
+// moved or restarted; a flash time of 0 keeps it lit.
+//
+// As desktop terminals do, the blink stops, the caret lit, once the blink
+// timeout passed since the last of those (the window saw no input or output
+// meanwhile), and while the caret's window is not the active one: a window
+// left alone then wakes nobody. A blink repaints the bar alone, so the window
+// repaints only what lies beneath it.
 #include "win32/caret_state.h"
 #include "win32/ui_host.h"
 #include "win32/window_handle.h"
@@ -27,6 +33,9 @@
 
 namespace {
 
+// GNOME's cursor-blink timeout.
+constexpr DWORD kBlinkTimeoutMs = 10000;
+
 struct Caret;
 Caret& TheCaret();
 
@@ -36,12 +45,14 @@ class CaretBar : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    window->installEventFilter(this);  // its activation
   }
 
   bool painted = false;  // whether the last paint drew the bar
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 struct Caret {
@@ -51,6 +62,7 @@ struct Caret {
   int x = 0, y = 0, width = 0, height = 0;
   int hideCount = 0;
   bool blinkOn = true;
+  DWORD blinkStart = 0;  // GetTickCount when the blink was last restarted
   bool syncPending = false;
   QTimer* blinkTimer = nullptr;  // owned by the bar
 
@@ -72,19 +84,41 @@ struct Caret {
 
   bool ShouldDraw() const { return exists && hideCount == 0 && blinkOn; }
 
+  bool WindowActive() const { return window && window->isActiveWindow(); }
+
   // A move starts the blink phase afresh, so a caret that follows typing stays
   // lit. Hiding and showing leave the phase alone: a window that hides the
   // caret around its own painting repaints under the bar at every blink, and
   // restarting there would keep the caret lit for ever.
   void RestartBlink() {
     blinkOn = true;
+    blinkStart = GetTickCount();
     if (!blinkTimer) return;
     const int flash = QApplication::cursorFlashTime();
-    if (flash > 0) {
+    if (flash > 0 && WindowActive()) {
       blinkTimer->start(std::chrono::milliseconds(flash / 2));
     } else {
       blinkTimer->stop();
     }
+  }
+
+  // Lit, and no more blinking until the next restart.
+  void StopBlink() {
+    if (blinkTimer) blinkTimer->stop();
+    blinkOn = true;
+  }
+
+  // One turn of the blink timer: the other phase, or lit for good once the
+  // timeout passed or the window is no longer active. A blink is no
+  // hide-and-show pair to wait out: the bar is drawn at once in this wake-up,
+  // unless a comparison is queued anyway.
+  void Blink() {
+    if (GetTickCount() - blinkStart >= kBlinkTimeoutMs || !WindowActive()) {
+      StopBlink();
+    } else {
+      blinkOn = !blinkOn;
+    }
+    if (!syncPending && bar && bar->painted != ShouldDraw()) bar->repaint();
   }
 
   void ScheduleSync() {
@@ -111,6 +145,23 @@ void CaretBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Difference);
   painter.fillRect(rect(), Qt::white);
+}
+
+// The window coming to the front blinks afresh; going behind another, it
+// stops blinking, lit.
+bool CaretBar::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  Caret& caret = TheCaret();
+  if ((type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) && caret.bar == this &&
+      watched == caret.window.data()) {
+    if (caret.WindowActive()) {
+      caret.RestartBlink();
+    } else {
+      caret.StopBlink();
+    }
+    caret.ScheduleSync();
+  }
+  return false;
 }
 
 // The caret a call may act on: it exists and the call names its window (null
@@ -148,14 +199,16 @@ BOOL UiHost::CreateCaret(HWND window, HBITMAP bitmap, int width, int height) {
   bar->setGeometry(caret.x, caret.y, caret.width, caret.height);
   bar->show();
   caret.blinkTimer = new QTimer(bar);
-  QObject::connect(caret.blinkTimer, &QTimer::timeout, bar, [] {
-    Caret& c = TheCaret();
-    c.blinkOn = !c.blinkOn;
-    // A blink is no hide-and-show pair to wait out: the bar is drawn at once
-    // in this wake-up, unless a comparison is queued anyway.
-    if (!c.syncPending && c.bar && c.bar->painted != c.ShouldDraw()) c.bar->repaint();
-  });
+  QObject::connect(caret.blinkTimer, &QTimer::timeout, bar, [] { TheCaret().Blink(); });
   caret.RestartBlink();
+  return TRUE;
+}
+
+BOOL UiHost::RestartCaretBlink() {
+  Caret* caret = CaretFor(nullptr);
+  if (!caret) return FALSE;
+  caret->RestartBlink();
+  caret->ScheduleSync();
   return TRUE;
 }
 
@@ -208,6 +261,7 @@ CaretInfo QueryCaret() {
   info.window = ToHwnd(caret.window.data());
   info.hideCount = caret.hideCount;
   info.drawn = caret.bar && caret.bar->painted;
+  info.blinking = caret.blinkTimer && caret.blinkTimer->isActive();
   return info;
 }
 
@@ -227,4 +281,7 @@ BOOL ShowCaret(HWND window) {
 }
 BOOL HideCaret(HWND window) {
   return win32::CurrentUiHost().HideCaret(window);
+}
+BOOL RestartCaretBlink() {
+  return win32::CurrentUiHost().RestartCaretBlink();
 }

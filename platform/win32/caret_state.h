@@ -1,5 +1,5 @@
-// A look at the thread's caret: where it stands, its hide count and whether
-// the bar's last paint drew it.
+// A look at the thread's caret: where it stands, its hide count, whether
+// the bar's last paint drew it and whether it blinks.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,8 @@ struct CaretInfo {
   int x = 0, y = 0, width = 0, height = 0;
   HWND window = nullptr;
   int hideCount = 0;
-  bool drawn = false;  // whether the bar's last paint drew it (the blink phase as seen)
+  bool drawn = false;     // whether the bar's last paint drew it (the blink phase as seen)
+  bool blinking = false;  // its blink timer runs
 };
 
 // The caret as it stands; exists is false when there is none (also after its

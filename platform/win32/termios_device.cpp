@@ -340,7 +340,12 @@ class TermiosDevice final : public QueuedDevice {
   void StartModemWatch() {
     int lines = 0;
     if (IoctlRetrying(fd_, TIOCMGET, &lines) != 0) {
-      modemNotice_.SetCanTell(false);
+      // No modem lines. A pseudo-terminal, never replaced, keeps them
+      // unreadable for its life: no change will ever come to tell, so its
+      // notice takes the hook (its going away reaches the arrival hook).
+      // Another device may be replaced by one whose lines only a look finds.
+      modemNotice_.Seen(kLinesUnreadable);
+      modemNotice_.SetCanTell(kind_.pseudoTerminal);
       return;
     }
     modemNotice_.SetCanTell(true);

@@ -34,9 +34,10 @@
 // thread while it is attached, a ModemWatch (modem_watch.h) that waits in
 // TIOCMIWAIT and hands each reading to the ModemNotice (modem_notice.h) behind
 // NotifyModemChange; it is stopped before the descriptor is closed, at a
-// detach and at Close. A device without modem lines (a pseudo-terminal), or
-// whose driver refuses TIOCMIWAIT (some USB adapters), cannot tell of
-// changes: NotifyModemChange then returns false.
+// detach and at Close. A pseudo-terminal has no modem lines and never will:
+// NotifyModemChange keeps its hook, which no change ever calls. Another device
+// without modem lines, or one whose driver refuses TIOCMIWAIT (some USB
+// adapters), cannot tell of changes: NotifyModemChange then returns false.
 #pragma once
 
 #include "win32/comm_device.h"

@@ -28,6 +28,7 @@ class UiHost : public ServiceHost {
   virtual BOOL SetCaretPos(int x, int y);
   virtual BOOL ShowCaret(HWND window);
   virtual BOOL HideCaret(HWND window);
+  virtual BOOL RestartCaretBlink();
 
   // Measures a font for GetTextMetricsA. The default takes height, ascent,
   // descent, leading and the average and widest character from QFontMetrics

@@ -2,7 +2,8 @@
 // its path field has the keyboard with the port's device selected, so a typed
 // pseudo-terminal's path replaces it and Enter opens it; typed keys then reach
 // that pseudo-terminal, and a close the way a user closes the program writes
-// the new device into [PORTS] and nothing else.
+// the new device into [PORTS] and nothing else. A typed path that does not
+// open leaves the file as it was.
 #include "x11/x_session.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(Opened, DevicePickerTest,
                          [](const ::testing::TestParamInfo<OpenCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The box says the device cannot be opened; the next start must still find
+// the device that worked.
+TEST_F(XSessionTest, ARefusedDeviceIsNotSavedAtClose) {
+  ASSERT_TRUE(StartTerminal());
+  TerminalUnderX& t = *terminal;
+  const QString before = t.SettingsFile();
+  ASSERT_TRUE(t.Key("alt+c"));
+  ASSERT_TRUE(t.WaitForShownWindows(2));
+  ASSERT_TRUE(t.Key("Up Return"));
+  const QString dialog = t.WaitForWindowTitled(QStringLiteral("^Device for COM2$"));
+  ASSERT_FALSE(dialog.isEmpty());
+  ASSERT_TRUE(t.WaitForKeyboard(dialog));
+  ASSERT_TRUE(t.Type(QStringLiteral("/nonexistent/ttyUSB9")));
+  ASSERT_TRUE(t.Key("Return"));
+  const QString box = t.WaitForWindowTitled(QStringLiteral("^Error$"));
+  ASSERT_FALSE(box.isEmpty()) << "no error box";
+  ASSERT_TRUE(t.WaitForKeyboard(box));
+  ASSERT_TRUE(t.Key("Return"));
+  ASSERT_TRUE(t.WaitForShownWindows(1));
+  ASSERT_TRUE(t.Close()) << t.Output().toStdString();
+  EXPECT_EQ(t.SettingsFile().toStdString(), before.toStdString());
+  terminal.reset();
+}
 
 }  // namespace
 }  // namespace x11

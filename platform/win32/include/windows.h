@@ -19,7 +19,7 @@
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               WritePrivateProfileSectionA, GetCurrentDirectoryA.
 //   User        CreateCaret, DestroyCaret, SetCaretPos, ShowCaret, HideCaret,
-//               MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
+//               RestartCaretBlink, MessageBeep, MessageBoxA, Sleep, GetTextMetricsA.
 //
 // Contracts are stated at each declaration. A call that fails sets the thread's
 // last-error code and leaves its out-parameters as documented; no call throws.
@@ -417,8 +417,9 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function);
 // FALSE with ERROR_DEVICE_NOT_CONNECTED. Instead of calling this at every
 // poll, a caller can have the port tell it of changes of DSR, CTS and DCD
 // (NotifyCommModemChange, win32/comm_device.h): a device with modem lines waits
-// for them on a thread of its own (TIOCMIWAIT); one that cannot (a
-// pseudo-terminal, an adapter whose driver lacks the request) says so there.
+// for them on a thread of its own (TIOCMIWAIT); a pseudo-terminal, whose lines
+// never change, takes the hook and never calls it; one that cannot tell (an
+// adapter whose driver lacks the request) says so there.
 BOOL GetCommModemStatus(HANDLE handle, LPDWORD status);
 
 // cbInQue from the platform's input queue, cbOutQue from TIOCOUTQ (0 while
@@ -516,13 +517,23 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 // one hide and does nothing on a visible caret; every call without a caret (or
 // for another window) does nothing and returns FALSE. It blinks at the
 // desktop's cursor flash time (a flash time of 0: no blinking) and is drawn as
-// an inverted bar over the window. Like the beep, the box, Sleep and the text
-// metrics below, the calls go through the UI host (win32/ui_host.h).
+// an inverted bar over the window. Like the text metrics below, the calls go
+// through the UI host (win32/ui_host.h); the beep, the box and Sleep go
+// through the service host (win32/service_host.h), which needs no desktop:
+// without one, a beep is dropped and a box's text goes to standard error.
+//
+// The blink stops, the caret lit, 10 s after the caret was created, moved to
+// another place or restarted by RestartCaretBlink (the desktop's cursor-blink
+// timeout), and while its window is not the active one; the window becoming
+// active again restarts it.
 BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
 BOOL DestroyCaret();
 BOOL SetCaretPos(int x, int y);
 BOOL ShowCaret(HWND window);
 BOOL HideCaret(HWND window);
+// Input or output just happened at the caret: it blinks again from its lit
+// phase, for another 10 s.
+BOOL RestartCaretBlink();
 
 // Plays the desktop bell and returns at once.
 BOOL MessageBeep(UINT type);

@@ -243,7 +243,7 @@ void TMainForm::UpdateToggleButtons() {
   Echobtn->Repaint();
   HexBtn->SetFontColor(FHex != 0 ? clRed : clBlack);
   HexBtn->Repaint();
-  CheckViewItems();
+  if (ViewMenu) ViewMenu->CheckViewItems();
 }
 
 // A text that is none of the menu's rates checks none.
@@ -268,8 +268,8 @@ void TMainForm::EnablePortControls() {
   ToggleRTS->setEnabled(lines);
   SendaFile->setEnabled(open);
   ReceFileBtn->setEnabled(open);
-  UpdateTransferItems();
-  CheckLineItems();
+  TransferMenu->UpdateTransferItems();
+  LineMenu->CheckLineItems();
 }
 
 // Explains a failed open or reconfiguration. Both texts are cut to their

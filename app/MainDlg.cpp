@@ -1,6 +1,7 @@
 // TMainForm: components, construction, close, activation and the window's size.
 #include "app/MainDlg.h"
 
+#include "app/MenuItems.h"
 #include "vcl/button_panel.h"
 
 #include <QAction>
@@ -78,8 +79,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   UpdateToggleButtons();
   CheckBaudItems(baud);
   CheckPortItems(port);
-  CheckModeItems();
-  CheckViewItems();
+  ViewMenu->CheckModeItems();
+  ViewMenu->CheckViewItems();
   // The screen of the mode set: the emulation's, or its hex view.
   FView.Start(FRead.ScrollbackRows);
   EnablePortControls();
@@ -178,7 +179,7 @@ void TMainForm::CreateComponents() {
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };
-  CreateFieldBars(central);
+  CreateTools(central);
 
   // The designed client area below the menu bar; fixed border.
   setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
@@ -188,51 +189,35 @@ void TMainForm::CreateMenus() {
   MainMenu1 = new TMainMenu(this);
   setMenuBar(MainMenu1);
 
-  struct MenuItem {
+  // The port items' check marks belong to the commands (MenuItems.h).
+  const struct {
     QAction** action;
     const char* caption;
     void (TMainForm::*handler)(TObject*);
-  };
-  const MenuItem portItems[] = {
+  } portItems[] = {
       {&COM11, "COM&1", &TMainForm::NCOM1Click}, {&COM21, "COM&2", &TMainForm::NCOM2Click},
       {&COM31, "COM3", &TMainForm::NCOM3Click},  {&COM41, "COM4", &TMainForm::NCOM4Click},
       {&COM51, "COM5", &TMainForm::NCOM5Click},  {&COM61, "COM6", &TMainForm::NCOM6Click},
       {&COM71, "COM7", &TMainForm::NCOM7Click},  {&COM81, "COM8", &TMainForm::NCOM8Click},
       {&COM91, "COM9", &TMainForm::NCOM9Click},
   };
-  auto addItems = [this](QMenu* menu, const MenuItem* items, int count) {
-    for (int i = 0; i < count; ++i) {
-      QAction* action = menu->addAction(QString::fromLatin1(items[i].caption));
-      action->setCheckable(true);
-      const auto handler = items[i].handler;
-      // Qt flips a checkable item before it reports the click; the check marks
-      // belong to the commands (a repeated choice changes nothing), so the flip
-      // is undone before the handler runs.
-      connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
-        action->setChecked(!checked);
-        (this->*handler)(this);
-      });
-      *items[i].action = action;
-    }
-  };
   COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
-  addItems(COM1, portItems, static_cast<int>(std::size(portItems)));
+  for (const auto& item : portItems) {
+    const auto handler = item.handler;
+    *item.action = AddCheckItem(COM1, QString::fromLatin1(item.caption),
+                                [this, handler] { (this->*handler)(this); });
+  }
   COM1->addSeparator();
-  Device1 = COM1->addAction(QStringLiteral("Device..."));
-  connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
+  Device1 = AddItem(COM1, QStringLiteral("Device..."), [this] { Device1Click(this); });
   CreateBaudMenu();
 
   Send1 = MainMenu1->addAction(QString::fromLatin1(kSendItemCaption));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
-  CreateLineMenu();
-  CreateTransferMenu();
-  CreateToolItems();
-  View1 = MainMenu1->addMenu(QStringLiteral("&View"));
-  CreateViewItems();
-  CreateModeItems();
-  CreateViewToolItems();
+  LineMenu = std::make_unique<TLineMenu>(*this);
+  TransferMenu = std::make_unique<TTransferMenu>(*this);
+  ViewMenu = std::make_unique<TViewMenu>(*this);
 }
 
 // The button panel, hidden until the settings show it; on the narrow window

@@ -12,8 +12,13 @@
 
 #include <windows.h>
 
+#include "app/FieldBars.h"
 #include "app/FormLink.h"
-#include "app/SearchBar.h"
+#include "app/LineMenu.h"
+#include "app/MacroKeys.h"
+#include "app/TextLogItem.h"
+#include "app/TransferMenu.h"
+#include "app/ViewMenu.h"
 #include "port/ComPort.h"
 #include "port/LineSettings.h"
 #include "screen/TerminalView.h"
@@ -88,22 +93,15 @@ class TMainForm : public QMainWindow {
   QAction* BaudOther1 = nullptr;  // the Baud menu's "Other...", after the rates
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
-  // The Line menu (app/LineMenu.cpp): framing, flow control, Enter, break.
-  QMenu* Line1 = nullptr;
-  QAction* SendBreak1 = nullptr;
-  QMenu* View1 = nullptr;
-  // The View menu's toggles, checked while the panel shows, hex or echo is on.
-  QAction *ButtonPanel1 = nullptr, *Hex1 = nullptr, *Echo1 = nullptr;
-  // The View menu's screen modes, one checked: ANSI=0, 1 and 2.
-  QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
-  // The Transfer menu: the protocols' send and receive items, "Cancel
-  // transfer", and the panel's two transfer buttons as items.
-  QMenu* Transfer1 = nullptr;
-  QAction *SendXmodem1 = nullptr, *SendYmodem1 = nullptr, *SendZmodem1 = nullptr;
-  QAction *ReceiveXmodem1 = nullptr, *ReceiveYmodem1 = nullptr, *ReceiveZmodem1 = nullptr;
-  QAction* CancelTransfer1 = nullptr;
-  QAction* SendaFile1 = nullptr;
-  QAction* ReceiveToFile1 = nullptr;
+  // The menus and bars of the tools, each a class that holds its items:
+  // Line, Transfer and View; the fields below the screen, the F-key macros
+  // and the text log.
+  std::unique_ptr<TLineMenu> LineMenu;
+  std::unique_ptr<TTransferMenu> TransferMenu;
+  std::unique_ptr<TViewMenu> ViewMenu;
+  std::unique_ptr<TFieldBars> FieldBars;
+  std::unique_ptr<TMacroKeys> MacroKeys;
+  std::unique_ptr<TTextLogItem> TextLogItem;
   // The window's client area: the view draws the screen here. Made first, so
   // that the view can take it.
   TPaintArea* ClientArea = new TPaintArea(this);
@@ -132,11 +130,6 @@ class TMainForm : public QMainWindow {
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
   TDeviceDialog DeviceDialog1;
-  // The files a protocol sends, the file an XMODEM receive writes, the folder
-  // a YMODEM or ZMODEM receive writes into.
-  TOpenDialog OpenTransferFiles;
-  TSaveDialog SaveXmodemFile;
-  TFolderDialog ReceiveFolder1;
   TKeyPreview* KeyPreview = nullptr;
 
   // ---------------------------------------------------------------- the session and the view
@@ -229,14 +222,6 @@ class TMainForm : public QMainWindow {
   void ChangeBaud(const char* rate);
   // Asks for a rate not in the menu (a whole number) and changes to it.
   void BaudOther1Click(TObject* Sender);
-  // The Line menu (app/LineMenu.cpp): line settings applied to the port in
-  // place, or kept for the next open; what refused them named in a box.
-  void ChangeLine(const TLineSettings& line, const char* what);
-  void SetEnterSends(TEnterSends enter);
-  void ImplicitCR1Click(TObject* Sender);
-  void CheckLineItems();
-  // Holds the line in break; the session's tick ends it 250 ms later.
-  void SendBreak1Click(TObject* Sender);
   void NCOM1Click(TObject* Sender);
   void NCOM2Click(TObject* Sender);
   void NCOM3Click(TObject* Sender);
@@ -257,18 +242,8 @@ class TMainForm : public QMainWindow {
   void ToggleRTSClick(TObject* Sender);
   void HexBtnClick(TObject* Sender);
   void EchobtnClick(TObject* Sender);
-  // The View menu's first items (app/ViewMenu.cpp).
-  void ButtonPanel1Click(TObject* Sender);
-  void CheckViewItems();
   void Disconnect1Click(TObject* Sender);
   void UpdateToggleButtons();
-  // The screen modes (app/ScreenMode.cpp): switching clears the screen and
-  // keeps the kept rows.
-  void PlainText1Click(TObject* Sender);
-  void AnsiCursor1Click(TObject* Sender);
-  void TerminalEmulation1Click(TObject* Sender);
-  void SetScreenMode(std::int32_t ansi);
-  void CheckModeItems();
   void CheckBaudItems(const char* text);
   void CheckPortItems(const char* name);
   void EnablePortControls();
@@ -313,60 +288,17 @@ class TMainForm : public QMainWindow {
   // Pasting: text goes to the port as typed characters, through the output
   // queue over as many ticks as it needs.
   void PasteText(const QString& text);
-  // The transfer protocols: the Transfer menu's commands.
-  void SendXmodem1Click(TObject* Sender);
-  void SendYmodem1Click(TObject* Sender);
-  void SendZmodem1Click(TObject* Sender);
-  void ReceiveXmodem1Click(TObject* Sender);
-  void ReceiveYmodem1Click(TObject* Sender);
-  void ReceiveZmodem1Click(TObject* Sender);
-  void CancelTransfer1Click(TObject* Sender);
-  // The Transfer menu's enabling and the captions of its last two items.
-  void UpdateTransferItems();
   // What runs on the port shows on the send and capture controls.
   void ShowRunning(TRunning what);
 
-  // ---------------------------------------------------------------- everyday tools (app/)
-  // The Transfer menu's "Send bytes..." and "Macros...", the send-bytes line
-  // below the screen (its history with it) and the F-key macros.
-  QAction* SendBytes1 = nullptr;
-  QAction* Macros1 = nullptr;
-  TSendBytesBar* SendBytesBar = nullptr;
-  TMacros FMacros;
-  TMacrosDialog MacrosDialog1;
-  void SendBytes1Click(TObject* Sender);
-  void Macros1Click(TObject* Sender);
-  void HideSendBytes();
+  // ---------------------------------------------------------------- everyday tools (app/Tools.cpp)
+  // The keys of the tools, before any other: true when Key was one of them.
+  bool ToolKey(unsigned short Key, TShiftState Shift);
   // Bytes of the send-bytes line or a macro go out as typed keys, with their
   // echo.
   void SendBytesAsTyped(const QByteArray& bytes);
-  // The keys of the tools, before any other: true when Key was one of them.
-  bool ToolKey(unsigned short Key, TShiftState Shift);
-  // F1 + index: its macro's bytes, its fault in the status text, or false
-  // when it has none.
-  bool MacroKey(int index);
-  // The timestamped text log (the session's), the Transfer menu's last item.
-  QAction* TextLog1 = nullptr;
-  TSaveDialog TextLogDialog;
-  void TextLog1Click(TObject* Sender);
-  // The timestamps gutter left of the screen (screen/Timestamps.cpp): View >
-  // "Timestamps" and Ctrl+Shift+T; the time of each live row, and while a
-  // received block is fed, its time and the row its first byte went to (moved
-  // up as rows scroll off).
-  QAction* Timestamps1 = nullptr;
-  void Timestamps1Click(TObject* Sender);
-  void FitGutter();
-  // Search in the scrollback and the screen: the find field below the
-  // screen (Ctrl+Shift+F); the view finds and shows the match.
-  TSearchBar* SearchBar = nullptr;
-  void Find1Click(TObject* Sender);
-  void HideSearch();
   // How quoted text in the send-bytes syntax becomes bytes now.
   TTextBytes TypedEncoding() const;
-  // The window's height for the bars shown below the screen.
-  void FitFieldBars();
-  int FieldBarsHeight() const;
-  void ShowFieldBar(QWidget* bar);
 
   // ---------------------------------------------------------------- settings (app/Settings.cpp)
   // port has room for kPortNameText characters, baud for 8. The values go
@@ -374,11 +306,18 @@ class TMainForm : public QMainWindow {
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
 
+  // ---------------------------------------------------------------- size (app/WindowSize.cpp)
   // The window's outer size, as the toolkit's Width and Height.
   int FormWidth() const;
   int FormHeight() const;
   void SetFormWidth(int width);
   void SetFormHeight(int height);
+  // The window's height for the panel and the bars shown below the screen,
+  // its width for the timestamps gutter.
+  void FitFieldBars();
+  void FitGutter();
+  // Places the window inside the desktop's work area, centred when asked.
+  void KeepOnWorkArea(bool centre);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -391,13 +330,10 @@ class TMainForm : public QMainWindow {
   void CreateMenus();
   void CreatePanel(QWidget* central);
   void CreateStatusBar(QWidget* central);
-  void CreateTransferMenu();
-  void CreateLineMenu();
   // The Baud menu (app/RateMenu.cpp): the rates, then "Other...".
   void CreateBaudMenu();
-  void CreateToolItems();
-  void CreateViewToolItems();
-  void CreateFieldBars(QWidget* central);
+  // The tools (app/Tools.cpp), once the client area stands.
+  void CreateTools(QWidget* central);
   // Closes the port and opens it under name, with the timer, status text,
   // error box, enabling and check marks that follow.
   void SwitchPort(const char* name);
@@ -409,17 +345,11 @@ class TMainForm : public QMainWindow {
   // a form that was never closed, which saves nothing.
   enum class TRelease { Close, Discard };
   void Release(TRelease how);
-  // A send of the files the user chooses.
-  void SendWith(TProtocol protocol);
-  // A receive into a folder the user chooses (YMODEM, ZMODEM).
-  void ReceiveIntoFolder(TProtocol protocol, const QString& title);
-  void CreateModeItems();
-  void CreateViewItems();
   // The client area's mouse: the view's, but for the middle button's paste.
   void ConnectMouse();
-  // The window's size and place on the desktop (app/WindowSize.cpp).
+  // A font that makes the window too large for the desktop is made smaller
+  // (app/WindowSize.cpp).
   void FitFontToWorkArea();
-  void KeepOnWorkArea(bool centre);
   bool FClosed = false;
   // The window's height as ApplyFontMetrics last sized it, or as designed when
   // it did not: the button panel's 5 pixels are added to this, not to the

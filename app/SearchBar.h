@@ -5,18 +5,17 @@
 // when it says so.
 #pragma once
 
+#include "app/FieldBar.h"
 #include "screen/Selection.h"
 
-#include <QFrame>
 #include <QString>
 
 #include <functional>
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 
-class TSearchBar : public QFrame {
+class TSearchBar : public TFieldBar {
  public:
   explicit TSearchBar(QWidget* parent);
 
@@ -24,7 +23,6 @@ class TSearchBar : public QFrame {
   std::function<bool(const QString& text, bool matchCase, TFindFrom from)> OnFind;
   std::function<void()> OnClose;
 
-  QLineEdit* Edit = nullptr;
   QCheckBox* MatchCase = nullptr;
   QLabel* Result = nullptr;  // "No match", or empty
 

@@ -5,6 +5,7 @@
 // tools themselves.
 #include "app/MainDlg.h"
 #include "app/SendBytesBar.h"
+#include "app/ViewMenu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,10 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   FSession.FEnter = FRead.LineKeys.Enter;
   FView.FImplicitCR = FRead.LineKeys.ImplicitCR;
   FView.FTimestamps = FRead.Timestamps;
-  Timestamps1->setChecked(FRead.Timestamps != 0);
+  ViewMenu->Timestamps1->setChecked(FRead.Timestamps != 0);
   if (!found) return;
-  FMacros.Load(path);
-  SendBytesBar->History.Load(path);
+  MacroKeys->FMacros.Load(path);
+  FieldBars->SendBytesBar->History.Load(path);
   if (!FRead.TextLog.empty()) FSession.StartTextLog(FRead.TextLog.c_str(), TTextLog::lmAppend);
 }
 
@@ -52,7 +53,7 @@ void TMainForm::SaveSettings() {
   now.Timestamps = FView.FTimestamps;
   char path[MAX_PATH];
   if (SettingsPath(path)) {
-    SendBytesBar->History.Save(path);
+    FieldBars->SendBytesBar->History.Save(path);
     WriteToolSettings(path, FRead, now);
   }
   TPortChange port;

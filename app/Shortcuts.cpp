@@ -22,7 +22,7 @@ bool TMainForm::TerminalShortcut(unsigned short Key, TShiftState Shift) {
         PasteText(Clipboard().AsText());
         return true;
       case 'B':
-        SendBreak1Click(this);
+        LineMenu->SendBreak1Click();
         return true;
       default:
         return false;

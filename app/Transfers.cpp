@@ -1,14 +1,11 @@
 // The transfers in the window: the commands that start and stop a send, a
-// capture, a paste, the text log and the transfer protocols (dialogs first,
-// then the session), the Transfer menu with its enabling, and the captions
-// of what runs on the port.
+// capture and a paste (dialogs first, then the session), and the captions of
+// what runs on the port.
 #include "app/MainDlg.h"
-#include "transfer/ZmodemSession.h"
+#include "app/TextLogItem.h"
+#include "app/TransferMenu.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 // The command stops what owns the port's output: a send, or a paste (the
 // command then reads "Stop paste"); only with the output free does it ask for
@@ -121,11 +118,10 @@ void TMainForm::ShowRunning(TRunning what) {
       }
       break;
     case rnTextLog:
-      TextLog1->setText(FSession.FTextLog.Running() ? QStringLiteral("Stop text log")
-                                                    : QStringLiteral("Text log..."));
+      TextLogItem->Update();
       break;
     case rnTransfer:
-      UpdateTransferItems();
+      TransferMenu->UpdateTransferItems();
       break;
   }
 }

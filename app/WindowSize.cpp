@@ -42,7 +42,7 @@ void TMainForm::ApplyFontMetrics() {
 void TMainForm::FitFieldBars() {
   if (FBaseHeight == 0) return;  // before the first ApplyFontMetrics
   const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
-  SetFormHeight(FBaseHeight + panel + FieldBarsHeight());
+  SetFormHeight(FBaseHeight + panel + FieldBars->Height());
 }
 
 void TMainForm::FitGutter() {

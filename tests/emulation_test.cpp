@@ -81,17 +81,18 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
   TMainForm& f = Create();
   f.Timer1.stop();
   const auto checked = [&] {
-    return std::vector<bool>{f.PlainText1->isChecked(), f.AnsiCursor1->isChecked(),
-                             f.TerminalEmulation1->isChecked()};
+    return std::vector<bool>{f.ViewMenu->PlainText1->isChecked(),
+                             f.ViewMenu->AnsiCursor1->isChecked(),
+                             f.ViewMenu->TerminalEmulation1->isChecked()};
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(f.View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the modes,
-                                            // a separator, "Timestamps"
-  EXPECT_EQ(f.TerminalEmulation1->text(), "Terminal emulation (xterm)");
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the
+                                                      // modes, a separator, "Timestamps"
+  EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");
   ASSERT_EQ(f.FView.FScrollback.Count(), 1);
-  f.TerminalEmulation1->trigger();
+  f.ViewMenu->TerminalEmulation1->trigger();
   EXPECT_EQ(f.FAnsi, 2);
   EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
   EXPECT_EQ(f.FStatusText.toStdString(), "COM2/115200 enabled / xterm");
@@ -100,19 +101,19 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
   Receive(f, "\x1b[1mnow\x1b[0m");
   EXPECT_EQ(ShownRow(f, 0), "now");
 
-  f.AnsiCursor1->trigger();
+  f.ViewMenu->AnsiCursor1->trigger();
   EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(f.FView.FVtermScreen, nullptr);
   EXPECT_EQ(f.FStatusText.toStdString(), "COM2/115200 enabled / Ansi");
-  f.TerminalEmulation1->trigger();
+  f.ViewMenu->TerminalEmulation1->trigger();
   CloseForm();
   EXPECT_NE(Settings(dir).find("ANSI=2"), std::string::npos) << Settings(dir);
 
   // The next start is in the emulation; going back to plain text is saved too.
   TMainForm& again = Create();
   EXPECT_NE(again.FView.FVtermScreen, nullptr);
-  EXPECT_TRUE(again.TerminalEmulation1->isChecked());
-  again.PlainText1->trigger();
+  EXPECT_TRUE(again.ViewMenu->TerminalEmulation1->isChecked());
+  again.ViewMenu->PlainText1->trigger();
   CloseForm();
   EXPECT_NE(Settings(dir).find("ANSI=0"), std::string::npos) << Settings(dir);
 }

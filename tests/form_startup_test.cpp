@@ -197,7 +197,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.Baud1->actions().value(16), form.BaudOther1);
   // The Line menu: one mark per group at 8N1, CR and RTS/CTS; "|" a separator.
   QStringList line, checked;
-  for (QAction* item : form.Line1->actions()) {
+  for (QAction* item : form.LineMenu->Line1->actions()) {
     line << (item->isSeparator() ? QStringLiteral("|") : item->text());
     if (item->isChecked()) checked << item->text();
   }

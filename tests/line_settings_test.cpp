@@ -24,7 +24,7 @@ std::string ReadAll(const QString& path) {
 class LineSettingsTest : public FormFixture {
  protected:
   QAction* LineItem(TMainForm& f, const char* caption) {
-    for (QAction* item : f.Line1->actions())
+    for (QAction* item : f.LineMenu->Line1->actions())
       if (item->text() == QLatin1String(caption)) return item;
     ADD_FAILURE() << "no Line item " << caption;
     return nullptr;
@@ -112,7 +112,7 @@ TEST_F(LineSettingsTest, MenuChangesTheOpenPortAndIsSavedAtClose) {
   EXPECT_EQ(com2->lastDcb.fOutxCtsFlow, 0u);
   EXPECT_EQ(f.FStatusText, "COM2/9600/7E2 enabled");
   QStringList checked;
-  for (QAction* item : f.Line1->actions())
+  for (QAction* item : f.LineMenu->Line1->actions())
     if (item->isChecked()) checked << item->text();
   EXPECT_EQ(checked.join(','),
             "7 data bits,Even parity,2 stop bits,XON/XOFF flow control,Enter sends CR LF,"
@@ -168,12 +168,12 @@ TEST_F(LineSettingsTest, ClosedPortKeepsTheChoiceAndARefusalKeepsThePort) {
   com2->openError = ERROR_FILE_NOT_FOUND;
   TMainForm& f = Create();
   ASSERT_FALSE(f.FPort->IsOpen());
-  EXPECT_FALSE(f.SendBreak1->isEnabled());
+  EXPECT_FALSE(f.LineMenu->SendBreak1->isEnabled());
   LineItem(f, "Odd parity")->trigger();
   com2->openError = 0;
   f.RateItem("9600")->trigger();
   ASSERT_TRUE(f.FPort->IsOpen());
-  EXPECT_TRUE(f.SendBreak1->isEnabled());
+  EXPECT_TRUE(f.LineMenu->SendBreak1->isEnabled());
   EXPECT_EQ(com2->lastDcb.Parity, ODDPARITY);
 
   ui.boxes.clear();
@@ -246,7 +246,7 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
   f.FormKeyDown(&f, key, ssCtrl | ssShift);
   EXPECT_EQ(key, 0);
   EXPECT_TRUE(com2->breakOn);
-  f.SendBreak1Click(&f);
+  f.LineMenu->SendBreak1Click();
   clock.now += 249;
   com2->Deliver("during");
   f.Timer1Timer(&f.Timer1);
@@ -263,11 +263,11 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
 // window still goes to the terminal's keys and not to the menu item.
 TEST_F(LineSettingsTest, BreakKeyShownInTheMenuStaysTheTerminals) {
   TMainForm& f = Create();
-  EXPECT_EQ(f.SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+  EXPECT_EQ(f.LineMenu->SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
   f.show();
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-  QSignalSpy menuItem(f.SendBreak1, &QAction::triggered);
+  QSignalSpy menuItem(f.LineMenu->SendBreak1, &QAction::triggered);
   com2->escapes.clear();
   QTest::keyClick(f.windowHandle(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(com2->breakOn);

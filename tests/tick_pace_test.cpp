@@ -74,7 +74,7 @@ TEST_F(TickPaceTest, TimerSleepsOnlyWhenNothingMoves) {
        false},
       {"a break held, to be ended by a tick",
        [](TMainForm& f) {
-         f.SendBreak1Click(&f);
+         f.LineMenu->SendBreak1Click();
          ASSERT_TRUE(f.FSession.FBreakOn);
        },
        false},

@@ -77,7 +77,7 @@ TEST_F(TimestampsTest, TheGutterWidensTheWindowShowsTheTimesAndLeavesTheTextAlon
   const QImage before = grabArea();
 
   QTest::keyClick(f.ClientArea, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(f.Timestamps1->isChecked());
+  ASSERT_TRUE(f.ViewMenu->Timestamps1->isChecked());
   const int gutter = kGutterColumns * f.FCellWidth;
   EXPECT_EQ(f.width(), width + gutter);
   const QImage after = grabArea();
@@ -101,9 +101,9 @@ TEST_F(TimestampsTest, TheGutterWidensTheWindowShowsTheTimesAndLeavesTheTextAlon
   f.FView.FSelection = true;
   EXPECT_EQ(f.FView.SelectedText(), "first\nsecond");
 
-  f.Timestamps1->trigger();
+  f.ViewMenu->Timestamps1->trigger();
   EXPECT_EQ(f.width(), width);
-  EXPECT_FALSE(f.Timestamps1->isChecked());
+  EXPECT_FALSE(f.ViewMenu->Timestamps1->isChecked());
 }
 
 TEST_F(TimestampsTest, TheSettingIsReadAtStartAndWrittenAtCloseWhenSwitched) {
@@ -122,8 +122,8 @@ TEST_F(TimestampsTest, TheSettingIsReadAtStartAndWrittenAtCloseWhenSwitched) {
     Discard();
     WriteSettings(std::string("[SETTINGS]\nCTSCTRL=0\n") + c.setting);
     TMainForm& f = Create();
-    EXPECT_EQ(f.Timestamps1->isChecked(), c.setting[0] != '\0');
-    for (int i = 0; i < c.switches; ++i) f.Timestamps1->trigger();
+    EXPECT_EQ(f.ViewMenu->Timestamps1->isChecked(), c.setting[0] != '\0');
+    for (int i = 0; i < c.switches; ++i) f.ViewMenu->Timestamps1->trigger();
     CloseForm();
     QFile file(dir.filePath("vellix.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -58,11 +58,13 @@ class TransferWindowTest : public FormFixture {
     EXPECT_FALSE(f.FSession.FTransfer);
   }
   std::vector<QAction*> Items(TMainForm& f) {
-    return {f.SendXmodem1,    f.SendYmodem1,    f.SendZmodem1,    f.ReceiveXmodem1,
-            f.ReceiveYmodem1, f.ReceiveZmodem1, f.CancelTransfer1};
+    return {f.TransferMenu->SendXmodem1,    f.TransferMenu->SendYmodem1,
+            f.TransferMenu->SendZmodem1,    f.TransferMenu->ReceiveXmodem1,
+            f.TransferMenu->ReceiveYmodem1, f.TransferMenu->ReceiveZmodem1,
+            f.TransferMenu->CancelTransfer1};
   }
   std::string Enabled(TMainForm& f) {
-    f.UpdateTransferItems();
+    f.TransferMenu->UpdateTransferItems();
     std::string marks;
     for (QAction* item : Items(f)) marks += item->isEnabled() ? '1' : '0';
     return marks;
@@ -80,7 +82,8 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   EXPECT_EQ(titles.last(), "&View");
   EXPECT_EQ(titles[titles.size() - 2], "&Transfer");
   QStringList items;
-  for (QAction* item : f.Transfer1->actions()) items << (item->isSeparator() ? "|" : item->text());
+  for (QAction* item : f.TransferMenu->Transfer1->actions())
+    items << (item->isSeparator() ? "|" : item->text());
   EXPECT_EQ(items.join(','),
             "Send with XMODEM...,Send with YMODEM...,Send with ZMODEM...,|,"
             "Receive with XMODEM...,Receive with YMODEM...,Receive with ZMODEM...,|,"
@@ -96,24 +99,24 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   file.close();
   f.FSession.OpenSendFile(QFile::encodeName(file.fileName()).constData());
   EXPECT_EQ(Enabled(f), "0000000");
-  EXPECT_EQ(f.SendaFile1->text(), "Stop [fw.bin]");
+  EXPECT_EQ(f.TransferMenu->SendaFile1->text(), "Stop [fw.bin]");
   f.StopSending();
-  f.UpdateTransferItems();
-  EXPECT_EQ(f.SendaFile1->text(), "Send a file...");
+  f.TransferMenu->UpdateTransferItems();
+  EXPECT_EQ(f.TransferMenu->SendaFile1->text(), "Send a file...");
 
   // A transfer running: only "Cancel transfer".
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   ASSERT_TRUE(f.FSession.FTransfer);
   EXPECT_EQ(Enabled(f), "0000001");
-  f.CancelTransfer1->trigger();
+  f.TransferMenu->CancelTransfer1->trigger();
   TickToEnd(f);
   EXPECT_EQ(Enabled(f), "1111110");
 
   // Without lrzsz the ZMODEM items are greyed and the panel says why.
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");
-  emit f.Transfer1->aboutToShow();
+  emit f.TransferMenu->Transfer1->aboutToShow();
   EXPECT_EQ(Enabled(f), "1101100");
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "ZMODEM needs lrzsz");
   qputenv("PATH", path);
@@ -129,7 +132,7 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
 TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
   TMainForm& f = Start("ECHO=1\n");
   dialogs.Confirm(dir.filePath("in.bin").toStdString());
-  f.ReceiveXmodem1->trigger();
+  f.TransferMenu->ReceiveXmodem1->trigger();
   ASSERT_TRUE(f.FSession.FTransfer);
   EXPECT_EQ(f.FSession.FOutputOwner, ooTransfer);
   Tick(f);
@@ -179,7 +182,7 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
 TEST_F(TransferWindowTest, FailuresAndCancel) {
   TMainForm& f = Start();
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   EXPECT_EQ(Written(), "C");
   com2->Deliver(Block(0,
@@ -197,10 +200,10 @@ TEST_F(TransferWindowTest, FailuresAndCancel) {
 
   ui.boxes.clear();
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   EXPECT_EQ(Written(), "C");
-  f.CancelTransfer1->trigger();
+  f.TransferMenu->CancelTransfer1->trigger();
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "YMODEM stopped: cancelled");
   TickToEnd(f);
   EXPECT_EQ(Written(), std::string(5, '\x18'));
@@ -210,7 +213,7 @@ TEST_F(TransferWindowTest, FailuresAndCancel) {
 
   // The device goes away under a transfer: it ends at once, in the port's box.
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   com2->vanished = true;
   Tick(f);
@@ -257,7 +260,7 @@ TEST_F(TransferWindowTest, ZmodemStartFromTheDevice) {
     EXPECT_EQ(Written().substr(0, 4),
               "**\x18"
               "B");
-    f.CancelTransfer1->trigger();
+    f.TransferMenu->CancelTransfer1->trigger();
     while (f.FSession.FTransfer && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents();
       clock.now += 500;

@@ -65,7 +65,7 @@ void TMainForm::SwitchPort(const char* name) {
   const bool opened = FSession.Reopen(name);
   if (opened) {
     Timer1.start();
-    KeepOpenedDevice();
+    DeviceItem->KeepOpenedDevice();
   }
   FInTick = 0;
   BuildStatusText();
@@ -74,68 +74,6 @@ void TMainForm::SwitchPort(const char* name) {
   StatusBar->Invalidate();
   CheckPortItems(FPort->Name());
   FSession.ReportPortLoss();
-}
-
-// The port name a device is chosen for: the port in use when its name leads
-// to a device (COM1 to COM9, or a name "PORTS" maps), else COM2, so that
-// whatever "COM" holds (a path, say) never becomes a key of "PORTS".
-std::string TMainForm::DevicePortName() const {
-  char device[kDevicePathSize] = {};
-  if (FPort != nullptr && !FPort->NameCut() &&
-      GetCommPortPathA(FPort->Name(), device, sizeof device) != 0)
-    return FPort->Name();
-  return "COM2";
-}
-
-// Asks which device the port name in use opens, starting at the one it opens
-// now; the dialog's title says which port that is.
-void TMainForm::Device1Click(TObject* Sender) {
-  if (FPort == nullptr) return;
-  const std::string name = DevicePortName();
-  char device[kDevicePathSize] = {};
-  GetCommPortPathA(name.c_str(), device, sizeof device);
-  DeviceDialog1.FileName = QFile::decodeName(device);
-  DeviceDialog1.Title = QStringLiteral("Device for ") + QString::fromStdString(name);
-  if (name != FPort->Name())
-    DeviceDialog1.Title +=
-        QStringLiteral(" (%1 is not a port name)").arg(QString::fromLatin1(FPort->Name()));
-  bool chosen = false;
-  FView.WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
-  if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
-}
-
-// Maps the port name in use (DevicePortName) to the device at path for the
-// rest of the session, and opens the port there as the COM items open a port.
-// The settings file gets the device only once it opened (KeepOpenedDevice):
-// a path typed wrong must not cost the next start the device that worked.
-// The device the open port already uses only beeps; a closed or vanished one
-// is opened afresh.
-void TMainForm::ChangeDevice(const char* path) {
-  if (FPort == nullptr || path == nullptr) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  // SetPortName copies from its argument into the port object.
-  char name[sizeof FPort->FName];
-  std::snprintf(name, sizeof name, "%s", DevicePortName().c_str());
-  char device[kDevicePathSize] = {};
-  GetCommPortPathA(name, device, sizeof device);
-  const bool inUse = std::strcmp(name, FPort->Name()) == 0 && std::strcmp(device, path) == 0 &&
-                     FPort->IsOpen() && FPort->Detached() == 0;
-  // A name or path the settings file could not hold is refused before the
-  // port is touched.
-  if (inUse || !SetCommPortPathA(name, path)) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  FDialogDevices[name] = path;
-  SwitchPort(name);
-}
-
-void TMainForm::KeepOpenedDevice() {
-  if (FPort == nullptr || !FPort->IsOpen()) return;
-  const auto chosen = FDialogDevices.find(FPort->Name());
-  if (chosen != FDialogDevices.end()) FChosenDevices[chosen->first] = chosen->second;
 }
 
 // Sets the rate of the open port, or opens the closed port at that rate. The
@@ -152,7 +90,7 @@ void TMainForm::ChangeBaud(const char* rate) {
   if (result < 0) ShowOpenError(FPort->LastError());
   if (result >= 0) {
     Timer1.start();
-    KeepOpenedDevice();
+    DeviceItem->KeepOpenedDevice();
   } else {
     Timer1.stop();
   }

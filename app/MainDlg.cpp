@@ -207,8 +207,7 @@ void TMainForm::CreateMenus() {
     *item.action = AddCheckItem(COM1, QString::fromLatin1(item.caption),
                                 [this, handler] { (this->*handler)(this); });
   }
-  COM1->addSeparator();
-  Device1 = AddItem(COM1, QStringLiteral("Device..."), [this] { Device1Click(this); });
+  DeviceItem = std::make_unique<TDeviceItem>(*this);
   CreateBaudMenu();
 
   Send1 = MainMenu1->addAction(QString::fromLatin1(kSendItemCaption));

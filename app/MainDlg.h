@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "app/DeviceItem.h"
 #include "app/FieldBars.h"
 #include "app/FormLink.h"
 #include "app/LineMenu.h"
@@ -86,7 +87,6 @@ class TMainForm : public QMainWindow {
   QMenu* COM1 = nullptr;
   QAction *COM11 = nullptr, *COM21 = nullptr, *COM31 = nullptr, *COM41 = nullptr, *COM51 = nullptr,
           *COM61 = nullptr, *COM71 = nullptr, *COM81 = nullptr, *COM91 = nullptr;
-  QAction* Device1 = nullptr;  // the COM menu's last item, after a separator
   QMenu* Baud1 = nullptr;
   // The rate items, one for each of kMenuRates and in its order.
   QAction* RateItems[std::size(kMenuRates)] = {};
@@ -96,6 +96,7 @@ class TMainForm : public QMainWindow {
   // The menus and bars of the tools, each a class that holds its items:
   // Line, Transfer and View; the fields below the screen, the F-key macros
   // and the text log.
+  std::unique_ptr<TDeviceItem> DeviceItem;  // the COM menu's "Device..."
   std::unique_ptr<TLineMenu> LineMenu;
   std::unique_ptr<TTransferMenu> TransferMenu;
   std::unique_ptr<TViewMenu> ViewMenu;
@@ -129,7 +130,6 @@ class TMainForm : public QMainWindow {
   TCommNotifier RxNotify;
   TOpenDialog OpenDialog1;
   TSaveDialog OpenReceFile;
-  TDeviceDialog DeviceDialog1;
   TKeyPreview* KeyPreview = nullptr;
 
   // ---------------------------------------------------------------- the session and the view
@@ -184,13 +184,6 @@ class TMainForm : public QMainWindow {
   // The settings as the file gave them, which SaveSettings compares with
   // what is in force at close.
   TSettings FRead;
-  // The device paths chosen in the device dialog that opened, by the port
-  // name they were chosen for; SaveSettings writes them into "PORTS" at
-  // close. A path the port refused is not among them, so the file keeps the
-  // device that worked; should it open later in the session, it joins them.
-  std::map<std::string, std::string> FChosenDevices;
-  // The device the dialog last chose for each port name, opened or not.
-  std::map<std::string, std::string> FDialogDevices;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -231,11 +224,9 @@ class TMainForm : public QMainWindow {
   void NCOM7Click(TObject* Sender);
   void NCOM8Click(TObject* Sender);
   void NCOM9Click(TObject* Sender);
-  void Device1Click(TObject* Sender);
-  void ChangeDevice(const char* path);
-  // The port name the device dialog maps: the port in use, or COM2 when its
-  // name leads to no device.
-  std::string DevicePortName() const;
+  // Closes the port and opens it under name, with the timer, status text,
+  // error box, enabling and check marks that follow.
+  void SwitchPort(const char* name);
   // The Baud menu's item of a rate text, or nullptr when the menu has none.
   QAction* RateItem(const char* rate) const;
   void ToggleDTRClick(TObject* Sender);
@@ -334,12 +325,6 @@ class TMainForm : public QMainWindow {
   void CreateBaudMenu();
   // The tools (app/Tools.cpp), once the client area stands.
   void CreateTools(QWidget* central);
-  // Closes the port and opens it under name, with the timer, status text,
-  // error box, enabling and check marks that follow.
-  void SwitchPort(const char* name);
-  // Once the port is open on the device the dialog chose for its name, that
-  // device is kept for the settings file (FChosenDevices).
-  void KeepOpenedDevice();
   // Gives back the port, the transfer files, the caret and the buffers, once:
   // from FormClose, which saves the settings first, or from the destructor of
   // a form that was never closed, which saves nothing.

@@ -59,7 +59,9 @@ void TMainForm::SaveSettings() {
   TPortChange port;
   port.name = std::strcmp(FPort->FName, FPortName) != 0;
   port.baud = std::strcmp(FPort->FBaud, FBaudName) != 0;
-  if (!port.name && !port.baud && !SettingsChanged(FRead, now) && FChosenDevices.empty()) return;
+  if (!port.name && !port.baud && !SettingsChanged(FRead, now) &&
+      DeviceItem->FChosenDevices.empty())
+    return;
   if (!SettingsPath(path)) {
     MessageBoxA(Handle(),
                 "Cannot save the settings.\n\rThe current folder cannot be found, or its path is "
@@ -67,7 +69,7 @@ void TMainForm::SaveSettings() {
                 "Error", MB_OK | MB_ICONHAND);
     return;
   }
-  const std::string lost = WriteSettings(path, FRead, now, port, FChosenDevices);
+  const std::string lost = WriteSettings(path, FRead, now, port, DeviceItem->FChosenDevices);
   if (lost.empty()) return;
   char text[MAX_PATH + 160];
   std::snprintf(text, sizeof text, "Cannot save the settings to %s.\n\r%s", path, lost.c_str());

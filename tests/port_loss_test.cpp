@@ -77,7 +77,7 @@ TEST_F(PortLossTest, SendPasteAndCaptureEndWhenThePortIsLost) {
        "The port was closed"},
       {"paste, another device chosen for the port", true,
        [](testing_seams::ScriptedSerial&, TMainForm& f) {
-         f.ChangeDevice("/dev/ttyUSB7");  // the scripted COM2 opens again
+         f.DeviceItem->ChangeDevice("/dev/ttyUSB7");  // the scripted COM2 opens again
        },
        "The port was closed"},
       {"send, a rate the device refuses", false,

@@ -42,6 +42,8 @@ void TPlotArea::SetYLimits(std::optional<double> low, std::optional<double> high
 void TPlotArea::SetPaused(bool paused) {
   if (paused == FView.paused) return;
   FView.paused = paused;
+  for (int k = 0; k < kPlotMaxSeries; ++k)
+    FView.shownTotals[k] = FRecorder.Samples().Series(k).Total();
   FollowNewest();
   Changed();
 }
@@ -60,11 +62,12 @@ bool TPlotArea::Frame() {
 void TPlotArea::FollowNewest() {
   const TSampleStore& samples = FRecorder.Samples();
   double newest = 0;
-  if (FView.bySample) {
-    for (int k = 0; k < samples.SeriesInUse(); ++k)
-      newest = std::max(newest, static_cast<double>(samples.Series(k).Total()) - 1);
-  } else {
-    newest = samples.NewestTime();
+  for (int k = 0; k < samples.SeriesInUse(); ++k) {
+    const TSampleRing& ring = samples.Series(k);
+    const std::size_t shown = ShownSamples(ring, FView, k);
+    if (shown == 0) continue;
+    const double number = static_cast<double>(ring.Total() - ring.Size() + shown - 1);
+    newest = std::max(newest, FView.bySample ? number : ring.Time(shown - 1));
   }
   FView.right = std::max(newest, FView.span);
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-// A header field, quoted when it holds a comma, a quote or a line end.
-QByteArray CsvField(const QString& text) {
-  QByteArray field = text.toUtf8();
-  if (!field.contains(',') && !field.contains('"') && !field.contains('\n') &&
-      !field.contains('\r'))
-    return field;
-  field.replace("\"", "\"\"");
-  return '"' + field + '"';
-}
-
 // Whether sample (time, tag) came before (otherTime, otherTag). Tags count
 // lines modulo 65536, so within one millisecond the nearer way round is the
 // order.
@@ -33,7 +23,7 @@ bool Before(std::uint32_t time, std::uint16_t tag, std::uint32_t otherTime,
 bool WritePlotCsv(const TSampleStore& store, const QStringList& names, QIODevice& device) {
   const int columns = std::min<int>(static_cast<int>(names.size()), kPlotMaxSeries);
   QByteArray out = "time";
-  for (int k = 0; k < columns; ++k) out += ',' + CsvField(names[k]);
+  for (int k = 0; k < columns; ++k) out += ',' + names[k].toUtf8();
   out += '\n';
 
   std::size_t next[kPlotMaxSeries] = {};

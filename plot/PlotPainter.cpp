@@ -42,6 +42,12 @@ QString AxisNumber(double value, double step) {
 
 }  // namespace
 
+std::size_t ShownSamples(const TSampleRing& ring, const TPlotView& view, int k) {
+  if (!view.paused) return ring.Size();
+  const std::uint64_t later = ring.Total() - std::min(ring.Total(), view.shownTotals[k]);
+  return later >= ring.Size() ? 0 : ring.Size() - static_cast<std::size_t>(later);
+}
+
 QColor PlotSeriesColor(int k) {
   return kSeriesColors[((k % kPlotMaxSeries) + kPlotMaxSeries) % kPlotMaxSeries];
 }
@@ -62,7 +68,8 @@ void TPlotPainter::Paint(QPainter& painter, const QSize& size, const TPlotView& 
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (int k = 0; k < series; ++k) {
-    Reduce(samples.Series(k), view, FColumns[k]);
+    const TSampleRing& ring = samples.Series(k);
+    Reduce(ring, ShownSamples(ring, view, k), view, FColumns[k]);
     for (const TColumn& c : FColumns[k]) {
       if (c.column < 0 || c.column >= FPlot.width()) continue;  // a neighbour outside the view
       low = std::min(low, c.low);
@@ -108,14 +115,14 @@ void TPlotPainter::Paint(QPainter& painter, const QSize& size, const TPlotView& 
 // The samples of one series in view, one more on either side so that the
 // line runs on to the edges, gathered by pixel column (-1 and the width for
 // the neighbours outside).
-void TPlotPainter::Reduce(const TSampleRing& ring, const TPlotView& view,
+void TPlotPainter::Reduce(const TSampleRing& ring, std::size_t shown, const TPlotView& view,
                           std::vector<TColumn>& columns) {
   columns.clear();
   const int width = FPlot.width();
   const double x0 = view.right - view.span;
   const double scale = width / view.span;
-  const std::size_t size = ring.Size();
-  const double firstNumber = static_cast<double>(ring.Total() - size);
+  const std::size_t size = shown;
+  const double firstNumber = static_cast<double>(ring.Total() - ring.Size());
   std::size_t begin = 0, end = 0;
   if (view.bySample) {
     const double from = std::ceil(x0 - firstNumber) - 1;
@@ -123,8 +130,9 @@ void TPlotPainter::Reduce(const TSampleRing& ring, const TPlotView& view,
     begin = static_cast<std::size_t>(std::clamp(from, 0.0, static_cast<double>(size)));
     end = static_cast<std::size_t>(std::clamp(to, 0.0, static_cast<double>(size)));
   } else {
-    begin = ring.FirstAtOrAfter(static_cast<std::int64_t>(std::ceil(x0)));
-    end = ring.FirstAtOrAfter(static_cast<std::int64_t>(std::floor(view.right)) + 1);
+    begin = std::min(ring.FirstAtOrAfter(static_cast<std::int64_t>(std::ceil(x0))), size);
+    end =
+        std::min(ring.FirstAtOrAfter(static_cast<std::int64_t>(std::floor(view.right)) + 1), size);
     if (begin > 0) --begin;
     if (end < size) ++end;
   }
@@ -261,7 +269,7 @@ void TPlotPainter::DrawHover(QPainter& painter, const TPlotView& view,
     const double at = view.bySample
                           ? std::floor(x) - first + 1
                           : ring.FirstAtOrAfter(static_cast<std::int64_t>(std::floor(x)) + 1);
-    if (at < 1 || at > ring.Size()) continue;
+    if (at < 1 || at > ShownSamples(ring, view, k)) continue;
     lines << recorder.SeriesLabel(k) + QStringLiteral("  ") +
                  QString::number(ring.Value(static_cast<std::size_t>(at) - 1), 'g', 10);
     colors.push_back(k);

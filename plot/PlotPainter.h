@@ -11,6 +11,8 @@
 #include <QPolygonF>
 #include <QRect>
 
+#include <cstdint>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,7 +26,13 @@ struct TPlotView {
   std::optional<double> yMin, yMax;  // fixed limits; nullopt: fit to the visible samples
   int hoverX = -1;                   // the mouse's x in the widget, -1 when it is elsewhere
   bool paused = false;
+  // Paused: how many samples each series had got then; later ones are not shown.
+  std::uint64_t shownTotals[kPlotMaxSeries] = {};
 };
+
+// How many of the ring's oldest samples the view shows: all of them while
+// live, those that had come by the pause while paused.
+std::size_t ShownSamples(const TSampleRing& ring, const TPlotView& view, int k);
 
 // The colour of series k.
 QColor PlotSeriesColor(int k);
@@ -45,7 +53,8 @@ class TPlotPainter {
     bool lowFirst;  // the lowest came before the highest
   };
 
-  void Reduce(const TSampleRing& ring, const TPlotView& view, std::vector<TColumn>& columns);
+  void Reduce(const TSampleRing& ring, std::size_t shown, const TPlotView& view,
+              std::vector<TColumn>& columns);
   void DrawAxes(QPainter& painter, const TPlotView& view, double yLow, double yHigh);
   void DrawSeries(QPainter& painter, const std::vector<TColumn>& columns, const QColor& color,
                   double yLow, double yHigh);

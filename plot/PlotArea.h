@@ -23,6 +23,8 @@ class TPlotArea : public QWidget {
   void SetPaused(bool paused);
   bool Paused() const { return FView.paused; }
   const TPlotView& View() const { return FView; }
+  // Where the last picture drew the plot, inside its axes and legend.
+  const QRect& PlotRect() const { return FPainter.PlotRect(); }
 
   // A frame of the pane's timer: repaints when lines came in (and the view
   // is live) or the view changed since the last picture. True when it did.

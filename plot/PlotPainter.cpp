@@ -59,7 +59,8 @@ void TPlotPainter::Paint(QPainter& painter, const QSize& size, const TPlotView& 
   const int line = metrics.height();
   const int left = metrics.horizontalAdvance(QStringLiteral("-1.23456e+06")) + 8;
   const int top = line + 6;
-  FPlot = QRect(left, top, size.width() - left - 12, size.height() - top - line - 8);
+  const int right = metrics.horizontalAdvance(QStringLiteral("00000 s")) / 2 + 4;  // half a label
+  FPlot = QRect(left, top, size.width() - left - right, size.height() - top - line - 8);
   DrawLegend(painter, size, recorder);
   if (FPlot.width() < 8 || FPlot.height() < 8 || !(view.span > 0)) return;
 
@@ -136,8 +137,9 @@ void TPlotPainter::Reduce(const TSampleRing& ring, std::size_t shown, const TPlo
     if (begin > 0) --begin;
     if (end < size) ++end;
   }
-  for (std::size_t i = begin; i < end; ++i) {
-    const double x = view.bySample ? firstNumber + static_cast<double>(i) : ring.Time(i);
+  double number = firstNumber + static_cast<double>(begin);
+  ring.ForEach(begin, end, [&](double value, std::uint32_t time) {
+    const double x = view.bySample ? number++ : time;
     int column;
     if (x < x0)
       column = -1;
@@ -145,7 +147,6 @@ void TPlotPainter::Reduce(const TSampleRing& ring, std::size_t shown, const TPlo
       column = width;
     else
       column = std::min(static_cast<int>((x - x0) * scale), width - 1);
-    const double value = ring.Value(i);
     if (!columns.empty() && columns.back().column == column) {
       TColumn& c = columns.back();
       c.last = value;
@@ -159,7 +160,7 @@ void TPlotPainter::Reduce(const TSampleRing& ring, std::size_t shown, const TPlo
     } else {
       columns.push_back({column, value, value, value, value, true});
     }
-  }
+  });
 }
 
 void TPlotPainter::DrawAxes(QPainter& painter, const TPlotView& view, double low, double high) {
@@ -209,7 +210,8 @@ void TPlotPainter::DrawSeries(QPainter& painter, const std::vector<TColumn>& col
   // Far outside the plot a point is only a direction; keep it in the raster's range.
   const double limit = FPlot.height() * 100.0 + 1000;
   const auto y = [&](double value) {
-    return std::clamp(bottom - (value / 2 - low / 2) * 2 * yScale, -limit, limit);
+    // + 0.5: the middle of the pixel row, as the grid's rows are drawn.
+    return std::clamp(bottom + 0.5 - (value / 2 - low / 2) * 2 * yScale, -limit, limit);
   };
   FPoints.resize(0);
   for (const TColumn& c : columns) {

@@ -9,7 +9,8 @@
 //   Export CSV...: every kept sample (PlotCsv.h) to a file chosen in the
 //      save dialog; Save image...: the plot as a PNG
 //
-// The pane draws on a 40 ms timer, and only when lines came in or the view
+// The pane draws on a 33 ms timer (30 frames a second, so that a late timer
+// still gives 25), and only when lines came in or the view
 // changed; feeding the recorder never paints. The timer runs while the pane
 // is shown. A file that cannot be written is said in an error box.
 #pragma once
@@ -33,7 +34,7 @@ class TPlotArea;
 class TPlotPane : public QWidget {
  public:
   enum TXRange { xrLast10s, xrLast60s, xrLast10min, xrSampleNumber };
-  static constexpr std::chrono::milliseconds kFrameInterval{40};
+  static constexpr std::chrono::milliseconds kFrameInterval{33};
   static constexpr double kSampleSpan = 1000;  // samples across the plot by sample number
 
   // The recorder is not owned and must outlive the pane.

@@ -6,6 +6,7 @@
 // little; a full ring overwrites its oldest sample.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,23 @@ class TSampleRing {
   double Value(std::size_t i) const { return Chunk(i).values[Offset(i)]; }
   std::uint32_t Time(std::size_t i) const { return Chunk(i).times[Offset(i)]; }
   std::uint16_t Tag(std::size_t i) const { return Chunk(i).tags[Offset(i)]; }
+
+  // Calls f(value, time) for samples begin .. end - 1, oldest first, a chunk
+  // at a time: the drawing's pass over the visible samples.
+  template <typename F>
+  void ForEach(std::size_t begin, std::size_t end, F&& f) const {
+    if (begin >= end) return;
+    std::size_t slot = Slot(begin);
+    for (std::size_t i = begin; i < end;) {
+      const TChunk& chunk = *FChunks[slot / kChunkSamples];
+      const std::size_t offset = slot % kChunkSamples;
+      const std::size_t run = std::min(std::min(kChunkSamples - offset, FCapacity - slot), end - i);
+      for (std::size_t j = offset; j < offset + run; ++j) f(chunk.values[j], chunk.times[j]);
+      i += run;
+      slot += run;
+      if (slot == FCapacity) slot = 0;
+    }
+  }
 
   // The first sample whose time is at or after time; Size() when none.
   std::size_t FirstAtOrAfter(std::int64_t time) const;

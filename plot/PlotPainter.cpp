@@ -80,20 +80,26 @@ void TPlotPainter::Paint(QPainter& painter, const QSize& size, const TPlotView& 
   if (low > high) {
     low = 0;
     high = 1;
-  } else if (!view.yMin && !view.yMax) {
+  } else {
+    // Some room above and below what is seen, on the sides not fixed.
     const double pad = (high / 2 - low / 2) * 0.1;  // halves: no overflow near the double's limits
-    low -= pad;
-    high += pad;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    if (!view.yMin) low = std::max(low - pad, -kLargest);
+    if (!view.yMax) high = std::min(high + pad, kLargest);
   }
   if (view.yMin) low = *view.yMin;
   if (view.yMax) high = *view.yMax;
-  if (!(high > low)) {
+  if (!(high > low)) {  // one value seen, or all of it beyond a fixed limit
     const double margin = std::max(std::fabs(low), std::fabs(high)) * 0.1;
     const double d = margin > 0 ? margin : 1;
-    if (view.yMax)
+    if (view.yMax && !view.yMin) {
       low = high - d;
-    else
+    } else if (view.yMin && !view.yMax) {
       high = low + d;
+    } else {
+      low -= d / 2;
+      high += d / 2;
+    }
   }
 
   DrawAxes(painter, view, low, high);

@@ -77,6 +77,18 @@ TEST_F(PlotPaneTest, DrawsEachSeriesInItsColourAcrossThePlot) {
   EXPECT_NE(PlotSeriesColor(0), PlotSeriesColor(1));
 }
 
+TEST_F(PlotPaneTest, ValuesAtTheEndsOfTheDoubleRangeStillDraw) {
+  const char* lines[] = {"1.7e308 -1.7e308\n", "-1.7e308 1e-300\n", "0 1.7e308\n"};
+  for (int i = 0; i < 300; ++i)
+    recorder.Feed(reinterpret_cast<const unsigned char*>(lines[i % 3]), std::strlen(lines[i % 3]),
+                  10 * i);
+  const QImage picture = Picture();
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<int> counts = CountAcross(picture, plot, PlotSeriesColor(k));
+    EXPECT_GT(counts[0], 0) << k;
+  }
+}
+
 TEST_F(PlotPaneTest, ExportCsvWritesEveryLineFedWithItsValues) {
   const std::vector<std::string> fed = FeedSinCos(recorder, 500, 2000);
   QTemporaryDir dir;

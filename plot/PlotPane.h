@@ -10,9 +10,9 @@
 //      save dialog; Save image...: the plot as a PNG
 //
 // The pane draws on a 33 ms timer (30 frames a second, so that a late timer
-// still gives 25), and only when lines came in or the view
-// changed; feeding the recorder never paints. The timer runs while the pane
-// is shown. A file that cannot be written is said in an error box.
+// still gives 25), and only when lines came in or the view changed; feeding
+// the recorder never paints. The timer runs while the pane is shown. A file
+// that cannot be written is said in an error box.
 #pragma once
 
 #include "plot/PlotRecorder.h"

@@ -6,6 +6,7 @@
 //   PlotMemory         bytes a sample costs the heap, 8 full rings of 100,000
 //   PlotLive/<s>       the pane shown for <s> seconds while 8 series arrive at
 //                      1,000 lines a second: frames a second and CPU share
+#include "bench/support/offscreen_main.h"
 #include "plot/PlotArea.h"
 #include "plot/PlotPainter.h"
 #include "plot/PlotPane.h"
@@ -167,10 +168,5 @@ BENCHMARK(BM_PlotLive)->Name("PlotLive")->Arg(60)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return OffscreenBenchmarkMain(argc, argv);
 }

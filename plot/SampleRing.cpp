@@ -6,7 +6,8 @@ void TSampleRing::Push(double value, std::uint32_t time, std::uint16_t tag) {
   std::size_t slot;
   if (FSize < FCapacity) {
     slot = Slot(FSize++);
-    while (slot / kChunkSamples >= FChunks.size()) FChunks.push_back(std::make_unique<TChunk>());
+    // new without (): a chunk is written before it is read, so not cleared first.
+    while (slot / kChunkSamples >= FChunks.size()) FChunks.emplace_back(new TChunk);
   } else {
     slot = FStart;  // the oldest makes room
     FStart = Slot(1);

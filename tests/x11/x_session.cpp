@@ -56,6 +56,11 @@ bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
   return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
+bool CouldNotConnectToDisplay(const QString& output) {
+  // Qt's xcb platform says so before it gives up.
+  return output.contains(QLatin1String("could not connect to display"));
+}
+
 bool XSessionAvailable(QString* why) {
   for (const QString& tool : {kXdotool, kImport, kXclip}) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
@@ -159,10 +164,36 @@ bool TerminalUnderX::Start(QString* why) {
   QFile::setPermissions(runtime,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  if (!FDisplay.isEmpty()) env.insert(QStringLiteral("DISPLAY"), FDisplay);
   FProgram.setProcessEnvironment(env);
   FProgram.setWorkingDirectory(FDir.path());
   FProgram.setProcessChannelMode(QProcess::MergedChannels);
   FProgram.setStandardOutputFile(FDir.filePath(QStringLiteral("output.txt")));
+
+  // An X server refuses a connection now and then (while it resets, or under
+  // load), and the program then ends at once; one more start rides over that.
+  if (!LaunchUntilWindowShows(why)) {
+    if (Running() || !CouldNotConnectToDisplay(Output())) return false;
+    std::cerr << "[ harness  ] the program could not connect to the display; starting it "
+                 "again. Its output:\n"
+              << Output().toStdString() << "\n";
+    if (!LaunchUntilWindowShows(why)) return false;
+  }
+
+  // A window manager activates the window on request; without one the
+  // keyboard focus is set directly.
+  const bool managed = RunTool(kXdotool, {QStringLiteral("getactivewindow")});
+  if (!RunTool(kXdotool,
+               {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+                QStringLiteral("--sync"), FWindow})) {
+    *why = QStringLiteral("cannot give the window the keyboard");
+    return false;
+  }
+  return true;
+}
+
+bool TerminalUnderX::LaunchUntilWindowShows(QString* why) {
+  ++FStarts;
   FProgram.start(QStringLiteral(BRAKMO_PROGRAM), {});
   if (!FProgram.waitForStarted(static_cast<int>(kDeadline.count()))) {
     *why = QStringLiteral("cannot start ") + QStringLiteral(BRAKMO_PROGRAM);
@@ -185,16 +216,6 @@ bool TerminalUnderX::Start(QString* why) {
   });
   if (FWindow.isEmpty()) {
     *why = QStringLiteral("the main window did not show:\n") + Output();
-    return false;
-  }
-
-  // A window manager activates the window on request; without one the
-  // keyboard focus is set directly.
-  const bool managed = RunTool(kXdotool, {QStringLiteral("getactivewindow")});
-  if (!RunTool(kXdotool,
-               {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
-                QStringLiteral("--sync"), FWindow})) {
-    *why = QStringLiteral("cannot give the window the keyboard");
     return false;
   }
   return true;

@@ -29,6 +29,15 @@ QString Number(int n) {
   return QString::number(n);
 }
 
+// The tools get their arguments in UTF-8, as QProcess passes them, and
+// xdotool reads the text it types in the locale's encoding: so they run in a
+// UTF-8 locale whatever the caller's (a bare system has only C).
+QProcessEnvironment ToolEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  return env;
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds deadline) {
@@ -44,6 +53,7 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds deadline) {
 bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
              milliseconds deadline) {
   QProcess tool;
+  tool.setProcessEnvironment(ToolEnvironment());
   tool.setProcessChannelMode(QProcess::SeparateChannels);
   tool.start(program, args);
   if (!tool.waitForStarted(static_cast<int>(deadline.count()))) return false;
@@ -283,6 +293,7 @@ bool TerminalUnderX::SetSelection(const QString& selection, const QByteArray& te
   }
   // -quiet keeps xclip in the foreground, so it ends with this object.
   owner = std::make_unique<QProcess>();
+  owner->setProcessEnvironment(ToolEnvironment());
   owner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   owner->setStandardOutputFile(QProcess::nullDevice());
   owner->start(kXclip, {QStringLiteral("-quiet"), QStringLiteral("-i"),

@@ -5,7 +5,12 @@
 # their side-by-side runs need (picocom and lrzsz are the programs they are
 # measured against). Uses sudo when not run as root.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation)
+# The window is laid out for two faces, which the program names: Liberation
+# Mono (fonts-liberation) on the screen, DejaVu Sans (fonts-dejavu-core) in the
+# labels, buttons and status bar; the latter is also fontconfig's sans-serif,
+# the face of menus and dialogs where no desktop chooses one.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation
+          fonts-dejavu-core)
 if [ "${1:-}" = "--bench" ]; then
   # picocom, and lrzsz over a socat cable, are what the report measures against;
   # ser2net stands in front of a pseudo-terminal for the network-port run;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks what a desktop gets from
 # it: every file in its place, a valid launcher and metainfo, a manual page
-# without groff warnings, --version and --help answered without a display, and
+# without groff warnings, --version and --help answered without a display,
+# every settings key the program reads named by --help and the manual page, and
 # the launcher starting the program in the user's configuration folder.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -43,6 +44,17 @@ out="$("${headless[@]}" "$program" --version)" || fail "--version exit status $?
 out="$("${headless[@]}" "$program" ignored --help)" || fail "--help exit status $?"
 for text in "vellix.ini" "[PORTS]" "socat"; do
   grep -qF -- "$text" <<<"$out" || fail "--help does not name $text"
+done
+# Every key the settings code reads from [SETTINGS] is named by --help and has
+# its entry in the manual page's SETTINGS.
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+keys="$(grep -rhoE '(GetPrivateProfile(Int|String)A\((kSection|"SETTINGS"), |FlagKey\()"[A-Z0-9]+"' \
+  "$source_dir/app" "$source_dir/settings" "$source_dir/transfer" | grep -oE '[A-Z0-9]+"$' |
+  tr -d '"' | sort -u)"
+[ -n "$keys" ] || fail "no settings keys found in the sources"
+for key in $keys; do
+  grep -qw -- "$key" <<<"$out" || fail "--help does not name the settings key $key"
+  grep -q "^\.BR $key \"" "$manual" || fail "manual page without the settings key $key"
 done
 if [ -w /dev/full ] && "${headless[@]}" "$program" --help >/dev/full 2>/dev/null; then
   fail "--help reports success when its text cannot be written"

@@ -85,28 +85,18 @@ void TMainForm::PasteText(const QString& text) {
 void TMainForm::ShowRunning(TRunning what) {
   switch (what) {
     case rnSend:
-      if (FSendFile != INVALID_HANDLE_VALUE) {
-        const QString caption = QStringLiteral("Stop [") + FSession.FSendName + QLatin1Char(']');
-        SendaFile->SetFontColor(clYellow);
-        SendaFile->SetCaption(caption);
-        Send1->setText(caption);
-      } else {
-        SendaFile->SetFontColor(clBlack);
-        SendaFile->SetCaption(QStringLiteral("Send a file"));
-        Send1->setText(QString::fromLatin1(kSendItemCaption));
-      }
+    case rnPaste: {
+      // A send and a paste never run together.
+      QString stop;
+      if (FSendFile != INVALID_HANDLE_VALUE)
+        stop = QStringLiteral("Stop [") + FSession.FSendName + QLatin1Char(']');
+      else if (FSession.FPasteShown)
+        stop = QStringLiteral("Stop paste");
+      SendaFile->SetFontColor(stop.isEmpty() ? clBlack : clYellow);
+      SendaFile->SetCaption(stop.isEmpty() ? QStringLiteral("Send a file") : stop);
+      Send1->setText(stop.isEmpty() ? QString::fromLatin1(kSendItemCaption) : stop);
       break;
-    case rnPaste:
-      if (FSession.FPasteShown) {
-        SendaFile->SetFontColor(clYellow);
-        SendaFile->SetCaption(QStringLiteral("Stop paste"));
-        Send1->setText(QStringLiteral("Stop paste"));
-      } else {
-        SendaFile->SetFontColor(clBlack);
-        SendaFile->SetCaption(QStringLiteral("Send a file"));
-        Send1->setText(QString::fromLatin1(kSendItemCaption));
-      }
-      break;
+    }
     case rnCapture:
       if (FCaptureFile != INVALID_HANDLE_VALUE) {
         ReceFileBtn->SetFontColor(clYellow);

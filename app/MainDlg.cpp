@@ -1,5 +1,6 @@
 // TMainForm: components, construction, close, activation and the window's size.
 #include "app/MainDlg.h"
+#include "vcl/font_faces.h"
 
 #include "vcl/button_panel.h"
 
@@ -32,7 +33,8 @@ constexpr int kButtonHeight = 25;
 
 // The form's and the panels' font: "MS Sans Serif", 11 pixels high.
 QFont DialogFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font;
+  SelectFace(font, QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   return font;
 }

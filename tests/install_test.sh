@@ -2,14 +2,14 @@
 # Installs a build into a temporary prefix and checks what a desktop gets from
 # it: every file in its place, a valid launcher and metainfo, a manual page
 # without groff warnings, the command line answered without a display
-# (--version, --help naming every settings key the sources read, --list, bad
-# lines), the bash completion, and the launcher starting the program in the
-# user's configuration folder.
-# Usage: install_test.sh BUILD_DIR VERSION SOURCE_DIR
+# (--version, --help naming every settings key the program reads and every
+# section, --list, bad lines), every key with its entry in the manual page,
+# the bash completion, and the launcher starting the program in the user's
+# configuration folder.
+# Usage: install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build="$1"
 version="$2"
-source="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # A blank in the prefix has to survive the quoting of the launcher's Exec line.
@@ -49,14 +49,18 @@ for text in "vellix.ini" "[PORTS]" "socat"; do
   grep -qF -- "$text" <<<"$out" || fail "--help does not name $text"
 done
 help="$out"
-# Every key the sources read by name, and every section they name.
-keys="$(grep -rhoE 'GetPrivateProfile(Int|String)A\([^,]+, "[A-Z0-9]+"' "$source"/{app,settings,transfer} |
-  grep -oE '[A-Z0-9]+"$' | tr -d '"' | sort -u)"
-[ -n "$keys" ] || fail "no settings keys found in $source"
+# Every key the settings code reads from [SETTINGS] is named by --help and has
+# its entry in the manual page's SETTINGS; every section is named by --help.
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+keys="$(grep -rhoE '(GetPrivateProfile(Int|String)A\((kSection|"SETTINGS"), |FlagKey\()"[A-Z0-9]+"' \
+  "$source_dir/app" "$source_dir/settings" "$source_dir/transfer" | grep -oE '[A-Z0-9]+"$' |
+  tr -d '"' | sort -u)"
+[ -n "$keys" ] || fail "no settings keys found in the sources"
 for key in $keys; do
   grep -qw -- "$key" <<<"$help" || fail "--help does not name the settings key $key"
+  grep -q "^\.BR $key \"" "$manual" || fail "manual page without the settings key $key"
 done
-for section in $(grep -rhoE 'k[A-Za-z]*Section\[\] = "[A-Z]+"' "$source"/{app,settings,transfer} |
+for section in $(grep -rhoE 'k[A-Za-z]*Section\[\] = "[A-Z]+"' "$source_dir"/{app,settings,transfer} |
   grep -oE '[A-Z]+"$' | tr -d '"' | sort -u); do
   grep -qF -- "[$section]" <<<"$help" || fail "--help does not name the section [$section]"
 done

@@ -21,10 +21,11 @@ if [ "${1:-}" = "--test" ]; then
   # xvfb, xdotool, imagemagick (import) and xclip serve the tests on a real X
   # server; lrzsz is the far end of the transfer tests; python3-pyte is the
   # independent emulator the recorded sessions are checked against; ser2net
-  # is the far end of the network-port tests.
+  # is the far end of the network-port tests; bash-completion loads the
+  # installed completion in the install test.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev socat lrzsz python3-pyte
              desktop-file-utils appstream groff-base libglib2.0-bin xvfb xdotool imagemagick
-             xclip ser2net)
+             xclip ser2net bash-completion)
 fi
 missing=()
 for p in "${packages[@]}"; do

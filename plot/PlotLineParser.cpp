@@ -204,9 +204,11 @@ void TPlotLineParser::NameSeries(int k, const char* text, std::size_t length) {
 
 void TPlotLineParser::EndLine(TPlotLineSink& sink) {
   EndField();
-  if (FLine.present != 0) {
-    sink.PlotLine(FLine, FLineTime);
-  } else if (FNamesOnly && FHeaderCount > 0) {
+  if (FLine.present != 0) sink.PlotLine(FLine, FLineTime);
+  if (FPosition > 0) {
+    FLastNumberCount = FPosition;
+  } else if (FNamesOnly && FHeaderCount > 0 &&
+             (FLastNumberCount < 0 || FHeaderCount == FLastNumberCount)) {
     for (int k = 0; k < FHeaderCount; ++k) NameSeries(k, FHeader[k].text, FHeader[k].length);
     if (FHeaderCount > FSeriesCount) FSeriesCount = FHeaderCount;
   }

@@ -7,6 +7,11 @@
 //   Temp: 21.5 Hum: 40    a field "label:" labels the number right after it
 //   temp hum pressure     a line of names only names series 0, 1, 2
 //
+// A line of names only is a header before the first line with numbers, or
+// when it has as many names as the last line with numbers had numbers (both
+// counted up to kPlotMaxSeries); anywhere else it is a message among the
+// readings ("Sensor ok") and names nothing.
+//
 // A line ends at LF, CR LF or a bare CR; a CR LF split across two blocks is
 // one line end. Fields are separated by blanks, commas, semicolons and tabs.
 // A number is decimal or scientific with an optional sign (-1.5e-3, +7, .5);
@@ -74,6 +79,7 @@ class TPlotLineParser {
   TName FNames[kPlotMaxSeries] = {};
   int FSeriesCount = 0;
   unsigned FNamesVersion = 0;
+  int FLastNumberCount = -1;  // numbers of the last line with any; -1 before the first
 
   // The field under way.
   char FField[kPlotMaxField];

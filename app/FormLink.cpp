@@ -13,6 +13,7 @@ void TFormLink::ViewMoved() {
 }
 
 void TFormLink::Received(const BYTE* bytes, DWORD count) {
+  FForm.PlotItem->Feed(bytes, count);
   FForm.FView.Feed(bytes, count, 1);
 }
 

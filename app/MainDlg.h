@@ -17,6 +17,7 @@
 #include "app/FormLink.h"
 #include "app/LineMenu.h"
 #include "app/MacroKeys.h"
+#include "app/PlotItem.h"
 #include "app/TextLogItem.h"
 #include "app/TransferMenu.h"
 #include "app/ViewMenu.h"
@@ -94,8 +95,8 @@ class TMainForm : public QMainWindow {
   QAction* Send1 = nullptr;
   QAction* Disconnect1 = nullptr;
   // The menus and bars of the tools, each a class that holds its items:
-  // Line, Transfer and View; the fields below the screen, the F-key macros
-  // and the text log.
+  // Line, Transfer and View; the fields below the screen, the F-key macros,
+  // the text log and the plot.
   std::unique_ptr<TDeviceItem> DeviceItem;  // the COM menu's "Device..."
   std::unique_ptr<TLineMenu> LineMenu;
   std::unique_ptr<TTransferMenu> TransferMenu;
@@ -103,6 +104,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TFieldBars> FieldBars;
   std::unique_ptr<TMacroKeys> MacroKeys;
   std::unique_ptr<TTextLogItem> TextLogItem;
+  std::unique_ptr<TPlotItem> PlotItem;
   // The window's client area: the view draws the screen here. Made first, so
   // that the view can take it.
   TPaintArea* ClientArea = new TPaintArea(this);
@@ -303,8 +305,8 @@ class TMainForm : public QMainWindow {
   int FormHeight() const;
   void SetFormWidth(int width);
   void SetFormHeight(int height);
-  // The window's height for the panel and the bars shown below the screen,
-  // its width for the timestamps gutter.
+  // The window's height for the panel, the bars and the plot shown below the
+  // screen, its width for the timestamps gutter.
   void FitFieldBars();
   void FitGutter();
   // Places the window inside the desktop's work area, centred when asked.

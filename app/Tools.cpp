@@ -1,8 +1,9 @@
 // The everyday tools in the window: the fields below the screen, the F-key
-// macros and the text log, made once the client area stands, with their
-// items after a separator at the end of the Transfer menu; their keys, taken
-// before the screen sees them (Ctrl+Shift+H the send-bytes line,
-// Ctrl+Shift+F the find field, Ctrl+Shift+T the timestamps, F1 to F12 the
+// macros, the text log and the plot, made once the client area stands, with
+// their items after a separator at the end of the Transfer menu (the plot's
+// in the View menu); their keys, taken before the screen sees them
+// (Ctrl+Shift+H the send-bytes line, Ctrl+Shift+F the find field,
+// Ctrl+Shift+T the timestamps, Ctrl+Shift+P the plot, F1 to F12 the
 // macros: a key without a macro keeps its meaning); and the bytes of the
 // send-bytes line and the macros, which go out as typed keys.
 #include "app/MainDlg.h"
@@ -14,6 +15,7 @@ void TMainForm::CreateTools(QWidget* central) {
   FieldBars = std::make_unique<TFieldBars>(*this, central);
   MacroKeys = std::make_unique<TMacroKeys>(*this);
   TextLogItem = std::make_unique<TTextLogItem>(*this);
+  PlotItem = std::make_unique<TPlotItem>(*this, central);
 }
 
 bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
@@ -28,6 +30,10 @@ bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
   }
   if (modifiers == (ssShift | ssCtrl) && Key == 'T') {
     ViewMenu->Timestamps1Click();
+    return true;
+  }
+  if (modifiers == (ssShift | ssCtrl) && Key == 'P') {
+    PlotItem->Plot1Click();
     return true;
   }
   if (modifiers == 0 && Key >= VK_F1 && Key < VK_F1 + kMacroCount)

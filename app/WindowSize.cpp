@@ -1,8 +1,8 @@
 // The window's size and place: the screen font measured by the view, the
 // window sized for a screen other than the default (the font made smaller
 // where that window would not fit the desktop), the button panel, the bars
-// below the screen and the timestamps gutter added, and the window kept on
-// the desktop.
+// and the plot below the screen and the timestamps gutter added, and the
+// window kept on the desktop.
 #include "app/MainDlg.h"
 
 #include "vcl/work_area.h"
@@ -37,12 +37,13 @@ void TMainForm::ApplyFontMetrics() {
   if (size() != before) KeepOnWorkArea(false);
 }
 
-// The panel adds its 5 pixels, the bars below the screen their height, to
-// the height the font gave.
+// The panel adds its 5 pixels, the bars and the plot below the screen their
+// height, to the height the font gave.
 void TMainForm::FitFieldBars() {
   if (FBaseHeight == 0) return;  // before the first ApplyFontMetrics
   const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
-  SetFormHeight(FBaseHeight + panel + FieldBars->Height());
+  const int rest = FBaseHeight + panel + FieldBars->Height();
+  SetFormHeight(rest + PlotItem->FitHeight(rest));
 }
 
 void TMainForm::FitGutter() {

@@ -86,6 +86,8 @@ TSettings ReadSettings(const char* path) {
     s.ZmodemAuto = IntKey("ZMODEM", 1, path) == 0 ? 0 : 1;
     s.LineKeys = LoadLineKeys(path);
     s.Timestamps = IntKey("TIMESTAMPS", 0, path) == 1 ? 1 : 0;
+    s.Plot = IntKey("PLOT", 0, path) == 1 ? 1 : 0;
+    s.PlotSamples = IntKey("PLOTSAMPLES", kDefaultPlotSamples, path);
     s.TextLog = TextLogPath(path);
   }
   // A text that is no rate would name a rate the line does not run at.
@@ -95,6 +97,9 @@ TSettings ReadSettings(const char* path) {
   // memory should hold is cut to the most a ring keeps.
   if (s.ScrollbackRows < 0) s.ScrollbackRows = kDefaultScrollbackRows;
   if (s.ScrollbackRows > kMaxScrollbackRows) s.ScrollbackRows = kMaxScrollbackRows;
+  // The same for the plot's samples; a ring keeps at least one.
+  if (s.PlotSamples < 1) s.PlotSamples = kDefaultPlotSamples;
+  if (s.PlotSamples > kMaxPlotSamples) s.PlotSamples = kMaxPlotSamples;
   return s;
 }
 
@@ -151,6 +156,8 @@ std::string WriteSettings(const char* path, const TSettings& read, const TSettin
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now) {
   if (now.Timestamps != read.Timestamps)
     WritePrivateProfileStringA(kSection, "TIMESTAMPS", now.Timestamps != 0 ? "1" : "0", path);
+  if (now.Plot != read.Plot)
+    WritePrivateProfileStringA(kSection, "PLOT", now.Plot != 0 ? "1" : "0", path);
 }
 
 void LoadPortMap() {

@@ -4,9 +4,9 @@
 // what changed (WriteSettings: the port name and the baud text, the screen
 // mode, the line keys, the button panel, hex and echo, each only when it
 // changed, and the devices chosen in the device dialog that opened;
-// WriteToolSettings: TIMESTAMPS), and says so when it cannot. LoadPortMap hands the "PORTS" section (port name = device
-// path) to the platform; of that section only the keys of chosen devices are
-// ever written.
+// WriteToolSettings: TIMESTAMPS, PLOT), and says so when it cannot. LoadPortMap hands the "PORTS"
+// section (port name = device path) to the platform; of that section only the keys of chosen
+// devices are ever written.
 #pragma once
 
 #include "port/ComPort.h"
@@ -24,6 +24,10 @@ constexpr int kPortNameText = sizeof(TComPort::FName) + 1;
 
 // Room for the device path a port name leads to.
 constexpr int kDevicePathSize = 4096;
+
+constexpr std::int32_t kDefaultPlotSamples = 100000;
+// 16 series of 14-byte samples: at most 224 MB when every ring is full.
+constexpr std::int32_t kMaxPlotSamples = 1000000;
 
 // The values of the file, or their defaults. Flags read as 1 only from an
 // exact 1; rows, kept rows and the rate are brought into their ranges.
@@ -43,6 +47,9 @@ struct TSettings {
   std::int32_t ZmodemAuto = 1;
   TLineKeys LineKeys;
   std::int32_t Timestamps = 0;
+  std::int32_t Plot = 0;
+  // Samples the plot keeps a series: 1 .. kMaxPlotSamples.
+  std::int32_t PlotSamples = kDefaultPlotSamples;
   // The text log's file, a relative name taken from the settings file's
   // folder; empty for none.
   std::string TextLog;
@@ -70,7 +77,7 @@ struct TPortChange {
 // will not be used next time."), or "" when everything was.
 std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
                           TPortChange port, const std::map<std::string, std::string>& devices);
-// TIMESTAMPS, when it changed; a write that fails costs only this.
+// TIMESTAMPS and PLOT, each when it changed; a write that fails costs only this.
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now);
 
 // Hands the "PORTS" section of the settings file to the platform.

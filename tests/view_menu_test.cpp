@@ -40,7 +40,11 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "ANSI cursor sequences",
                                              "Terminal emulation (xterm)",
                                              "|",
-                                             "Timestamps\tCtrl+Shift+T"};
+                                             "Timestamps\tCtrl+Shift+T",
+                                             "|",
+                                             "Plot\tCtrl+Shift+P",
+                                             "&Export plot CSV...",
+                                             "Save plot image..."};
   EXPECT_EQ(captions, expected);
   EXPECT_EQ(f.ViewMenu->View1->title(), "&View");
   for (QAction* a : {f.ViewMenu->ButtonPanel1, f.ViewMenu->Hex1, f.ViewMenu->Echo1})

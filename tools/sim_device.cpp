@@ -1,8 +1,10 @@
 // sim_device: a simulated serial device on a pseudo-terminal. It prints the
 // line to put in the PORTS section of the settings file (e.g.
 // "COM2=/dev/pts/7"), then echoes what the terminal sends and/or sends a line
-// of text at a fixed interval, until interrupted.
+// of text at a fixed interval (or, with --waves, a header and then lines of
+// two numbers for the plot), until interrupted.
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@ struct Options {
   long intervalMs = 1000;  // 0: send nothing on its own
   bool echo = true;
   bool show = false;
+  bool waves = false;
   std::string link;  // a stable symlink to the slave, when given
 };
 
@@ -41,6 +44,8 @@ void Usage(FILE* out) {
                "  --name NAME       port name in the printed line (default COM2)\n"
                "  --text TEXT       line sent every interval, followed by a counter and CR LF\n"
                "  --interval MS     milliseconds between lines; 0 sends none (default 1000)\n"
+               "  --waves           send \"sin cos\", then each interval a line of the two\n"
+               "                    values at the next tenth of a radian, in place of --text\n"
                "  --no-echo         do not send back what the terminal writes\n"
                "  --show            copy what the terminal writes to standard output\n"
                "  --link PATH       create a symlink PATH to the slave (removed at exit)\n"
@@ -72,6 +77,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
           options->intervalMs > 3600000) {
         return false;
       }
+    } else if (arg == "--waves") {
+      options->waves = true;
     } else if (arg == "--no-echo") {
       options->echo = false;
     } else if (arg == "--show") {
@@ -187,7 +194,14 @@ int main(int argc, char** argv) {
       }
     }
     if (options.intervalMs > 0 && NowMs() >= nextLine) {
-      const std::string line = options.text + " " + std::to_string(++counter) + "\r\n";
+      ++counter;
+      std::string line = options.text + " " + std::to_string(counter) + "\r\n";
+      if (options.waves) {
+        char values[64];
+        const double x = 0.1 * static_cast<double>(counter - 1);
+        std::snprintf(values, sizeof values, "%.6f %.6f\r\n", std::sin(x), std::cos(x));
+        line = (counter == 1 ? "sin cos\r\n" : "") + std::string(values);
+      }
       WriteAll(master, line.data(), line.size());
       nextLine += options.intervalMs;
       if (nextLine < NowMs()) nextLine = NowMs() + options.intervalMs;

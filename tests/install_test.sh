@@ -52,7 +52,7 @@ help="$out"
 # Every key the settings code reads from [SETTINGS] is named by --help and has
 # its entry in the manual page's SETTINGS; every section is named by --help.
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-keys="$(grep -rhoE '(GetPrivateProfile(Int|String)A\((kSection|"SETTINGS"), |FlagKey\()"[A-Z0-9]+"' \
+keys="$(grep -rhoE '(GetPrivateProfile(Int|String)A\((kSection|"SETTINGS"), |(FlagKey|IntKey)\()"[A-Z0-9]+"' \
   "$source_dir/app" "$source_dir/settings" "$source_dir/transfer" | grep -oE '[A-Z0-9]+"$' |
   tr -d '"' | sort -u)"
 [ -n "$keys" ] || fail "no settings keys found in the sources"

@@ -3,7 +3,10 @@
 // turns) and the idle run (the window focused on an Xvfb of its own), and
 // prints one table of every speed figure with its target.
 //
-//   bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
+//   bench_report [--plot] [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
+//
+// --plot runs only the typed-key figure during a flood of number lines with
+// the plot shown, beside the same flood to the screen alone.
 //
 // Exits 0 when every figure meets its target (ratios by their median over the
 // rounds, the others by their worst round), else 1.
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +135,47 @@ double PaintRatio(const Microbench& paint, const QString& content) {
   return -1;
 }
 
+// Lines of 8 numbers as a board prints them, size bytes of them (the last
+// one cut where the size ends; the flood repeats the whole).
+std::vector<std::uint8_t> NumberLines(std::size_t size) {
+  std::vector<std::uint8_t> lines;
+  lines.reserve(size + 160);
+  for (int i = 0; lines.size() < size; ++i) {
+    char line[160];
+    int n = 0;
+    for (int k = 0; k < 8; ++k)
+      n += std::snprintf(line + n, sizeof line - n, k ? " %.3f" : "%.3f",
+                         (k + 1) * std::sin(i / (50.0 + 10 * k)));
+    n += std::snprintf(line + n, sizeof line - n, "\r\n");
+    lines.insert(lines.end(), line, line + n);
+  }
+  lines.resize(size);
+  return lines;
+}
+
+// The typed-key figure during a flood of number lines with the plot shown,
+// and the same flood to the screen alone beside it.
+void PlotRows(Table& table, const std::string& self, const Options& options) {
+  const std::vector<std::uint8_t> lines = NumberLines(options.feedBytes);
+  std::fprintf(stderr, "number lines: the screen alone, then with the plot shown ...\n");
+  const TerminalFigures alone = RunTerminal(self, lines, options.floodBytes);
+  const TerminalFigures shown = RunTerminal(self, lines, options.floodBytes, {}, "PLOT=1\n");
+  for (const TerminalFigures* t : {&alone, &shown})
+    if (!t->error.empty()) std::fprintf(stderr, "number lines: %s\n", t->error.c_str());
+  const bool done = alone.error.empty() && shown.error.empty() && !shown.keyLatencyMs.empty();
+  table.Row("typed key, flood of number lines, plot shown, max", "<= 100 ms",
+            done ? Format("%.1f ms", Max(shown.keyLatencyMs)) : "missing",
+            Format("screen alone %.1f", Max(alone.keyLatencyMs)) +
+                Format(", n=%.0f", static_cast<double>(shown.keyLatencyMs.size())),
+            done && Max(shown.keyLatencyMs) <= 100);
+  table.Info("  receive CPU, number lines, plot / screen alone",
+             done && alone.cpuSeconds > 0 ? Format("%.2fx", shown.cpuSeconds / alone.cpuSeconds)
+                                          : "missing",
+             Format("%.3f s", shown.cpuSeconds) + Format(" / %.3f s", alone.cpuSeconds));
+  table.Info("  longest tick, plot shown", Format("%.1f ms", shown.longestTickMs),
+             Format("screen alone %.1f", alone.longestTickMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,9 +183,13 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   Options options;
+  // --plot: the plot's run alone.
+  const bool plotOnly = argc > 1 && std::strcmp(argv[1], "--plot") == 0;
+  if (plotOnly) --argc, ++argv;
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
-                 "usage: bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]\n");
+                 "usage: bench_report [--plot] [--rounds N] [--mib N] [--flood-mib N] "
+                 "[--ymodem-mib N]\n");
     return 2;
   }
   char self[4096] = {};
@@ -150,6 +199,11 @@ int main(int argc, char** argv) {
   Table table;
   const double feedMiB = static_cast<double>(options.feedBytes) / (1 << 20);
   const double floodMiB = static_cast<double>(options.floodBytes) / (1 << 20);
+  if (plotOnly) {
+    PlotRows(table, self, options);
+    table.Print();
+    return table.AllMet() ? 0 : 1;
+  }
 
   // ---- the Google Benchmark programs
   std::fprintf(stderr, "running the benchmarks ...\n");
@@ -196,6 +250,8 @@ int main(int argc, char** argv) {
                  round + 1, n.error.empty() ? "" : n.error.c_str(), n.cpuSeconds, n.wallSeconds,
                  n.bytesPerReadCall, n.identical ? "" : " NOT IDENTICAL");
   }
+
+  PlotRows(table, self, options);
 
   // ---- idle, once: the window focused on a real X server, the caret's blink
   // timed out after the first 10 s, as a user's window left alone

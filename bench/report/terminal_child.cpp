@@ -136,9 +136,9 @@ TerminalFolder::~TerminalFolder() {
   rmdir(path.c_str());
 }
 
-void TerminalFolder::MapCom2(const std::string& port) const {
+void TerminalFolder::MapCom2(const std::string& port, const std::string& settingsLines) const {
   std::ofstream settings(path + "/vellix.ini");
-  settings << "[SETTINGS]\nCTSCTRL=0\n[PORTS]\nCOM2=" << port << "\n";
+  settings << "[SETTINGS]\nCTSCTRL=0\n" << settingsLines << "[PORTS]\nCOM2=" << port << "\n";
 }
 
 std::string TerminalFolder::Log() const {

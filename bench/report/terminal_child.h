@@ -26,8 +26,9 @@ class TerminalFolder {
   TerminalFolder(const TerminalFolder&) = delete;
   TerminalFolder& operator=(const TerminalFolder&) = delete;
 
-  // Writes the settings file: COM2 mapped to port, no CTS handshake.
-  void MapCom2(const std::string& port) const;
+  // Writes the settings file: COM2 mapped to port, no CTS handshake, and
+  // settingsLines (e.g. "PLOT=1\n").
+  void MapCom2(const std::string& port, const std::string& settingsLines = std::string()) const;
   // The child's log, each line after a line break and indented.
   std::string Log() const;
 

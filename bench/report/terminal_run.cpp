@@ -30,7 +30,8 @@ bool AskLongest(TerminalChild& child, double* tickMs, double* eventMs) {
 
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
                             std::size_t floodBytes,
-                            const std::function<std::string(const std::string&)>& portFor) {
+                            const std::function<std::string(const std::string&)>& portFor,
+                            const std::string& settingsLines) {
   TerminalFigures figures;
   DevicePty device;
   const TerminalFolder folder;
@@ -44,7 +45,7 @@ TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint
     figures.error = "no bridge in front of the pseudo-terminal";
     return figures;
   }
-  folder.MapCom2(port);
+  folder.MapCom2(port, settingsLines);
 
   {
     TerminalChild child(self, folder.path, capture);

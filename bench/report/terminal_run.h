@@ -26,7 +26,9 @@ struct TerminalFigures {
 
 // portFor, when given, turns the pseudo-terminal's slave into the [PORTS]
 // value of COM2 (a network path to a bridge in front of the slave, which the
-// caller runs); without it COM2 is the slave itself.
+// caller runs); without it COM2 is the slave itself. settingsLines go into
+// the settings file's [SETTINGS] ("PLOT=1\n").
 TerminalFigures RunTerminal(const std::string& self, const std::vector<std::uint8_t>& feed,
                             std::size_t floodBytes,
-                            const std::function<std::string(const std::string&)>& portFor = {});
+                            const std::function<std::string(const std::string&)>& portFor = {},
+                            const std::string& settingsLines = std::string());

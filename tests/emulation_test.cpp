@@ -86,8 +86,9 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
                              f.ViewMenu->TerminalEmulation1->isChecked()};
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the
-                                                      // modes, a separator, "Timestamps"
+  // The panel, Hex, Echo, a separator, the modes, a separator, "Timestamps",
+  // a separator, the plot's three items.
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 13);
   EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");

@@ -36,7 +36,8 @@ TPlotItem::TPlotItem(TMainForm& form, QWidget* central) : FForm(form), FLastTick
   layout->insertWidget(layout->indexOf(FForm.Panel1), Pane);
 
   // The pane's fields take the keys they are typed into; the key preview
-  // then leaves them alone, and its Ctrl+Shift+P with them.
+  // then leaves them alone, and its Ctrl+Shift+P with them. Escape there
+  // gives the keys back to the screen, as in the bars.
   auto others = std::move(FForm.KeyPreview->OnOwnKeys);
   FForm.KeyPreview->OnOwnKeys = [this, others](QWidget* target) {
     return (others && others(target)) || Pane->isAncestorOf(target);
@@ -44,6 +45,9 @@ TPlotItem::TPlotItem(TMainForm& form, QWidget* central) : FForm(form), FLastTick
   auto* toggle = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+P")), Pane);
   toggle->setContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(toggle, &QShortcut::activated, Pane, [this] { Plot1Click(); });
+  auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), Pane);
+  leave->setContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(leave, &QShortcut::activated, Pane, [this] { FForm.ClientArea->setFocus(); });
 }
 
 // The pane is a child of the window and would outlive the recorder it draws.

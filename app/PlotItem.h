@@ -2,7 +2,8 @@
 // pane below the screen and the window grows by its height, so the screen
 // keeps its rows; on a desktop too low for that the pane gives up height
 // instead, down to kMinPaneHeight. "Export plot CSV..." and "Save plot
-// image..." are the pane's buttons as menu items, for the keyboard.
+// image..." are the pane's buttons as menu items, for the keyboard. Its
+// controls keep the keys typed into them; Escape gives them to the screen.
 //
 // Every block the session hands the screen is fed to the recorder, in every
 // screen mode and whether the pane shows or not: showing it then shows what

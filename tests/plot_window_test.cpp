@@ -136,8 +136,9 @@ TEST_F(PlotWindowTest, TimesFollowTheTickCountAcrossItsWrapAndExportFromTheMenu)
   EXPECT_EQ(ReadFile("plot.csv"), "time,1,2\n0.000,1,2\n0.512,3,4\n");
 }
 
-// Typed into a y field, keys stay there and never reach the port;
-// Ctrl+Shift+P there hides the pane and gives the keys back to the screen.
+// Typed into a y field, keys stay there and never reach the port; Escape
+// there gives the keys back to the screen, Ctrl+Shift+P hides the pane and
+// gives them back too.
 TEST_F(PlotWindowTest, ThePaneFieldsKeepTheirKeys) {
   WriteSettings("[SETTINGS]\nCTSCTRL=0\nPLOT=1\n");
   TMainForm& f = Create();
@@ -150,6 +151,10 @@ TEST_F(PlotWindowTest, ThePaneFieldsKeepTheirKeys) {
   EXPECT_EQ(low->text(), "-5");
   f.Timer1Timer(&f.Timer1);
   EXPECT_TRUE(com2->written.empty());
+  QTest::keyClick(low, Qt::Key_Escape);
+  EXPECT_EQ(QApplication::focusWidget(), f.ClientArea);
+  EXPECT_TRUE(f.PlotItem->Shown());
+  low->setFocus();
   QTest::keyClick(low, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(f.PlotItem->Shown());
   EXPECT_EQ(QApplication::focusWidget(), f.ClientArea);

@@ -236,7 +236,10 @@ WORD TComPort::OutQueueFree() {
   DWORD errors = 0;
   COMSTAT stat{};
   if (!ClearCommError(FHandle, &errors, &stat)) return 0;
-  return static_cast<WORD>(static_cast<WORD>(FOutQueueSize) - static_cast<WORD>(stat.cbOutQue));
+  // A network port holds up to 64 KiB waiting: more than the queue's size
+  // leaves no room, not the room of a 16-bit difference that wrapped.
+  if (stat.cbOutQue >= FOutQueueSize) return 0;
+  return static_cast<WORD>(std::min<DWORD>(FOutQueueSize - stat.cbOutQue, 0xFFFF));
 }
 
 DWORD TComPort::ModemStatus() {

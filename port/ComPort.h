@@ -79,6 +79,8 @@ class TComPort {
   int WriteByte(BYTE byte);
   DWORD Write(DWORD count, const void* bytes);
   DWORD InQueue();
+  // The room left in the output queue of FOutQueueSize bytes: 0 once as
+  // much or more waits, never a wrapped difference.
   WORD OutQueueFree();
   int GetCTS();
   int GetDSR();

@@ -302,7 +302,7 @@ int TComPort::ClearBreak() {
 }
 
 COMMLINK TComPort::Link() const {
-  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS};
+  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS, 0, 0};
   if (IsOpen()) GetCommLink(FHandle, &link);
   return link;
 }

@@ -142,6 +142,57 @@ TEST_F(LrzszTest, YmodemAndZmodemBatchesArriveAtRbAndRz) {
   }
 }
 
+// lrzsz started on the line itself, as on a device's shell: the send has
+// succeeded once every file's EOT is acknowledged, whatever the receiver
+// leaves unanswered as it ends (rb does not acknowledge the batch's end).
+TEST_F(LrzszTest, SendsToRxAndRbOnTheLineEndAsDone) {
+  const std::string small = MakeFile(QStringLiteral("s20k.bin"), 20 * 1024);
+  const std::string other = MakeFile(QStringLiteral("o1025.bin"), 1025);
+  struct Case {
+    const char* program;
+    QStringList args;
+    std::function<std::unique_ptr<TTransferSession>()> make;
+    std::vector<QString> files;  // as they arrive
+    const char* result;
+  };
+  const Case cases[] = {
+      {"rx",
+       {QStringLiteral("s20k.bin")},  // the checksum
+       [&] {
+         return std::make_unique<TXYModemSend>(TXYModemProtocol::xmXmodem,
+                                               std::vector<std::string>{small}, false);
+       },
+       {QStringLiteral("s20k.bin")},
+       "XMODEM sent s20k.bin, 20480 bytes"},
+      {"rb",
+       {},
+       [&] {
+         return std::make_unique<TXYModemSend>(TXYModemProtocol::xmYmodem,
+                                               std::vector<std::string>{small, other}, false);
+       },
+       {QStringLiteral("s20k.bin"), QStringLiteral("o1025.bin")},
+       "YMODEM sent 2 files, 21505 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    line.Drain();
+    transfer_line::OnLineProgram program(QString::fromLatin1(c.program), c.args, far.path(),
+                                         line.farPath);
+    ASSERT_TRUE(program.started);
+    auto session = c.make();
+    ASSERT_TRUE(line.RunUntil(*session, [&] { return session->Over() && program.Finished(); }))
+        << session->ResultText().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(session->Result(), TTransferResult::trDone);
+    EXPECT_EQ(session->ResultText().toStdString(), c.result);
+    for (const QString& name : c.files) {
+      EXPECT_TRUE(ReadFileBytes(far.filePath(name)).substr(0, sent[name].size()) == sent[name])
+          << name.toStdString();
+      QFile::remove(far.filePath(name));
+    }
+  }
+}
+
 TEST_F(LrzszTest, XmodemReceiveFromSx) {
   for (std::size_t size : kSizes) {
     SCOPED_TRACE(size);

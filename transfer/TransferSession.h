@@ -64,7 +64,7 @@ class TTransferSession {
 
   const char* Protocol() const { return FProtocol; }
   TTransferDirection Direction() const { return FDirection; }
-  // Why it stopped ("cancelled by the device", "no answer for 10 s", ...);
+  // Why it stopped ("cancelled by the device", "no answer for 100 s", ...);
   // empty while it runs and after success.
   const QString& Reason() const { return FReason; }
   // The file in hand, or the last one: its base name, for the message that
@@ -81,7 +81,7 @@ class TTransferSession {
   // "the YMODEM receive of fw.bin", "the XMODEM send": for messages.
   QString What() const;
   // "YMODEM sent fw.bin, 1025 bytes", "YMODEM received 3 files, 3075 bytes",
-  // "XMODEM stopped: no answer for 10 s".
+  // "XMODEM stopped: no answer for 100 s".
   QString ResultText() const;
 
   // The size and speed of an amount of bytes as the texts show them:
@@ -131,6 +131,9 @@ class TTransferSession {
   // waiting went out: the start of a wait for an answer.
   DWORD LastHeard() const { return FLastHeard; }
   void Heard() { FLastHeard = GetTickCount(); }
+  // "no answer for 100 s": the time since the far end last sent a byte (or
+  // since the start), for a transfer that ends because it went silent.
+  QString NoAnswer() const;
 
  private:
   const char* FProtocol;
@@ -147,7 +150,8 @@ class TTransferSession {
   std::vector<BYTE> FOut;
   std::size_t FOutHead = 0;  // FOut's bytes before this went out
   DWORD FLastHeard = 0;
-  bool FPurging = false;  // failed: taking what the far end still sends
+  DWORD FLastFarByte = 0;  // GetTickCount when the far end last sent a byte
+  bool FPurging = false;   // failed: taking what the far end still sends
   std::vector<BYTE> FAbort;
   bool FFinishFrame = true;
   int FAbortsLeft = 0;  // times the abort is sent again to a far end that goes on

@@ -14,7 +14,8 @@
 //               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
 //               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
-//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
+//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA,
+//               GetDiskFreeSpaceExA, GetVolumeInformationA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               WritePrivateProfileSectionA, GetCurrentDirectoryA.
@@ -238,6 +239,30 @@ BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
 // link is removed itself, never what it leads to.
 BOOL DeleteFileA(LPCSTR name);
 #define DeleteFile DeleteFileA
+
+// The room in a folder's file system (statvfs): *freeBytesAvailable what this
+// user may still write (f_bavail blocks), *totalBytes and *totalFreeBytes
+// (f_blocks, f_bfree) when given. Any folder will do, not only a volume's
+// root. The mapped errno on failure (nothing there: ERROR_FILE_NOT_FOUND).
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  std::uint64_t QuadPart;
+};
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeBytesAvailable,
+                         PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes);
+
+// What the file system of a folder takes. Only *maximumComponentLength is
+// filled in, with the longest name a file in that folder may have, in bytes
+// (pathconf _PC_NAME_MAX, 255 on most Linux file systems); the volume's name
+// and file system's name come back empty, serial number and flags 0. Any
+// folder will do, not only a volume's root. The mapped errno on failure.
+BOOL GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeName, DWORD volumeNameSize,
+                           LPDWORD serialNumber, LPDWORD maximumComponentLength,
+                           LPDWORD fileSystemFlags, LPSTR fileSystemName, DWORD fileSystemNameSize);
 
 // ---------------------------------------------------------------- communications
 #define NOPARITY 0

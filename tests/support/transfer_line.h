@@ -223,8 +223,8 @@ class TransferLine {
   // Ticks until done() or the deadline; idle() runs after a tick that moved
   // nothing (by default a millisecond's wait).
   bool RunUntil(TTransferSession& session, const std::function<bool()>& done,
-                const std::function<void()>& idle = {}) {
-    const auto end = Clock::now() + kDeadline;
+                const std::function<void()>& idle = {}, Clock::duration deadline = kDeadline) {
+    const auto end = Clock::now() + deadline;
     while (!done()) {
       if (Clock::now() >= end) return false;
       const bool moved = Tick(session);

@@ -1,0 +1,255 @@
+// XMODEM and YMODEM over a socat pair of pseudo-terminals, 1 MiB each way,
+// beside lrzsz to lrzsz over the same kind of pair. The terminal's side is
+// its port with the state machines driven as the reader's wake-up drives
+// them: each received block goes in as it arrives and what the session then
+// has to send goes out at once; the 50 ms tick only times the waits. lrzsz
+// runs on the far pseudo-terminal itself (XMODEM with 128-byte blocks, YMODEM
+// with 1K: `sx`, `sb -k`). A send lasts until the receiver has ended with the
+// whole file; a receive until the terminal's session has it.
+//
+//   build/xymodem_bench [--benchmark_filter=...]
+#include "bench/report/socat_line.h"
+#include "port/ComPort.h"
+#include "transfer/XYModemReceive.h"
+#include "transfer/XYModemSend.h"
+#include "win32/comm_device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kGiveUp = std::chrono::minutes(10);
+constexpr auto kTick = std::chrono::milliseconds(50);
+constexpr std::size_t kFileSize = 1 << 20;
+
+// The far end's folder, the file to move, and a socat cable whose end a the
+// terminal (or the sending lrzsz program) uses and whose end b the far end
+// does.
+class Bench {
+ public:
+  Bench() : pair(dir.path()) {
+    source = dir.filePath(QStringLiteral("send.bin"));
+    std::vector<char> bytes(kFileSize);
+    std::mt19937_64 random(20270127);
+    for (char& c : bytes) c = static_cast<char>(random());
+    QFile file(source);
+    ready = pair.ok && into.isValid() && file.open(QIODevice::WriteOnly) &&
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                static_cast<qint64>(bytes.size());
+  }
+  ~Bench() {
+    for (QProcess* p : {&near, &far}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+
+  bool Arrived(const QString& name) const {
+    QFile sent(source), got(into.filePath(name));
+    if (!sent.open(QIODevice::ReadOnly) || !got.open(QIODevice::ReadOnly)) return false;
+    const QByteArray expected = sent.readAll();
+    // XMODEM pads the last block.
+    return got.readAll().left(expected.size()) == expected;
+  }
+
+  QTemporaryDir dir, into;
+  SocatPair pair;
+  QString source;
+  QProcess near, far;
+  bool ready = false;
+};
+
+// The terminal's port on end a, driven as the reader's wake-up drives it.
+class Terminal {
+ public:
+  explicit Terminal(const QString& line) {
+    const std::string map = "COM5=" + QFileInfo(line).canonicalFilePath().toStdString() + '\0';
+    SetCommPortMapA(map.c_str());
+    port.SetPortName("COM5");
+    port.SetBaudName("115200");
+    port.SetCtsFlow(0);
+    open = port.Open() >= 0;
+  }
+  ~Terminal() {
+    win32::NotifyCommArrival(port.FHandle, nullptr);
+    port.Close();
+    SetCommPortMapA(nullptr);
+  }
+
+  // Until done or the time is up: what arrives goes to the session at once,
+  // its answer out at once.
+  bool Run(TTransferSession& session, const std::function<bool()>& done) {
+    const auto end = Clock::now() + kGiveUp;
+    std::vector<BYTE> block;
+    while (!done()) {
+      if (Clock::now() >= end) return false;
+      {
+        std::unique_lock<std::mutex> guard(lock_);
+        arrived_ = false;
+      }
+      win32::NotifyCommArrival(port.FHandle, [this] {
+        std::lock_guard<std::mutex> guard(lock_);
+        arrived_ = true;
+        wake_.notify_one();
+      });
+      const BYTE* out = nullptr;
+      if (session.Waiting(&out) == 0) {
+        std::unique_lock<std::mutex> guard(lock_);
+        wake_.wait_for(guard, kTick, [this] { return arrived_; });
+      }
+      if (const DWORD queued = port.InQueue(); queued > 0) {
+        block.resize(queued);
+        DWORD read = 0;
+        ReadFile(port.FHandle, block.data(), queued, &read, nullptr);
+        session.Receive(block.data(), read);
+      }
+      session.Tick();
+      for (DWORD waiting = session.Waiting(&out); waiting > 0; waiting = session.Waiting(&out)) {
+        const DWORD room = port.OutQueueFree();
+        if (room == 0) break;
+        const DWORD written = port.Write(std::min(waiting, DWORD{room}), out);
+        session.Taken(written);
+        if (written == 0) break;
+      }
+      QCoreApplication::processEvents();
+    }
+    return true;
+  }
+
+  TComPort port;
+  bool open = false;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool arrived_ = false;
+};
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+void Report(benchmark::State& state, bool ok, Clock::time_point start, const char* error) {
+  const double seconds = Seconds(Clock::now() - start);
+  if (!ok) {
+    state.SkipWithError(error);
+    return;
+  }
+  state.SetIterationTime(seconds);
+  state.counters["KiB/s"] = static_cast<double>(kFileSize) / 1024 / seconds;
+}
+
+struct Protocol {
+  TXYModemProtocol protocol;
+  const char* send;     // the lrzsz sender, with its options
+  const char* receive;  // the lrzsz receiver
+  QStringList sendArgs;
+  QStringList receiveArgs;
+};
+
+const Protocol kXmodem{
+    TXYModemProtocol::xmXmodem, "sx", "rx", {}, {QStringLiteral("-c"), QStringLiteral("send.bin")}};
+const Protocol kYmodem{TXYModemProtocol::xmYmodem, "sb", "rb", {QStringLiteral("-k")}, {}};
+
+void LrzszToLrzsz(benchmark::State& state, const Protocol& p) {
+  for (auto _ : state) {
+    Bench bench;
+    if (!bench.ready) {
+      state.SkipWithError("no socat pair");
+      return;
+    }
+    const auto start = Clock::now();
+    StartOn(bench.far, QString::fromLatin1(p.receive), p.receiveArgs, bench.into.path(),
+            bench.pair.b);
+    StartOn(bench.near, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
+            bench.dir.path(), bench.pair.a);
+    const bool ended = bench.far.waitForFinished(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kGiveUp).count()));
+    Report(state, ended && bench.Arrived(QStringLiteral("send.bin")), start,
+           "lrzsz did not move the file");
+  }
+}
+
+// The terminal's side of a run: the far end started, then the session made
+// and driven until done.
+void OnTerminal(benchmark::State& state, const Protocol& p, bool sends) {
+  for (auto _ : state) {
+    Bench bench;
+    Terminal terminal(bench.pair.a);
+    if (!bench.ready || !terminal.open) {
+      state.SkipWithError("no socat pair");
+      return;
+    }
+    const auto start = Clock::now();
+    std::unique_ptr<TTransferSession> session;
+    std::function<bool()> done;
+    if (sends) {
+      StartOn(bench.far, QString::fromLatin1(p.receive), p.receiveArgs, bench.into.path(),
+              bench.pair.b);
+      session = std::make_unique<TXYModemSend>(
+          p.protocol, std::vector<std::string>{QFile::encodeName(bench.source).toStdString()},
+          false);
+      done = [&] { return bench.far.state() == QProcess::NotRunning; };
+    } else {
+      session = std::make_unique<TXYModemReceive>(
+          p.protocol, QFile::encodeName(bench.into.path()).toStdString(), "send.bin");
+      StartOn(bench.far, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
+              bench.dir.path(), bench.pair.b);
+      done = [&] { return session->Ended(); };
+    }
+    const bool ended = terminal.Run(*session, done) &&
+                       session->Result() != TTransferResult::trFailed &&
+                       bench.Arrived(QStringLiteral("send.bin"));
+    Report(state, ended, start, "the terminal's transfer did not end well");
+  }
+}
+
+void TerminalSends(benchmark::State& state, const Protocol& p) {
+  OnTerminal(state, p, true);
+}
+
+void TerminalReceives(benchmark::State& state, const Protocol& p) {
+  OnTerminal(state, p, false);
+}
+
+void Register(const char* name, void (*run)(benchmark::State&, const Protocol&),
+              const Protocol& protocol) {
+  benchmark::RegisterBenchmark(name, run, protocol)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Register("XMODEM/lrzsz_sx_to_rx", LrzszToLrzsz, kXmodem);
+  Register("XMODEM/terminal_send_to_rx", TerminalSends, kXmodem);
+  Register("XMODEM/terminal_receive_from_sx", TerminalReceives, kXmodem);
+  Register("YMODEM/lrzsz_sb_to_rb", LrzszToLrzsz, kYmodem);
+  Register("YMODEM/terminal_send_to_rb", TerminalSends, kYmodem);
+  Register("YMODEM/terminal_receive_from_sb", TerminalReceives, kYmodem);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

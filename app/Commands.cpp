@@ -62,14 +62,10 @@ void TMainForm::ChangePort(const char* name) {
 
 void TMainForm::SwitchPort(const char* name) {
   Timer1.stop();
-  if (FPort->IsOpen())
-    EndTransfersOnPortLoss(FPort->Detached() != 0 ? plDeviceGone : plClosed, true);
-  FPort->Close();
-  FPort->SetPortName(name);
-  const bool opened = FPort->Open() >= 0;
+  const bool opened = FSession.Reopen(name);
   if (opened) {
     Timer1.start();
-    KeepOpenedDevice();
+    DeviceItem->KeepOpenedDevice();
   }
   FInTick = 0;
   BuildStatusText();
@@ -77,69 +73,7 @@ void TMainForm::SwitchPort(const char* name) {
   EnablePortControls();
   StatusBar->Invalidate();
   CheckPortItems(FPort->Name());
-  ShowPortLoss();
-}
-
-// The port name a device is chosen for: the port in use when its name leads
-// to a device (COM1 to COM9, or a name "PORTS" maps), else COM2, so that
-// whatever "COM" holds (a path, say) never becomes a key of "PORTS".
-std::string TMainForm::DevicePortName() const {
-  char device[kDevicePathSize] = {};
-  if (FPort != nullptr && !FPort->NameCut() &&
-      GetCommPortPathA(FPort->Name(), device, sizeof device) != 0)
-    return FPort->Name();
-  return "COM2";
-}
-
-// Asks which device the port name in use opens, starting at the one it opens
-// now; the dialog's title says which port that is.
-void TMainForm::Device1Click(TObject* Sender) {
-  if (FPort == nullptr) return;
-  const std::string name = DevicePortName();
-  char device[kDevicePathSize] = {};
-  GetCommPortPathA(name.c_str(), device, sizeof device);
-  DeviceDialog1.FileName = QFile::decodeName(device);
-  DeviceDialog1.Title = QStringLiteral("Device for ") + QString::fromStdString(name);
-  if (name != FPort->Name())
-    DeviceDialog1.Title +=
-        QStringLiteral(" (%1 is not a port name)").arg(QString::fromLatin1(FPort->Name()));
-  bool chosen = false;
-  WithoutCaret([&] { chosen = DeviceDialog1.Execute(); });
-  if (chosen) ChangeDevice(QFile::encodeName(DeviceDialog1.FileName).constData());
-}
-
-// Maps the port name in use (DevicePortName) to the device at path for the
-// rest of the session, and opens the port there as the COM items open a port.
-// The settings file gets the device only once it opened (KeepOpenedDevice):
-// a path typed wrong must not cost the next start the device that worked.
-// The device the open port already uses only beeps; a closed or vanished one
-// is opened afresh.
-void TMainForm::ChangeDevice(const char* path) {
-  if (FPort == nullptr || path == nullptr) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  // SetPortName copies from its argument into the port object.
-  char name[sizeof FPort->FName];
-  std::snprintf(name, sizeof name, "%s", DevicePortName().c_str());
-  char device[kDevicePathSize] = {};
-  GetCommPortPathA(name, device, sizeof device);
-  const bool inUse = std::strcmp(name, FPort->Name()) == 0 && std::strcmp(device, path) == 0 &&
-                     FPort->IsOpen() && FPort->Detached() == 0;
-  // A name or path the settings file could not hold is refused before the
-  // port is touched.
-  if (inUse || !SetCommPortPathA(name, path)) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  FDialogDevices[name] = path;
-  SwitchPort(name);
-}
-
-void TMainForm::KeepOpenedDevice() {
-  if (FPort == nullptr || !FPort->IsOpen()) return;
-  const auto chosen = FDialogDevices.find(FPort->Name());
-  if (chosen != FDialogDevices.end()) FChosenDevices[chosen->first] = chosen->second;
+  FSession.ReportPortLoss();
 }
 
 // Sets the rate of the open port, or opens the closed port at that rate. The
@@ -152,27 +86,11 @@ void TMainForm::ChangeBaud(const char* rate) {
   // The rate in force chosen again changes nothing on an open port; on a
   // closed one it tries the open again.
   if (std::strcmp(rate, FPort->Baud()) == 0 && FPort->IsOpen()) return;
-  FPort->SetBaudName(rate);
-  FSendChunk = SendChunkSize();
-
-  std::int32_t result;
-  if (FPort->IsOpen()) {
-    // SetBaud stores its argument in the port object: hand it a copy of the
-    // object's own text rather than the object's buffer itself.
-    char baud[sizeof FPort->FBaud];
-    std::snprintf(baud, sizeof baud, "%s", FPort->Baud());
-    result = FPort->SetBaud(baud);
-    // A refused rate closed the port.
-    if (result < 0)
-      EndTransfersOnPortLoss(
-          FPort->LastError() == ERROR_DEVICE_NOT_CONNECTED ? plDeviceGone : plClosed, true);
-  } else {
-    result = FPort->Open();
-  }
+  const std::int32_t result = FSession.ChangeRate(rate);
   if (result < 0) ShowOpenError(FPort->LastError());
   if (result >= 0) {
     Timer1.start();
-    KeepOpenedDevice();
+    DeviceItem->KeepOpenedDevice();
   } else {
     Timer1.stop();
   }
@@ -180,7 +98,7 @@ void TMainForm::ChangeBaud(const char* rate) {
   BuildStatusText();
   CheckBaudItems(FPort->Baud());
   StatusBar->Invalidate();
-  ShowPortLoss();
+  FSession.ReportPortLoss();
 }
 
 void TMainForm::NCOM1Click(TObject* Sender) {
@@ -233,22 +151,13 @@ void TMainForm::ToggleRTSClick(TObject* Sender) {
   StatusBar->Invalidate();
 }
 
-// Hex and echo apply to later bytes only: the screen is not redrawn. In the
-// emulation hex mode is a view of its own: switched on it shows, from a blank
-// screen, what arrives as hex while the emulator goes on being fed; switched
-// off it shows the program's screen as it is by then.
+// Hex and echo apply to later bytes only: the screen is not redrawn, but in
+// the emulation, where hex mode is a view of its own (TTerminalView::SetHex).
 void TMainForm::HexBtnClick(TObject* Sender) {
-  FHex = FHex != 0 ? 0 : 1;
+  const std::int32_t hex = FHex != 0 ? 0 : 1;
+  FHex = hex;
   UpdateToggleButtons();
-  if (FVtermScreen == nullptr) return;
-  ApplyScreenModes();
-  ScrollViewTo(0);
-  if (FHex != 0) {
-    FTextScreen.Clear();
-    ShowScreen(&FTextScreen);
-  } else {
-    ShowScreen(FVtermScreen.get());
-  }
+  FView.SetHex(hex);
 }
 
 void TMainForm::EchobtnClick(TObject* Sender) {
@@ -272,7 +181,7 @@ void TMainForm::UpdateToggleButtons() {
   Echobtn->Repaint();
   HexBtn->SetFontColor(FHex != 0 ? clRed : clBlack);
   HexBtn->Repaint();
-  CheckViewItems();
+  if (ViewMenu) ViewMenu->CheckViewItems();
 }
 
 // A text that is none of the menu's rates checks none.
@@ -297,8 +206,8 @@ void TMainForm::EnablePortControls() {
   ToggleRTS->setEnabled(lines);
   SendaFile->setEnabled(open);
   ReceFileBtn->setEnabled(open);
-  UpdateTransferItems();
-  CheckLineItems();
+  TransferMenu->UpdateTransferItems();
+  LineMenu->CheckLineItems();
 }
 
 // Explains a failed open or reconfiguration. Both texts are cut to their

@@ -1,9 +1,5 @@
-// The Line menu: data bits, parity, stop bits, the two flow controls, what
-// Enter sends, the implicit CR and the break. A line choice applies to the
-// open port at once and in place, as a rate change does (no close, nothing
-// received or queued is lost, the tick runs on); with no port open it applies
-// at the next open. A choice the device refuses leaves the port open with the
-// settings it had, and a box names it.
+#include "app/LineMenu.h"
+
 #include "app/MainDlg.h"
 
 #include <QAction>
@@ -14,9 +10,6 @@
 #include <vector>
 
 namespace {
-
-// How long a break holds the line.
-constexpr DWORD kBreakMs = 250;
 
 enum TLineItemKind : int {
   liDataBits,
@@ -77,8 +70,8 @@ int ItemData(const TLineItem& item) {
 
 }  // namespace
 
-void TMainForm::CreateLineMenu() {
-  Line1 = MainMenu1->addMenu(QStringLiteral("&Line"));
+TLineMenu::TLineMenu(TMainForm& form) : FForm(form) {
+  Line1 = FForm.MainMenu1->addMenu(QStringLiteral("&Line"));
   for (const TLineItem& item : LineItems()) {
     if (item.kind == liSeparator) {
       Line1->addSeparator();
@@ -93,13 +86,13 @@ void TMainForm::CreateLineMenu() {
       // holds the focus, so it never takes the stroke from the terminal.
       action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
       action->setShortcutContext(Qt::WidgetShortcut);
-      connect(action, &QAction::triggered, this, [this] { SendBreak1Click(this); });
+      QObject::connect(action, &QAction::triggered, Line1, [this] { SendBreak1Click(); });
       continue;
     }
     action->setCheckable(true);
     const std::string what = item.caption;
-    connect(action, &QAction::triggered, this, [this, item, what] {
-      TLineSettings line = FPort != nullptr ? FPort->Line() : TLineSettings{};
+    QObject::connect(action, &QAction::triggered, Line1, [this, item, what] {
+      TLineSettings line = FForm.FPort != nullptr ? FForm.FPort->Line() : TLineSettings{};
       switch (item.kind) {
         case liDataBits:
           line.DataBits = static_cast<BYTE>(item.value);
@@ -120,7 +113,7 @@ void TMainForm::CreateLineMenu() {
           SetEnterSends(static_cast<TEnterSends>(item.value));
           return;
         case liImplicitCR:
-          ImplicitCR1Click(this);
+          ImplicitCR1Click();
           return;
         case liBreak:
         case liSeparator:
@@ -131,38 +124,37 @@ void TMainForm::CreateLineMenu() {
   }
 }
 
-void TMainForm::ChangeLine(const TLineSettings& line, const char* what) {
-  if (FPort == nullptr) return;
-  if (FPort->SetLine(line) < 0) {
+void TLineMenu::ChangeLine(const TLineSettings& line, const char* what) {
+  const std::unique_ptr<TComPort>& port = FForm.FPort;
+  if (port == nullptr) return;
+  if (port->SetLine(line) < 0) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "Cannot change the line settings of %.32s.\n\rThe device does not take %.40s; "
                   "it runs on as before.",
-                  FPort->Name(), what);
+                  port->Name(), what);
     CheckLineItems();
-    MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+    MessageBoxA(FForm.Handle(), text, "Error", MB_OK | MB_ICONHAND);
   }
-  FCtsFlow = FPort->CtsFlow();
-  BuildStatusText();
-  StatusBar->Invalidate();
+  FForm.BuildStatusText();
+  FForm.StatusBar->Invalidate();
   CheckLineItems();
 }
 
-void TMainForm::SetEnterSends(TEnterSends enter) {
-  FEnter = enter;
+void TLineMenu::SetEnterSends(TEnterSends enter) {
+  FForm.FSession.FEnter = enter;
   CheckLineItems();
 }
 
-void TMainForm::ImplicitCR1Click(TObject* Sender) {
-  FImplicitCR = !FImplicitCR;
+void TLineMenu::ImplicitCR1Click() {
+  FForm.FView.FImplicitCR = !FForm.FView.FImplicitCR;
   CheckLineItems();
 }
 
-// One mark in each group, the flow controls and the implicit CR checked while
-// on; the break only with a port open.
-void TMainForm::CheckLineItems() {
-  if (Line1 == nullptr) return;
-  const TLineSettings line = FPort != nullptr ? FPort->Line() : TLineSettings{};
+// The flow controls and the implicit CR are checked while on.
+void TLineMenu::CheckLineItems() {
+  const std::unique_ptr<TComPort>& port = FForm.FPort;
+  const TLineSettings line = port != nullptr ? port->Line() : TLineSettings{};
   for (QAction* action : Line1->actions()) {
     if (action->isSeparator()) continue;
     const int data = action->data().toInt();
@@ -184,13 +176,13 @@ void TMainForm::CheckLineItems() {
         action->setChecked(line.CtsFlow);
         break;
       case liEnter:
-        action->setChecked(FEnter == value);
+        action->setChecked(FForm.FSession.FEnter == value);
         break;
       case liImplicitCR:
-        action->setChecked(FImplicitCR);
+        action->setChecked(FForm.FView.FImplicitCR);
         break;
       case liBreak:
-        action->setEnabled(FPort != nullptr && FPort->IsOpen());
+        action->setEnabled(port != nullptr && port->IsOpen());
         break;
       case liSeparator:
         break;
@@ -198,21 +190,8 @@ void TMainForm::CheckLineItems() {
   }
 }
 
-// The break is ended by the tick, so the window goes on painting and taking
-// bytes meanwhile. One already held is not restarted.
-void TMainForm::SendBreak1Click(TObject* Sender) {
-  if (FPort == nullptr || !FPort->IsOpen() || FBreakOn) return;
-  if (FPort->SetBreak() == 0) {
-    MessageBeep(kDefaultBeep);
-    return;
-  }
-  FBreakOn = true;
-  FBreakSince = GetTickCount();
-  WakeTick();
-}
-
-void TMainForm::BreakStep() {
-  if (!FBreakOn || GetTickCount() - FBreakSince < kBreakMs) return;
-  FBreakOn = false;
-  if (FPort != nullptr) FPort->ClearBreak();
+// The break is ended by the session's tick, so the window goes on painting
+// and taking bytes meanwhile.
+void TLineMenu::SendBreak1Click() {
+  FForm.FSession.SendBreak();
 }

@@ -1,36 +1,40 @@
-// The F-key macros in the window: a defined key sends its bytes as typed
-// keys, in every screen mode; a bad one says where in the status text for a
-// few seconds and sends nothing. "Macros..." edits the twelve texts and saves
-// them on OK.
+#include "app/MacroKeys.h"
+
 #include "app/MainDlg.h"
+#include "app/MenuItems.h"
 
 #include <cstdio>
 
-bool TMainForm::MacroKey(int index) {
+TMacroKeys::TMacroKeys(TMainForm& form) : FForm(form) {
+  Macros1 = AddItem(FForm.TransferMenu->Transfer1, QStringLiteral("Macros..."),
+                    [this] { Macros1Click(); });
+}
+
+bool TMacroKeys::MacroKey(int index) {
   QByteArray bytes;
   QString status;
-  switch (FMacros.Macro(index, TypedEncoding(), &bytes, &status)) {
+  switch (FMacros.Macro(index, FForm.TypedEncoding(), &bytes, &status)) {
     case TMacros::mkUndefined:
       return false;
     case TMacros::mkBad:
-      ShowStatusNote(status);
+      FForm.ShowStatusNote(status);
       MessageBeep(kDefaultBeep);
       return true;
     case TMacros::mkBytes:
-      SendBytesAsTyped(bytes);
+      FForm.SendBytesAsTyped(bytes);
       return true;
   }
   return false;
 }
 
-void TMainForm::Macros1Click(TObject* Sender) {
+void TMacroKeys::Macros1Click() {
   const TMacroTexts& texts = FMacros.Texts();
   MacrosDialog1.Texts = QStringList(texts.begin(), texts.end());
   MacrosDialog1.Check = [this](const QString& text) {
-    return TMacros::Fault(text, TypedEncoding());
+    return TMacros::Fault(text, FForm.TypedEncoding());
   };
   bool confirmed = false;
-  WithoutCaret([&] { confirmed = MacrosDialog1.Execute(); });
+  FForm.FView.WithoutCaret([&] { confirmed = MacrosDialog1.Execute(); });
   if (!confirmed) return;
   TMacroTexts chosen;
   for (int i = 0; i < kMacroCount; ++i) chosen[i] = MacrosDialog1.Texts.value(i);
@@ -40,5 +44,5 @@ void TMainForm::Macros1Click(TObject* Sender) {
   std::snprintf(text, sizeof text,
                 "Cannot save the macros to %s.\n\rThey apply until the window is closed.",
                 SettingsPath(path) ? path : "vellix.ini");
-  MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+  MessageBoxA(FForm.Handle(), text, "Error", MB_OK | MB_ICONHAND);
 }

@@ -1,6 +1,8 @@
 // TMainForm: components, construction, close, activation and the window's size.
 #include "app/MainDlg.h"
+#include "vcl/font_faces.h"
 
+#include "app/MenuItems.h"
 #include "vcl/button_panel.h"
 
 #include <QAction>
@@ -32,7 +34,8 @@ constexpr int kButtonHeight = 25;
 
 // The form's and the panels' font: "MS Sans Serif", 11 pixels high.
 QFont DialogFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font;
+  SelectFace(font, QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   return font;
 }
@@ -57,23 +60,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   char port[kPortNameText] = "COM2";
   char baud[32] = "115200";
   LoadSettings(baud, port);
-  LoadToolSettings();
   // A name too long for FPortName is cut here as in the port object, so the
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::snprintf(FBaudName, sizeof FBaudName, "%s", baud);
-  FScrollback.SetCapacity(FScrollbackRows);
 
   // The port names the settings map to devices must be known before the
   // first open.
   LoadPortMap();
-  FPort = std::make_unique<TComPort>();
   FPort->SetPortName(port);
   FPort->SetBaudName(baud);
   FSendChunk = SendChunkSize();
-  FPort->SetLine(FLineKeysRead.Line);
-  FPort->SetCtsFlow(FCtsFlow != 0 ? 1 : 0);
-  const bool opened = FPort->Open() >= 0;
+  FPort->SetLine(FRead.LineKeys.Line);
+  const bool opened = FSession.Open();
 
   // The error box comes before the window is shown.
   BuildStatusText();
@@ -82,18 +81,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   UpdateToggleButtons();
   CheckBaudItems(baud);
   CheckPortItems(port);
+  ViewMenu->CheckModeItems();
+  ViewMenu->CheckViewItems();
   // The screen of the mode set: the emulation's, or its hex view.
-  FSavedAnsi = FAnsi;
-  FSavedPanel = Panel1->isVisibleTo(this) ? 1 : 0;
-  FSavedHex = FHex;
-  FSavedEcho = FEcho;
-  CheckModeItems();
-  CheckViewItems();
-  if (FAnsi == 2) {
-    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
-    if (FHex == 0) FScreen = FVtermScreen.get();
-  }
-  ApplyScreenModes();
+  FView.Start(FRead.ScrollbackRows);
   EnablePortControls();
 
   // Cell size, caret height and, for a non-default screen, the window size.
@@ -116,27 +107,13 @@ void TMainForm::Release(TRelease how) {
   FClosed = true;
   Timer1.stop();
   NextTick.stop();
-  // The transfer files close before the port they run on. A transfer
-  // protocol tells the far end it stops, as far as the port takes it at once.
-  if (FTransfer) {
-    FTransfer->Cancel();
-    if (FPort != nullptr && FPort->IsOpen()) TransferStep();
-    if (FTransfer) FTransfer->Abandon(QStringLiteral("the window was closed"));
-    FTransfer.reset();
-    FOutputOwner = ooNobody;
-  }
-  StopSending();
-  StopPaste();
-  StopCapture();
-  StopTextLog();
-  if (how == TRelease::Close) {
-    SaveToolSettings();
-    SaveSettings();
-  }
+  // The transfer files close before the port they run on.
+  FSession.StopAll(QStringLiteral("the window was closed"));
+  if (how == TRelease::Close) SaveSettings();
   FPort.reset();  // drops DTR and RTS and closes the device
   // A close destroys the caret in any case; a form destroyed without one only
   // when it is active and so holds the thread's caret.
-  if (how == TRelease::Close || FActive) DestroyCaret();
+  if (how == TRelease::Close || FView.FActive) DestroyCaret();
   FSendBuffer.reset();
   FReceiveBuffer.reset();
 }
@@ -159,25 +136,13 @@ void TMainForm::CreateComponents() {
   layout->setSpacing(0);
   setCentralWidget(central);
 
-  ClientArea = new TPaintArea(central);
+  ClientArea->setParent(central);
   ClientArea->setObjectName(QStringLiteral("ClientArea"));
   ClientArea->Canvas.SetFontName(QStringLiteral("MS Sans Serif"));
   ClientArea->Canvas.SetFontPixelHeight(11);
   ClientArea->Canvas.SetFontColor(clRed);
   ClientArea->OnPaint = [this] { FormPaint(this); };
-  ClientArea->OnMouseDown = [this](TMouseButton button, TShiftState shift, int x, int y) {
-    ClientAreaMouseDown(button, shift, x, y);
-  };
-  ClientArea->OnMouseMove = [this](TShiftState shift, int x, int y) {
-    ClientAreaMouseMove(shift, x, y);
-  };
-  ClientArea->OnMouseUp = [this](TMouseButton button, TShiftState shift, int x, int y) {
-    ClientAreaMouseUp(button, shift, x, y);
-  };
-  ClientArea->OnDblClick = [this](int x, int y) { ClientAreaDblClick(x, y); };
-  ClientArea->OnMouseWheel = [this](TShiftState shift, int delta) {
-    ClientAreaMouseWheel(shift, delta);
-  };
+  ConnectMouse();
   layout->addWidget(ClientArea, 1);
   // The form's keyboard focus is its client area: the menu bar hands the keys
   // back there when a menu is done with them.
@@ -216,7 +181,7 @@ void TMainForm::CreateComponents() {
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };
-  CreateFieldBars(central);
+  CreateTools(central);
 
   // The designed client area below the menu bar; fixed border.
   setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
@@ -226,51 +191,34 @@ void TMainForm::CreateMenus() {
   MainMenu1 = new TMainMenu(this);
   setMenuBar(MainMenu1);
 
-  struct MenuItem {
+  // The port items' check marks belong to the commands (MenuItems.h).
+  const struct {
     QAction** action;
     const char* caption;
     void (TMainForm::*handler)(TObject*);
-  };
-  const MenuItem portItems[] = {
+  } portItems[] = {
       {&COM11, "COM&1", &TMainForm::NCOM1Click}, {&COM21, "COM&2", &TMainForm::NCOM2Click},
       {&COM31, "COM3", &TMainForm::NCOM3Click},  {&COM41, "COM4", &TMainForm::NCOM4Click},
       {&COM51, "COM5", &TMainForm::NCOM5Click},  {&COM61, "COM6", &TMainForm::NCOM6Click},
       {&COM71, "COM7", &TMainForm::NCOM7Click},  {&COM81, "COM8", &TMainForm::NCOM8Click},
       {&COM91, "COM9", &TMainForm::NCOM9Click},
   };
-  auto addItems = [this](QMenu* menu, const MenuItem* items, int count) {
-    for (int i = 0; i < count; ++i) {
-      QAction* action = menu->addAction(QString::fromLatin1(items[i].caption));
-      action->setCheckable(true);
-      const auto handler = items[i].handler;
-      // Qt flips a checkable item before it reports the click; the check marks
-      // belong to the commands (a repeated choice changes nothing), so the flip
-      // is undone before the handler runs.
-      connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
-        action->setChecked(!checked);
-        (this->*handler)(this);
-      });
-      *items[i].action = action;
-    }
-  };
   COM1 = MainMenu1->addMenu(QStringLiteral("&COM"));
-  addItems(COM1, portItems, static_cast<int>(std::size(portItems)));
-  COM1->addSeparator();
-  Device1 = COM1->addAction(QStringLiteral("Device..."));
-  connect(Device1, &QAction::triggered, this, [this] { Device1Click(this); });
+  for (const auto& item : portItems) {
+    const auto handler = item.handler;
+    *item.action = AddCheckItem(COM1, QString::fromLatin1(item.caption),
+                                [this, handler] { (this->*handler)(this); });
+  }
+  DeviceItem = std::make_unique<TDeviceItem>(*this);
   CreateBaudMenu();
 
   Send1 = MainMenu1->addAction(QString::fromLatin1(kSendItemCaption));
   connect(Send1, &QAction::triggered, this, [this] { SendaFileClick(this); });
   Disconnect1 = MainMenu1->addAction(QStringLiteral("Disconnect"));
   connect(Disconnect1, &QAction::triggered, this, [this] { Disconnect1Click(this); });
-  CreateLineMenu();
-  CreateTransferMenu();
-  CreateToolItems();
-  View1 = MainMenu1->addMenu(QStringLiteral("&View"));
-  CreateViewItems();
-  CreateModeItems();
-  CreateViewToolItems();
+  LineMenu = std::make_unique<TLineMenu>(*this);
+  TransferMenu = std::make_unique<TTransferMenu>(*this);
+  ViewMenu = std::make_unique<TViewMenu>(*this);
 }
 
 // The button panel, hidden until the settings show it; on the narrow window
@@ -337,12 +285,12 @@ void TMainForm::FormClose(TObject* Sender) {
 
 void TMainForm::FormActivate(TObject* Sender) {
   ApplyFontMetrics();
-  CreateCaretAtCursor();
+  FView.CreateCaretAtCursor();
 }
 
 void TMainForm::FormDeactivate(TObject* Sender) {
   CaretOff();
-  DropCaret();
+  FView.DropCaret();
   MessageBeep(MB_ICONHAND);
 }
 
@@ -359,27 +307,14 @@ void TMainForm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && !FClosed) {
     // Qt may report the same state twice; each handler runs once per change.
     if (isActiveWindow()) {
-      if (!FActive) {
-        FActive = true;
+      if (!FView.FActive) {
+        FView.FActive = true;
         FormActivate(this);
       }
-    } else if (FActive) {
-      FActive = false;
+    } else if (FView.FActive) {
+      FView.FActive = false;
       FormDeactivate(this);
     }
   }
   QMainWindow::changeEvent(event);
-}
-
-int TMainForm::FormWidth() const {
-  return width();
-}
-int TMainForm::FormHeight() const {
-  return height();
-}
-void TMainForm::SetFormWidth(int width) {
-  setFixedSize(width, height());
-}
-void TMainForm::SetFormHeight(int height) {
-  setFixedSize(width(), height);
 }

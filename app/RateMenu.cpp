@@ -1,6 +1,7 @@
 // The Baud menu: one checkable item for each rate of kMenuRates, then
 // "Other...": any whole number the device takes, under the same rules.
 #include "app/MainDlg.h"
+#include "app/MenuItems.h"
 
 #include <QAction>
 
@@ -9,22 +10,14 @@
 
 void TMainForm::CreateBaudMenu() {
   Baud1 = MainMenu1->addMenu(QStringLiteral("&Baud"));
+  // The check marks belong to ChangeBaud (MenuItems.h).
   for (std::size_t i = 0; i < std::size(kMenuRates); ++i) {
     const char* rate = kMenuRates[i];
-    QAction* action = Baud1->addAction(QString::fromLatin1(rate));
-    action->setCheckable(true);
-    // Qt flips a checkable item before it reports the click; the check marks
-    // belong to ChangeBaud (a repeated choice changes nothing), so the flip is
-    // undone first.
-    connect(action, &QAction::triggered, this, [this, action, rate](bool checked) {
-      action->setChecked(!checked);
-      ChangeBaud(rate);
-    });
-    RateItems[i] = action;
+    RateItems[i] =
+        AddCheckItem(Baud1, QString::fromLatin1(rate), [this, rate] { ChangeBaud(rate); });
   }
   Baud1->addSeparator();
-  BaudOther1 = Baud1->addAction(QStringLiteral("Other..."));
-  connect(BaudOther1, &QAction::triggered, this, [this] { BaudOther1Click(this); });
+  BaudOther1 = AddItem(Baud1, QStringLiteral("Other..."), [this] { BaudOther1Click(this); });
 }
 
 QAction* TMainForm::RateItem(const char* rate) const {
@@ -36,7 +29,8 @@ QAction* TMainForm::RateItem(const char* rate) const {
 void TMainForm::BaudOther1Click(TObject* Sender) {
   if (FPort == nullptr) return;
   std::optional<QString> answer;
-  WithoutCaret([&] { answer = CurrentDialogHost().AskRate(QString::fromLatin1(FPort->Baud())); });
+  FView.WithoutCaret(
+      [&] { answer = CurrentDialogHost().AskRate(QString::fromLatin1(FPort->Baud())); });
   if (!answer) return;
   const std::string text = answer->trimmed().toStdString();
   if (RateOfText(text.c_str()) == 0) {

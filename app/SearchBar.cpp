@@ -1,7 +1,5 @@
 #include "app/SearchBar.h"
 
-#include "vcl/colors.h"
-
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,24 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TSearchBar::TSearchBar(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("SearchBar"));
-  // Its own face: the labels would otherwise be black on the black window.
-  setAutoFillBackground(true);
-  setPalette(FacePalette(palette()));
-  setFrameStyle(QFrame::Panel | QFrame::Raised);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(4, 2, 4, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Find:"), this));
-  Edit = new QLineEdit(this);
-  Edit->setObjectName(QStringLiteral("FindEdit"));
-  Edit->installEventFilter(this);
-  layout->addWidget(Edit, 1);
+TSearchBar::TSearchBar(QWidget* parent)
+    : TFieldBar(parent, QStringLiteral("SearchBar"), QStringLiteral("Find:"),
+                QStringLiteral("FindEdit")) {
   MatchCase = new QCheckBox(QStringLiteral("Match case"), this);
   MatchCase->setFocusPolicy(Qt::NoFocus);  // the keys stay with the field
-  layout->addWidget(MatchCase);
+  Row->addWidget(MatchCase);
   Result = new QLabel(this);
-  layout->addWidget(Result);
+  Row->addWidget(Result);
   connect(Edit, &QLineEdit::textEdited, this, [this] { Find(ffNewest); });
   connect(MatchCase, &QCheckBox::toggled, this, [this] { Find(ffNewest); });
 }
@@ -39,7 +27,7 @@ void TSearchBar::Find(TFindFrom from) {
 
 bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched != Edit || event->type() != QEvent::KeyPress)
-    return QFrame::eventFilter(watched, event);
+    return TFieldBar::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   const bool shift = (key->modifiers() & Qt::ShiftModifier) != 0;
   switch (key->key()) {

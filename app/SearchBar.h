@@ -5,26 +5,24 @@
 // when it says so.
 #pragma once
 
-#include <QFrame>
+#include "app/FieldBar.h"
+#include "screen/Selection.h"
+
 #include <QString>
 
 #include <functional>
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 
-class TSearchBar : public QFrame {
+class TSearchBar : public TFieldBar {
  public:
-  enum TFindFrom { ffNewest, ffOlder, ffNewer };
-
   explicit TSearchBar(QWidget* parent);
 
   // True when found.
   std::function<bool(const QString& text, bool matchCase, TFindFrom from)> OnFind;
   std::function<void()> OnClose;
 
-  QLineEdit* Edit = nullptr;
   QCheckBox* MatchCase = nullptr;
   QLabel* Result = nullptr;  // "No match", or empty
 

@@ -10,26 +10,16 @@
 
 #include <algorithm>
 
-TSendBytesBar::TSendBytesBar(QWidget* parent) : QFrame(parent) {
-  setObjectName(QStringLiteral("SendBytesBar"));
-  // Its own face: the labels would otherwise be black on the black window.
-  setAutoFillBackground(true);
-  setPalette(FacePalette(palette()));
-  setFrameStyle(QFrame::Panel | QFrame::Raised);
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(4, 2, 4, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Send bytes:"), this));
-  Edit = new QLineEdit(this);
-  Edit->setObjectName(QStringLiteral("SendBytesEdit"));
+TSendBytesBar::TSendBytesBar(QWidget* parent)
+    : TFieldBar(parent, QStringLiteral("SendBytesBar"), QStringLiteral("Send bytes:"),
+                QStringLiteral("SendBytesEdit")) {
   Edit->setPlaceholderText(QStringLiteral("01 03 00 0A  \"AT\\r\"  \"AT\" 0D 0A"));
-  Edit->installEventFilter(this);
-  layout->addWidget(Edit, 1);
   Fault = new QLabel(this);
   // A red dark enough to read on the face.
   QPalette red = Fault->palette();
   red.setColor(QPalette::WindowText, ToQColor(clMaroon));
   Fault->setPalette(red);
-  layout->addWidget(Fault);
+  Row->addWidget(Fault);
   // A changed text is judged afresh at the next Return.
   connect(Edit, &QLineEdit::textEdited, this, [this] { Fault->clear(); });
 }
@@ -53,7 +43,7 @@ bool TSendBytesBar::Send() {
 
 bool TSendBytesBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched != Edit || event->type() != QEvent::KeyPress)
-    return QFrame::eventFilter(watched, event);
+    return TFieldBar::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   QString text = Edit->text();
   switch (key->key()) {

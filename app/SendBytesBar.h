@@ -7,18 +7,17 @@
 // are the field's own.
 #pragma once
 
+#include "app/FieldBar.h"
 #include "settings/SendHistory.h"
 #include "transfer/ByteSyntax.h"
 
 #include <QByteArray>
-#include <QFrame>
 
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 
-class TSendBytesBar : public QFrame {
+class TSendBytesBar : public TFieldBar {
  public:
   explicit TSendBytesBar(QWidget* parent);
 
@@ -28,7 +27,6 @@ class TSendBytesBar : public QFrame {
   std::function<void()> OnClose;
 
   TSendHistory History;
-  QLineEdit* Edit = nullptr;
   QLabel* Fault = nullptr;  // "column 7: not a hex digit", or empty
 
   // What Return does: true when the text was sent.

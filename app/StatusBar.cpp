@@ -38,9 +38,7 @@ void TMainForm::BuildStatusText() {
     FStatusText = QStringLiteral("Disabled");
     return;
   }
-  FLastDetached = FPort->Detached();
   const COMMLINK link = FPort->Link();
-  FLastLinkState = link.State;
   // A plain TCP port carries bytes only: no rate or framing of its own to
   // show. A failed connect still reads as connecting until the tick closes
   // the port.
@@ -55,7 +53,7 @@ void TMainForm::BuildStatusText() {
     FStatusText += QLatin1String(" disabled");
   else if (link.State == COMMLINK_CONNECTING || link.State == COMMLINK_FAILED)
     FStatusText += QLatin1String(" connecting");
-  else if (FLastDetached != 0)
+  else if (FPort->Detached() != 0)
     FStatusText += QLatin1String(" disconnected");
   else
     FStatusText += QLatin1String(" enabled");
@@ -101,7 +99,7 @@ void TMainForm::StatusBarDrawPanel(TStatusBar* Bar, TStatusPanel& Panel, const Q
       Panel.Hint = shown == text ? QString() : text;
       canvas.SetFontColor(clBlack);
       canvas.TextOut(Rect.left() + 10, Rect.top() + 2, shown);
-      if (FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);
+      if (FView.FViewOffset > 0) DrawScrolledBack(canvas, Rect, shown);
       break;
     }
     case spDTR:

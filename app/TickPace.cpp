@@ -16,17 +16,8 @@ constexpr std::chrono::milliseconds kIdlePoll{1000};
 
 }  // namespace
 
-// What the tick drives and times: the owner of the port's output (a file
-// being sent, a paste, a transfer protocol), a transfer's notice, which the
-// tick takes down, a break, which the tick ends, and a network port still
-// connecting, whose outcome the tick shows. A capture is not among them: it takes only what a
-// tick received, and bytes wake the tick.
-bool TMainForm::TickBusy() const {
-  return FOutputOwner != ooNobody || FTransfer != nullptr || FTransferNotice || FBreakOn ||
-         FLastLinkState == COMMLINK_CONNECTING;
-}
-
-// After a tick. While bytes moved or anything is busy, Timer1 ticks every
+// After a tick. While bytes moved or anything the session's tick drives is
+// under way (TPortSession::Busy), Timer1 ticks every
 // 50 ms. Else it sleeps: the bytes that come next, or the device going
 // away, wake it through RxNotify, which the tick armed, and a change of DSR,
 // CTS or DCD (or the device going or coming back) through the modem notice
@@ -34,7 +25,7 @@ bool TMainForm::TickBusy() const {
 // changes is looked at once a second.
 void TMainForm::PaceTick(bool moved) {
   if (!Timer1.isActive()) return;
-  if (moved || TickBusy()) {
+  if (moved || FSession.Busy()) {
     if (Timer1.Asleep()) Timer1.Wake();
     return;
   }

@@ -1,44 +1,61 @@
-// The View menu's first items: the button panel, Hex and Echo, which are the
-// panel's toggles as menu items so that they need no panel. Their states are
-// written at close when they changed (SaveSettings), like the port and rate.
+#include "app/ViewMenu.h"
+
 #include "app/MainDlg.h"
+#include "app/MenuItems.h"
 
 #include <QAction>
 
-void TMainForm::CreateViewItems() {
-  struct ViewItem {
-    QAction** action;
-    const char* caption;
-    void (TMainForm::*handler)(TObject*);
-  };
-  const ViewItem items[] = {
-      {&ButtonPanel1, "Button panel", &TMainForm::ButtonPanel1Click},
-      {&Hex1, "Hex", &TMainForm::HexBtnClick},
-      {&Echo1, "Echo", &TMainForm::EchobtnClick},
-  };
-  for (const ViewItem& item : items) {
-    QAction* action = View1->addAction(QString::fromLatin1(item.caption));
-    action->setCheckable(true);
-    const auto handler = item.handler;
-    // The check marks follow the state the command leaves, not Qt's flip.
-    connect(action, &QAction::triggered, this, [this, handler](bool) {
-      (this->*handler)(this);
-      CheckViewItems();
-    });
-    *item.action = action;
-  }
+TViewMenu::TViewMenu(TMainForm& form) : FForm(form) {
+  View1 = FForm.MainMenu1->addMenu(QStringLiteral("&View"));
+  // The check marks follow the state the command leaves.
+  ButtonPanel1 =
+      AddCheckItem(View1, QStringLiteral("Button panel"), [this] { ButtonPanel1Click(); });
+  Hex1 = AddCheckItem(View1, QStringLiteral("Hex"), [this] { FForm.HexBtnClick(&FForm); });
+  Echo1 = AddCheckItem(View1, QStringLiteral("Echo"), [this] { FForm.EchobtnClick(&FForm); });
+  View1->addSeparator();
+  PlainText1 = AddCheckItem(View1, QStringLiteral("Plain text"), [this] { SetScreenMode(0); });
+  AnsiCursor1 =
+      AddCheckItem(View1, QStringLiteral("ANSI cursor sequences"), [this] { SetScreenMode(1); });
+  TerminalEmulation1 = AddCheckItem(View1, QStringLiteral("Terminal emulation (xterm)"),
+                                    [this] { SetScreenMode(2); });
+  View1->addSeparator();
+  Timestamps1 = AddCheckItem(View1, QStringLiteral("Timestamps\tCtrl+Shift+T"),
+                             [this] { Timestamps1Click(); });
 }
 
-// The panel shown or hidden; the window keeps the height the font gives it
-// with or without the panel.
-void TMainForm::ButtonPanel1Click(TObject* Sender) {
-  Panel1->setVisible(!Panel1->isVisibleTo(this));
-  ApplyFontMetrics();
+void TViewMenu::ButtonPanel1Click() {
+  FForm.Panel1->setVisible(!FForm.Panel1->isVisibleTo(&FForm));
+  FForm.ApplyFontMetrics();
   CheckViewItems();
 }
 
-void TMainForm::CheckViewItems() {
-  if (ButtonPanel1 != nullptr) ButtonPanel1->setChecked(Panel1->isVisibleTo(this));
-  if (Hex1 != nullptr) Hex1->setChecked(FHex != 0);
-  if (Echo1 != nullptr) Echo1->setChecked(FEcho != 0);
+void TViewMenu::CheckViewItems() {
+  ButtonPanel1->setChecked(FForm.Panel1->isVisibleTo(&FForm));
+  Hex1->setChecked(FForm.FHex != 0);
+  Echo1->setChecked(FForm.FEcho != 0);
+}
+
+void TViewMenu::SetScreenMode(std::int32_t ansi) {
+  if (ansi == FForm.FAnsi) return;
+  FForm.FView.SetMode(ansi);
+  FForm.BuildStatusText();
+  FForm.StatusBar->Invalidate();
+  CheckModeItems();
+}
+
+// Values other than 0 and 2 carry out the sequences, as 1 does.
+void TViewMenu::CheckModeItems() {
+  const std::int32_t ansi = FForm.FAnsi;
+  PlainText1->setChecked(ansi == 0);
+  AnsiCursor1->setChecked(ansi != 0 && ansi != 2);
+  TerminalEmulation1->setChecked(ansi == 2);
+}
+
+void TViewMenu::Timestamps1Click() {
+  TTerminalView& view = FForm.FView;
+  view.FTimestamps = view.FTimestamps != 0 ? 0 : 1;
+  Timestamps1->setChecked(view.FTimestamps != 0);
+  FForm.FitGutter();
+  FForm.PaintScreen();
+  FForm.ClientArea->update();
 }

@@ -1,65 +1,64 @@
-// The program's entry: the application object, the main window, the message
-// loop. --help and --version answer before the application object exists, so
-// they need no display; every other argument is ignored.
+// The program's entry: the command line, then the application object, the
+// main window, the message loop. A bad command line, --help, --version and
+// --list are answered before the application object exists, so they need no
+// display and never open a window.
 #include "app/MainDlg.h"
+#include "cli/CommandLine.h"
+#include "cli/DeviceList.h"
 #include "vcl/session_end.h"
+#include "win32/ui_host.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr char kHelp[] =
-    "Usage: brakmo-terminal [--help | --version]\n"
-    "A serial-line terminal for RS-232 devices, USB-serial adapters and pseudo-terminals.\n"
-    "\n"
-    "Settings are read from vellix.ini in the folder the terminal starts in; the\n"
-    "desktop launcher starts it in $XDG_CONFIG_HOME/brakmo-terminal, by default\n"
-    "~/.config/brakmo-terminal. Section [SETTINGS]: COM, BAUD, ECHO, HEX, TRDELAYED,\n"
-    "ANSI, FONTSIZE, CTSCTRL, LINES, PANEL, SCROLLBACK, DATABITS, PARITY, STOPBITS,\n"
-    "XONXOFF, ENTER, IMPLICITCR.\n"
-    "COM1 ... COM9 are /dev/ttyS0 ... /dev/ttyS8 unless section [PORTS] maps them:\n"
-    "  [PORTS]\n"
-    "  COM3=/dev/ttyUSB0\n"
-    "The menu item COM > Device... lists the serial devices present and writes that\n"
-    "line for the port in use.\n"
-    "\n"
-    "Without hardware, a virtual null-modem cable:\n"
-    "  socat -d -d pty,raw,echo=0,link=/tmp/ttyV0 pty,raw,echo=0,link=/tmp/ttyV1\n"
-    "with, in vellix.ini (a virtual port has no CTS line):\n"
-    "  [SETTINGS]\n"
-    "  CTSCTRL=0\n"
-    "  [PORTS]\n"
-    "  COM2=/tmp/ttyV0\n"
-    "then talk to /tmp/ttyV1. A source build also has build/sim_device, a simulated\n"
-    "device that prints its line for [PORTS].\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "More in brakmo-terminal(1).\n";
-
 constexpr char kVersion[] = "brakmo-terminal " BRAKMO_VERSION "\n";
+// The exit status of a bad command line, as usual for command-line programs.
+constexpr int kBadCommandLine = 2;
 
 // Prints text and reports whether it reached standard output, so that
 // `brakmo-terminal --help > /dev/full` does not exit 0.
-int Answer(const char* text) {
-  std::fputs(text, stdout);
+int Answer(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+int ListDevices() {
+  const std::vector<win32::SerialDeviceInfo> devices = win32::ListSerialDevices();
+  if (devices.empty()) std::fputs("brakmo-terminal: no serial devices found\n", stderr);
+  return Answer(DeviceListText(devices));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return Answer(kHelp);
-    if (std::strcmp(argv[i], "--version") == 0) return Answer(kVersion);
+  const TStartOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.Action) {
+    case TStartAction::saError:
+      std::fprintf(stderr, "%s\n%s\n", options.Error.c_str(), UsageLine());
+      return kBadCommandLine;
+    case TStartAction::saHelp:
+      return Answer(HelpText());
+    case TStartAction::saVersion:
+      return Answer(kVersion);
+    case TStartAction::saList:
+      return ListDevices();
+    case TStartAction::saRun:
+      break;
   }
 
-  QApplication application(argc, argv);
+  // Qt takes options of its own from the arguments it is given (-reverse,
+  // -style ...); the command line is the terminal's alone, and a device named
+  // after one of them must stay a device.
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  // Boxes, beeps and pauses are the desktop's.
+  win32::UseDesktopHost();
   // Lets the desktop find the launcher, and with it the icon, for the window.
   QGuiApplication::setDesktopFileName(QStringLiteral("brakmo-terminal"));
   // A logout or `kill` closes the window as its close box does, so the

@@ -3,6 +3,7 @@
 // same screen drawn with one TextOut per cell (BM_CellByCell/<content>), for
 // text, hex mode output and random bytes.
 #include "app/MainDlg.h"
+#include "bench/support/offscreen_main.h"
 #include "tests/support/cell_by_cell.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
@@ -123,11 +124,5 @@ BENCHMARK_CAPTURE(BM_CellByCell, random, Content::kRandom)->Unit(benchmark::kMic
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return OffscreenBenchmarkMain(argc, argv);
 }

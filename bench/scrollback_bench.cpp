@@ -4,6 +4,7 @@
 // full before timing starts, so every scroll also overwrites the oldest row).
 // The two should differ by the copy of one row per scroll and nothing per byte.
 #include "app/MainDlg.h"
+#include "bench/support/offscreen_main.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
 
@@ -106,11 +107,5 @@ BENCHMARK(BM_TickScrolling)->ArgName("kept")->Arg(0)->Arg(10000)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return OffscreenBenchmarkMain(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The poll tick on a scripted port: an idle tick, and a tick that drains a
 // full driver queue (one read call per byte, one repaint).
 #include "app/MainDlg.h"
+#include "bench/support/offscreen_main.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
 
@@ -62,10 +63,5 @@ BENCHMARK(BM_TickDrainingQueue)->Arg(512)->Arg(32000)->Arg(100000)->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return OffscreenBenchmarkMain(argc, argv);
 }

@@ -46,6 +46,8 @@ std::string FramingText(const TLineSettings& line);
 // The rate a baud text runs at: the number its decimal digits make (no sign,
 // no blank, no leading zero, at most 7 digits), else 0: the text is no rate.
 DWORD RateOfText(const char* text);
+// The highest such number.
+constexpr DWORD kHighestRate = 9999999;
 constexpr char kDefaultBaud[] = "115200";
 
 // The Baud menu's rates, in its order.

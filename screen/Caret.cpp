@@ -1,27 +1,27 @@
-// TMainForm: the caret's life. The thread has one caret, created hidden;
+// TTerminalView: the caret's life. The thread has one caret, created hidden;
 // HideCaret counts and ShowCaret undoes one hide. FCaretHideCount holds the
 // hides not yet undone, including one for each time the caret was destroyed,
 // so CaretOn, after a fresh CreateCaret, shows it whatever happened before.
-#include "app/MainDlg.h"
+#include "screen/TerminalView.h"
 
-void TMainForm::CaretOff() {
+void TTerminalView::CaretOff() {
   HideCaret(Handle());
   FCaretHideCount += 1;
 }
 
-void TMainForm::CaretOn() {
+void TTerminalView::CaretOn() {
   // Every counted hide is undone, and one show more for a caret created hidden
   // since; extra shows of a visible caret do nothing.
   while (FCaretHideCount-- > 0) ShowCaret(Handle());
   ShowCaret(Handle());
 }
 
-void TMainForm::DropCaret() {
+void TTerminalView::DropCaret() {
   DestroyCaret();
   FCaretHideCount += 1;
 }
 
-void TMainForm::CreateCaretAtCursor() {
+void TTerminalView::CreateCaretAtCursor() {
   // While the view is back, or the program hides the cursor, the caret stays
   // given up; the counted hides are undone when it is made again.
   if (FViewOffset > 0 || !FCursorShown) return;
@@ -32,7 +32,7 @@ void TMainForm::CreateCaretAtCursor() {
 
 // A modal dialog takes the keyboard: the window gives up its caret for as
 // long as the dialog and what follows from its answer run.
-void TMainForm::WithoutCaret(const std::function<void()>& run) {
+void TTerminalView::WithoutCaret(const std::function<void()>& run) {
   DropCaret();
   run();
   CreateCaretAtCursor();

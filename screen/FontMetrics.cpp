@@ -1,17 +1,10 @@
-// TMainForm: the screen font, the cell size taken from its metrics, the caret
-// height and, for a screen other than the default, the window's size, with
-// the font made smaller where that window would not fit the desktop.
-#include "app/MainDlg.h"
-
-#include "vcl/work_area.h"
-
-#include <algorithm>
+// TTerminalView: the screen font, the cell size taken from its metrics and
+// the caret height; and the font made smaller where a window of that cell
+// would not fit the desktop (the window says what fits).
+#include "screen/TerminalView.h"
 
 namespace {
 
-constexpr int kPanelExtraHeight = 5;
-// Height the window's frame, menu and status bar take beyond the screen rows.
-constexpr int kFrameHeight = 90;
 // A cell for a font that could not be measured (and nothing measured before):
 // the size of the default 8-point font, so the screen stays readable.
 constexpr int kFallbackCellWidth = 8;
@@ -32,8 +25,8 @@ bool MeasureCell(TCanvas& canvas, int size, int* cellWidth, int* cellHeight) {
 
 }  // namespace
 
-void TMainForm::ApplyFontMetrics() {
-  TCanvas& canvas = ClientArea->Canvas;
+void TTerminalView::MeasureFont() {
+  TCanvas& canvas = FArea.Canvas;
   canvas.SetFontName(QStringLiteral("COURIER"));
   canvas.SetFontSize(FFontSize);
 
@@ -50,55 +43,15 @@ void TMainForm::ApplyFontMetrics() {
       FCellHeight = kFallbackCellHeight;
     }
   }
-
-  const QSize before = size();
-  if (canvas.FontSize() != kDefaultFontSize || FLines > kDefaultLines) {
-    FitFontToWorkArea();
-    FBaseHeight = (FLines + 2) * FCellHeight + kFrameHeight;
-    FBaseWidth = 82 * FCellWidth;
-    SetFormWidth(FBaseWidth);
-    SetFormHeight(FBaseHeight);
-  } else if (FBaseHeight == 0) {
-    FBaseHeight = FormHeight();  // the designed size
-    FBaseWidth = FormWidth();
-  }
-  if (GutterWidth() > 0) SetFormWidth(FBaseWidth + GutterWidth());
-  // isVisibleTo: the window itself is not shown yet during construction.
-  FitFieldBars();
-  if (size() != before) KeepOnWorkArea(false);
-
   FCaretHeight = FCellHeight - 3;
 }
 
-// The panel adds its 5 pixels, the bars below the screen their height, to
-// the height the font gave.
-void TMainForm::FitFieldBars() {
-  if (FBaseHeight == 0) return;  // before the first ApplyFontMetrics
-  const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
-  SetFormHeight(FBaseHeight + panel + FieldBarsHeight());
-}
-
-// A window sized by the font must fit the desktop it opens on: a large font
-// size would make it many screens wide, or put its title bar and menus above
-// the screen. The font then becomes the largest size whose window fits, but
-// not smaller than 6 points; the rows stay as set. The window's frame counts
-// once it is known (after the window was first shown).
-void TMainForm::FitFontToWorkArea() {
-  const QRect area = WorkAreaRect(this);
-  if (area.isEmpty()) return;
-  const QSize frame = frameGeometry().size() - size();
-  const int panel = Panel1->isVisibleTo(this) ? kPanelExtraHeight : 0;
-  auto fits = [&](int cellWidth, int cellHeight) {
-    const int gutter = FTimestamps != 0 ? kGutterColumns * cellWidth : 0;
-    return 82 * cellWidth + gutter + frame.width() <= area.width() &&
-           (FLines + 2) * cellHeight + kFrameHeight + panel + frame.height() <= area.height();
-  };
+// The cell grows with the size: a search for the largest size that fits.
+void TTerminalView::FitFont(const std::function<bool(int cellWidth, int cellHeight)>& fits) {
   if (fits(FCellWidth, FCellHeight)) return;
-
-  TCanvas& canvas = ClientArea->Canvas;
+  TCanvas& canvas = FArea.Canvas;
   const int requested = canvas.FontSize();
   if (requested <= kSmallestFittedFontSize) return;
-  // The cell grows with the size: search for the largest size that fits.
   int best = kSmallestFittedFontSize;
   int low = kSmallestFittedFontSize + 1, high = requested - 1;
   int cellWidth = 0, cellHeight = 0;
@@ -121,17 +74,5 @@ void TMainForm::FitFontToWorkArea() {
   }
   FCellWidth = cellWidth;
   FCellHeight = cellHeight;
-}
-
-// Places the window (its frame) inside the desktop's work area, centred when
-// asked. A window larger than the area keeps its left and top edges inside,
-// so its title bar and menus stay within reach.
-void TMainForm::KeepOnWorkArea(bool centre) {
-  const QRect area = WorkAreaRect(this);
-  if (area.isEmpty()) return;
-  QRect frame = frameGeometry();
-  if (centre) frame.moveCenter(area.center());
-  frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
-  frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
-  if (frame.topLeft() != pos()) move(frame.topLeft());
+  FCaretHeight = FCellHeight - 3;
 }

@@ -1,4 +1,4 @@
-// TMainForm: drawing the view (the live screen, or kept rows above it) into
+// TTerminalView: drawing the view (the live screen, or kept rows above it) into
 // the client area, with the caret hidden meanwhile and the selection inverted.
 //
 // Every cell of the text modes is drawn as the canvas's opaque TextOut of one
@@ -7,7 +7,8 @@
 // turns each into a copy of pixels learnt once and draws the whole screen in
 // one go; the result is the same as drawing them one by one. After bytes
 // arrive, the emulation's screen repaints only the rows it reports changed.
-#include "app/MainDlg.h"
+#include "screen/TerminalView.h"
+#include "screen/VtermScreen.h"
 
 #include "screen/ColorTable.h"
 
@@ -41,12 +42,12 @@ QRgb Opaque(std::uint16_t color) {
 
 }  // namespace
 
-void TMainForm::DrawCells(std::uint64_t rows) {
-  TCanvas& canvas = ClientArea->Canvas;
+void TTerminalView::DrawCells(std::uint64_t rows) {
+  TCanvas& canvas = FArea.Canvas;
   // A batch starts from what the area holds before the cells are drawn: the
   // colour the area fills itself with, black like the brush.
-  if (ClientArea->autoFillBackground() &&
-      ClientArea->palette().color(ClientArea->backgroundRole()) == ToQColor(canvas.BrushColor()))
+  if (FArea.autoFillBackground() &&
+      FArea.palette().color(FArea.backgroundRole()) == ToQColor(canvas.BrushColor()))
     canvas.BeginBatch(canvas.BrushColor());
   const int count = std::clamp<int>(FLines, 0, kCellCount / kColumns);
   const std::int64_t topLine = FScrollback.Pushed() - FViewOffset;
@@ -71,8 +72,8 @@ void TMainForm::DrawCells(std::uint64_t rows) {
 }
 
 // Cells [from, to) of a row, each its character in the colour of its mark.
-void TMainForm::DrawRowCells(const TCell* cells, int from, int to, int y) {
-  TCanvas& canvas = ClientArea->Canvas;
+void TTerminalView::DrawRowCells(const TCell* cells, int from, int to, int y) {
+  TCanvas& canvas = FArea.Canvas;
   for (int k = from; k < to; ++k) {
     if ((cells[k].ch & caText) == 0) {
       DrawEmulatedCell(cells, k, y, false);
@@ -86,8 +87,8 @@ void TMainForm::DrawRowCells(const TCell* cells, int from, int to, int y) {
 
 // Selected cells, inverted: the whole cell in the colour of its mark, the
 // character black on it.
-void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
-  TCanvas& canvas = ClientArea->Canvas;
+void TTerminalView::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
+  TCanvas& canvas = FArea.Canvas;
   canvas.SetFontColor(clBlack);
   for (int k = from; k < to; ++k) {
     if ((cells[k].ch & caText) == 0) {
@@ -106,7 +107,7 @@ void TMainForm::DrawSelectedCells(const TCell* cells, int from, int to, int y) {
 // A cell of the emulation: its box in its colours, which reverse video and
 // the selection each swap; a concealed character shows as a blank, a wide one
 // takes its right half's box too, and that half draws nothing of its own.
-void TMainForm::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected) {
+void TTerminalView::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected) {
   const TCell& cell = cells[k];
   if ((cell.ch & caWideTail) != 0) return;
   QRgb fg = Opaque(cell.fg), bg = Opaque(cell.bg);
@@ -117,50 +118,44 @@ void TMainForm::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected
   if (cell.ch & caItalic) style |= gsItalic;
   if ((cell.ch & caUnderline) && !hidden) style |= gsUnderline;
   const int width = (cell.ch & caWide) != 0 && k + 1 < kColumns ? 2 : 1;
-  ClientArea->Canvas.CellOut(
-      QRect(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight),
-      hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
+  FArea.Canvas.CellOut(QRect(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight),
+                       hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
 }
 
-void TMainForm::PaintScreen() {
+// A whole paint leaves no change of the emulator's to paint again, whichever
+// screen shows.
+void TTerminalView::PaintScreen() {
   if (FVtermScreen != nullptr) FVtermScreen->TakeChangedRows();
   PaintRows(kAllRows);
 }
 
-void TMainForm::PaintChanges() {
-  if (FVtermScreen == nullptr || FScreen != FVtermScreen.get() || FViewOffset != 0) {
+// The hex view of the emulation and a view that is back are painted whole.
+void TTerminalView::PaintChanges() {
+  if (FViewOffset != 0 || FScreen != &Backend()) {
     PaintScreen();
     return;
   }
-  PaintRows(FVtermScreen->TakeChangedRows());
+  PaintRows(FScreen->TakeChangedRows());
 }
 
-void TMainForm::PaintRows(std::uint64_t rows) {
+void TTerminalView::PaintRows(std::uint64_t rows) {
   if (ScreenPainting) return;
   ScreenPainting = 1;
   CaretOff();
   if (rows != 0) {
-    ClientArea->Canvas.SetFontName(QStringLiteral("COURIER"));
-    ClientArea->Canvas.SetBrushColor(clBlack);
+    FArea.Canvas.SetFontName(QStringLiteral("COURIER"));
+    FArea.Canvas.SetBrushColor(clBlack);
     // Some rows: only their stripes of the area are painted.
     QRegion region;
     if (rows != kAllRows) {
       for (int row = 0; row < FLines && row < 64; ++row) {
         if ((rows >> row) & 1u)
-          region += QRect(0, FCellHeight + row * FCellHeight, ClientArea->width(), FCellHeight);
+          region += QRect(0, FCellHeight + row * FCellHeight, FArea.width(), FCellHeight);
       }
     }
-    ClientArea->Draw([this, rows] { DrawCells(rows); }, region);
+    FArea.Draw([this, rows] { DrawCells(rows); }, region);
   }
   PlaceCaret();
   CaretOn();
   ScreenPainting = 0;
-}
-
-void TMainForm::FormPaint(TObject* Sender) {
-  PaintScreen();
-}
-
-void TMainForm::UpdateScreenClick(TObject* Sender) {
-  PaintScreen();
 }

@@ -34,6 +34,8 @@ constexpr int kTabWidth = 8;  // a tab stop at every eighth column, from column 
 constexpr int kDefaultLines = 24;
 constexpr int kMaxLines = 48;
 constexpr int kCellCount = 4000;
+// The screen font's size in points when the settings give none.
+constexpr int kDefaultFontSize = 8;
 // Erasing the cursor's row at the resting state blanks the row below the
 // screen, so the store keeps one row more than the most rows shown.
 static_assert((kMaxLines + 1) * kColumns <= kCellCount);

@@ -1,15 +1,12 @@
-// TMainForm: finding text in the scrollback and the live screen, row by row
+// TTerminalView: finding text in the scrollback and the live screen, row by row
 // (a match lies within one row). The match is held by line number, so it
 // stays on its text while rows move into the scrollback; once its row leaves
 // the ring the next search starts again from the newest row. A match is
 // selected, offered as the primary selection and scrolled into view.
-#include "app/MainDlg.h"
-#include "app/SearchBar.h"
+#include "screen/TerminalView.h"
 
 #include "vcl/clipboard.h"
-#include "vcl/cp1252.h"
-
-#include <QLineEdit>
+#include "win32/cp1252.h"
 
 #include <algorithm>
 
@@ -35,21 +32,21 @@ QString RowText(const TCell* cells) {
 
 }  // namespace
 
-bool TMainForm::FindText(const QString& text, bool matchCase, TSearchBar::TFindFrom from) {
+bool TTerminalView::FindText(const QString& text, bool matchCase, TFindFrom from) {
   const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
   const std::int64_t oldest = FScrollback.Pushed() - FScrollback.Count();
   const std::int64_t newest = FScrollback.Pushed() + FLines - 1;
   const bool kept = FMatchFound && FMatchLine >= oldest && FMatchLine <= newest;
-  if (from == TSearchBar::ffNewest || !kept) from = TSearchBar::ffNewest;
-  const bool older = from != TSearchBar::ffNewer;
-  std::int64_t line = from == TSearchBar::ffNewest ? newest : FMatchLine;
+  if (from == ffNewest || !kept) from = ffNewest;
+  const bool older = from != ffNewer;
+  std::int64_t line = from == ffNewest ? newest : FMatchLine;
   for (; line >= oldest && line <= newest; line += older ? -1 : 1) {
     TCell live[kColumns];
     const TCell* cells = LineCells(line, live);
     if (cells == nullptr) continue;
     const QString row = RowText(cells);
     int at = -1;
-    if (from == TSearchBar::ffNewest || line != FMatchLine) {
+    if (from == ffNewest || line != FMatchLine) {
       at = older ? row.lastIndexOf(text, -1, cs) : row.indexOf(text, 0, cs);
     } else if (older) {
       at = FMatchColumn > 0 ? row.lastIndexOf(text, FMatchColumn - 1, cs) : -1;
@@ -63,7 +60,7 @@ bool TMainForm::FindText(const QString& text, bool matchCase, TSearchBar::TFindF
   return false;
 }
 
-void TMainForm::ShowMatch(std::int64_t line, int column, int length) {
+void TTerminalView::ShowMatch(std::int64_t line, int column, int length) {
   FMatchFound = true;
   FMatchLine = line;
   FMatchColumn = column;
@@ -83,21 +80,7 @@ void TMainForm::ShowMatch(std::int64_t line, int column, int length) {
   PaintScreen();
 }
 
-void TMainForm::Find1Click(TObject* Sender) {
-  if (!SearchBar->isVisibleTo(this)) {
-    SearchBar->show();
-    FitFieldBars();
-    KeepOnWorkArea(false);
-  }
-  SearchBar->Edit->setFocus();
-  SearchBar->Edit->selectAll();
-}
-
-void TMainForm::HideSearch() {
-  if (!SearchBar->isVisibleTo(this)) return;
-  SearchBar->hide();
+void TTerminalView::EndSearch() {
   FMatchFound = false;
-  FitFieldBars();
   ScrollViewTo(0);
-  ClientArea->setFocus();
 }

@@ -1,6 +1,7 @@
-// TMainForm: the mouse selection over the view, its text and word selection.
-#include "app/MainDlg.h"
-#include "vcl/cp1252.h"
+// TTerminalView: the mouse selection over the view, its text and word
+// selection.
+#include "screen/TerminalView.h"
+#include "win32/cp1252.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,7 @@ bool IsWordCell(const TCell& cell) {
   return QChar::isLetterOrNumber(ch);
 }
 
-TCellPos TMainForm::CellAt(int x, int y) const {
+TCellPos TTerminalView::CellAt(int x, int y) const {
   // Points in the margins and beyond the last row or column count as the
   // nearest cell. Integer division rounds towards 0, so the clamp comes after
   // a floor of the offsets from the grid's corner.
@@ -34,7 +35,7 @@ TCellPos TMainForm::CellAt(int x, int y) const {
   return {FScrollback.Pushed() - FViewOffset + row, column};
 }
 
-const TCell* TMainForm::LineCells(std::int64_t line, TCell* live) const {
+const TCell* TTerminalView::LineCells(std::int64_t line, TCell* live) const {
   const std::int64_t row = line - FScrollback.Pushed();
   if (row < 0) return FScrollback.Line(line);
   if (row >= FLines) return nullptr;
@@ -42,7 +43,7 @@ const TCell* TMainForm::LineCells(std::int64_t line, TCell* live) const {
   return live;
 }
 
-bool TMainForm::SelectedColumns(std::int64_t line, int* first, int* last) const {
+bool TTerminalView::SelectedColumns(std::int64_t line, int* first, int* last) const {
   if (!FSelection) return false;
   const TCellPos& start = std::min(FSelAnchor, FSelExtent);
   const TCellPos& end = std::max(FSelAnchor, FSelExtent);
@@ -52,7 +53,7 @@ bool TMainForm::SelectedColumns(std::int64_t line, int* first, int* last) const 
   return true;
 }
 
-QString TMainForm::SelectedText() const {
+QString TTerminalView::SelectedText() const {
   QString text;
   if (!FSelection) return text;
   const std::int64_t first = std::min(FSelAnchor, FSelExtent).line;
@@ -74,7 +75,7 @@ QString TMainForm::SelectedText() const {
   return text;
 }
 
-void TMainForm::SelectWord(TCellPos at) {
+void TTerminalView::SelectWord(TCellPos at) {
   TCell live[kColumns];
   const TCell* cells = LineCells(at.line, live);
   if (cells == nullptr) return;
@@ -88,6 +89,6 @@ void TMainForm::SelectWord(TCellPos at) {
   FSelection = true;
 }
 
-void TMainForm::ClearSelection() {
+void TTerminalView::ClearSelection() {
   FSelection = false;
 }

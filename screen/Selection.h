@@ -25,6 +25,10 @@ inline bool operator!=(const TCellPos& a, const TCellPos& b) {
   return !(a == b);
 }
 
+// Where a search goes from: the newest row, or the match it found last to
+// the next older or newer one. A match is shown as the selection.
+enum TFindFrom { ffNewest, ffOlder, ffNewer };
+
 // Whether a cell's character belongs to a word for a double click: letters
 // and digits, and the punctuation inside paths, addresses and numbers
 // ("_-.:/\~@#%&+=?"), so /dev/ttyUSB0, 192.168.1.1 and 0x1F are one word.

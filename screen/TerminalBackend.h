@@ -1,10 +1,11 @@
-// The screen's model behind one interface: what the window feeds received and
+// The screen's model behind one interface: what the view feeds received and
 // echoed bytes to, reads rows of cells and the cursor from, and asks to encode
-// keys. Two screens implement it: the text screen of the plain-text and ANSI
-// modes (screen/TextScreen.h) and the terminal emulation. The view (scrollback,
-// selection, painting) belongs to the window and reads cells through it.
+// keys, typed characters, pastes and mouse reports. Two screens implement it:
+// the text screen of the plain-text and ANSI modes (screen/TextScreen.h) and
+// the terminal emulation. The view (screen/TerminalView.h: scrollback,
+// selection, painting) reads cells through it.
 //
-// What a screen has to tell the window goes through its host: a row that left
+// What a screen has to tell its owner goes through its host: a row that left
 // the top of the screen, the cursor moving, bytes to send to the port (replies
 // to queries), a bell.
 #pragma once
@@ -54,7 +55,36 @@ class TTerminalBackend {
   virtual TCursor Cursor() const = 0;
   // Blanks the screen and puts the cursor home, outside any sequence.
   virtual void Clear() = 0;
+  // A new size. The width is kColumns for every screen so far; a screen
+  // takes the rows.
+  virtual void Resize(int columns, int rows) = 0;
+
   // The bytes a key sends in this screen's terms; false when it has none of
   // its own and the window's key rules apply.
   virtual bool EncodeKey(unsigned short key, unsigned shift, std::string* bytes) { return false; }
+  // The bytes a typed character sends in this screen's terms; false when the
+  // window's rules apply (its Windows-1252 byte).
+  virtual bool EncodeChar(char32_t ch, std::string* bytes) { return false; }
+  // Typed and pasted text goes out as UTF-8 rather than Windows-1252.
+  virtual bool Utf8() const { return false; }
+  // What goes before and after pasted text: the bracketed-paste marks while
+  // the program asks for them, else nothing.
+  virtual std::string PasteStart() { return {}; }
+  virtual std::string PasteEnd() { return {}; }
+
+  // Whether the program asks for mouse reports, and for every motion of the
+  // pointer (not only with a button held).
+  virtual bool WantsMouse() const { return false; }
+  virtual bool WantsMotion() const { return false; }
+  // A button (1 left, 2 middle, 3 right, 4 and 5 the wheel) pressed or
+  // released, or the pointer moved, over a cell of the screen: the report the
+  // program asked for; empty when it asked for none of that.
+  virtual std::string MouseButton(int row, int column, int button, bool pressed, unsigned shift) {
+    return {};
+  }
+  virtual std::string MouseMove(int row, int column, unsigned shift) { return {}; }
+
+  // The rows changed since the last call, bit r for row r; a screen that does
+  // not keep count reports every row.
+  virtual std::uint64_t TakeChangedRows() { return ~std::uint64_t{0}; }
 };

@@ -1,6 +1,6 @@
 // The screen of the text modes: the cell store, the cursor and the escape
 // interpreter of screen/Screen.h, fed byte by byte. Its modes (rows, hex,
-// escape interpretation) are set by the window before each block it feeds.
+// escape interpretation) are set by the view before each block it feeds.
 // The operations are in ScreenStore.cpp (writing, scrolling, moving,
 // erasing), EscFeed.cpp and OutputChar.cpp.
 #pragma once
@@ -19,7 +19,7 @@ class TTextScreen final : public TTerminalBackend {
   // ---------------------------------------------------------------- modes
   std::int32_t FLines = kDefaultLines;
   std::int32_t FHex = 0;
-  std::int32_t FAnsi = 0;  // not 0: escape sequences are carried out
+  std::int32_t FAnsi = 0;        // not 0: escape sequences are carried out
   std::int32_t FImplicitCR = 0;  // not 0: a received LF also returns to column 0
 
   // ---------------------------------------------------------------- state
@@ -34,6 +34,8 @@ class TTextScreen final : public TTerminalBackend {
   void ReadRow(int row, TCell* cells) const override;
   TCursor Cursor() const override;
   void Clear() override;
+  // The rows; the width stays kColumns.
+  void Resize(int columns, int rows) override { FLines = rows; }
 
   // ---------------------------------------------------------------- store and cursor
   std::int32_t NextCell();

@@ -1,49 +1,37 @@
-// TMainForm: the timestamps gutter. Left of the screen's 80 columns, each row
-// of the view shows in grey the local time its first received byte arrived;
-// the window grows by the gutter's width so the columns keep their size.
-// Copying reads cells only, so it never takes the gutter.
+// TTerminalView: the timestamps gutter. Left of the screen's 80 columns, each
+// row of the view shows in grey the local time its first received byte
+// arrived; the window grows by the gutter's width so the columns keep their
+// size. Copying reads cells only, so it never takes the gutter.
 //
 // A row's time is that of the received block that first wrote to it: the
 // rows from the cursor's row when the block starts to its row when the block
 // ends (that row only when the block wrote to it, the cursor standing past
 // its first column) take the block's time unless they have one. Times move
 // with their rows into the scrollback.
-#include "app/MainDlg.h"
+#include "screen/TerminalView.h"
+
+#include <algorithm>
 
 constexpr TColor kGutterColor = 0x808080;
 
-void TMainForm::Timestamps1Click(TObject* Sender) {
-  FTimestamps = FTimestamps != 0 ? 0 : 1;
-  Timestamps1->setChecked(FTimestamps != 0);
-  FitGutter();
-  PaintScreen();
-  ClientArea->update();
-}
-
-int TMainForm::GutterWidth() const {
+int TTerminalView::GutterWidth() const {
   return FTimestamps != 0 ? kGutterColumns * FCellWidth : 0;
 }
 
-int TMainForm::ScreenLeft() const {
+int TTerminalView::ScreenLeft() const {
   return FCellWidth + GutterWidth();
 }
 
-void TMainForm::FitGutter() {
-  if (FBaseWidth == 0) return;  // before the first ApplyFontMetrics
-  SetFormWidth(FBaseWidth + GutterWidth());
-  KeepOnWorkArea(false);
-}
-
-void TMainForm::DrawGutter(int row, int y) {
+void TTerminalView::DrawGutter(int row, int y) {
   const TRowTime time =
       row < FViewOffset ? FScrollback.Time(FViewOffset - row) : FRowTimes.At(row - FViewOffset);
-  TCanvas& canvas = ClientArea->Canvas;
+  TCanvas& canvas = FArea.Canvas;
   canvas.SetFontColor(kGutterColor);
   // Blanks where there is no time, over what the row showed before.
   canvas.TextOut(FCellWidth, y, FormatRowTime(time).leftJustified(kGutterColumns - 1));
 }
 
-void TMainForm::BeginRowTimes() {
+void TTerminalView::BeginRowTimes() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   FBlockTime = ((now.wHour * 60 + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds;
@@ -51,7 +39,7 @@ void TMainForm::BeginRowTimes() {
   FStampingRows = true;
 }
 
-void TMainForm::EndRowTimes() {
+void TTerminalView::EndRowTimes() {
   FStampingRows = false;
   const TCursor cursor = FScreen->Cursor();
   const int last = cursor.column > 0 ? cursor.row : cursor.row - 1;
@@ -59,7 +47,7 @@ void TMainForm::EndRowTimes() {
     FRowTimes.Stamp(std::max(FBlockStartRow, 0), std::max(last, 0), FBlockTime);
 }
 
-TRowTime TMainForm::RowLeavingTime() {
+TRowTime TTerminalView::RowLeavingTime() {
   TRowTime time = FRowTimes.ScrollUp(FLines);
   if (FStampingRows) {
     // The block's first byte went to this row or one above it.

@@ -39,25 +39,28 @@ class TVtermScreen final : public TTerminalBackend {
 
   int Rows() const { return FRows; }
   void SetRows(int rows);
+  void Resize(int columns, int rows) override { SetRows(rows); }
 
   // A typed character: its UTF-8 bytes.
   std::string EncodeChar(char32_t ch);
-  // What goes before and after pasted text: the bracketed-paste marks while
-  // the program asks for them, else nothing.
-  std::string PasteStart();
-  std::string PasteEnd();
+  bool EncodeChar(char32_t ch, std::string* bytes) override {
+    *bytes = EncodeChar(ch);
+    return true;
+  }
+  bool Utf8() const override { return true; }
+  std::string PasteStart() override;
+  std::string PasteEnd() override;
 
   // What the program asked of the mouse: none, clicks, drags, all motion.
   enum TMouseMode { mmNone = 0, mmClick = 1, mmDrag = 2, mmMove = 3 };
   TMouseMode MouseMode() const { return FMouseMode; }
-  // A button (1 left, 2 middle, 3 right, 4 and 5 the wheel) pressed or
-  // released, or the pointer moved, over a cell: the report the program
-  // asked for, in its encoding; empty when it asked for none of that.
-  std::string MouseButton(int row, int column, int button, bool pressed, unsigned shift);
-  std::string MouseMove(int row, int column, unsigned shift);
+  bool WantsMouse() const override { return FMouseMode != mmNone; }
+  bool WantsMotion() const override { return FMouseMode == mmMove; }
+  // The reports in the encoding the program asked for.
+  std::string MouseButton(int row, int column, int button, bool pressed, unsigned shift) override;
+  std::string MouseMove(int row, int column, unsigned shift) override;
 
-  // The rows changed since the last call, bit r for row r.
-  std::uint64_t TakeChangedRows();
+  std::uint64_t TakeChangedRows() override;
 
  private:
   struct Callbacks;

@@ -2,7 +2,8 @@
 # Builds the program, the tools and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ (no benchmarks) and runs every
 # test there once: any report ends the test that caused it with a failure.
-# Extra arguments go to ctest.
+# The X suites run on the display in DISPLAY: from scripts/test.sh, its own
+# Xvfb (started with -noreset). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$PWD/build-asan"

@@ -1,13 +1,8 @@
-// The initialisation file: vellix.ini in the current directory, section
-// "SETTINGS". LoadSettings reads it once during construction; SaveSettings
-// writes back at close, each only when it changed, the port name and baud
-// text (COM, BAUD), the screen mode (ANSI), the line keys
-// (settings/LineKeys.h), the button panel, hex and echo (PANEL, HEX, ECHO),
-// and the devices chosen in the device dialog that opened, and says so when
-// it cannot.
-// LoadPortMap hands the "PORTS" section (port name = device path) to the
-// platform; of that section only the keys of chosen devices are ever written.
-#include "app/MainDlg.h"
+// The initialisation file's values: read once at start, the changed ones
+// written back at close, the "PORTS" section handed to the platform.
+#include "settings/Settings.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +15,40 @@ constexpr char kPortsSection[] = "PORTS";
 constexpr char kFileName[] = "/vellix.ini";
 // Room for the "PORTS" section as GetPrivateProfileSectionA returns it.
 constexpr DWORD kPortMapSize = 32768;
+
+std::int32_t IntKey(const char* key, std::int32_t fallback, const char* path) {
+  return static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, key, fallback, path));
+}
+
+// TEXTLOG= names the file; a relative name lies beside the settings file.
+std::string TextLogPath(const char* path) {
+  char name[MAX_PATH] = {};
+  GetPrivateProfileStringA(kSection, "TEXTLOG", "", name, MAX_PATH, path);
+  if (name[0] == '\0' || name[0] == '/') return name;
+  const std::string settings = path;
+  return settings.substr(0, settings.rfind('/') + 1) + name;
+}
+
+// Each chosen device goes into its own key of "PORTS"; every other line of
+// the file stays as it was. A key that already holds the path is left alone.
+// The port name of a write that failed, else "".
+std::string WriteChosenDevices(const char* path,
+                               const std::map<std::string, std::string>& devices) {
+  std::string failed;
+  for (const auto& [name, device] : devices) {
+    std::vector<char> saved(kDevicePathSize, '\0');
+    GetPrivateProfileStringA(kPortsSection, name.c_str(), "", saved.data(), kDevicePathSize, path);
+    if (device == saved.data()) continue;
+    if (!WritePrivateProfileStringA(kPortsSection, name.c_str(), device.c_str(), path) &&
+        failed.empty())
+      failed = name;
+  }
+  return failed;
+}
+
+bool LineKeysChanged(const TLineKeys& read, const TLineKeys& now) {
+  return now.Line != read.Line || now.Enter != read.Enter || now.ImplicitCR != read.ImplicitCR;
+}
 
 }  // namespace
 
@@ -37,127 +66,94 @@ bool SettingsPath(char* path) {
   return true;
 }
 
-void TMainForm::LoadSettings(char* baud, char* port) {
-  char path[MAX_PATH];
-  // A directory too long for the path reads nothing: the defaults apply.
-  if (SettingsPath(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+TSettings ReadSettings(const char* path) {
+  TSettings s;
+  if (path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
     // The whole port name, so that "COM10" stays COM10 and fails to open
     // rather than opening COM1; a rate is cut to 7 characters.
-    GetPrivateProfileStringA(kSection, "COM", "COM2", port, kPortNameText, path);
-    GetPrivateProfileStringA(kSection, "BAUD", "115200", baud, 8, path);
-    FEcho = GetPrivateProfileIntA(kSection, "ECHO", 0, path) == 1 ? 1 : 0;
-    FHex = GetPrivateProfileIntA(kSection, "HEX", 0, path) == 1 ? 1 : 0;
-    FSendDelay = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "TRDELAYED", 0, path));
-    FAnsi = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "ANSI", 0, path));
-    FFontSize = static_cast<std::int32_t>(
-        GetPrivateProfileIntA(kSection, "FONTSIZE", kDefaultFontSize, path));
-    FCtsFlow = static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "CTSCTRL", 1, path));
-    FLines =
-        static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, "LINES", kDefaultLines, path));
-    Panel1->setVisible(GetPrivateProfileIntA(kSection, "PANEL", 0, path) == 1);
-    FScrollbackRows = static_cast<std::int32_t>(
-        GetPrivateProfileIntA(kSection, "SCROLLBACK", kDefaultScrollbackRows, path));
-    FXmodem1K = GetPrivateProfileIntA(kSection, "XMODEM1K", 0, path) == 1 ? 1 : 0;
-    FZmodemAuto = GetPrivateProfileIntA(kSection, "ZMODEM", 1, path) == 0 ? 0 : 1;
-    FLineKeysRead = LoadLineKeys(path);
+    GetPrivateProfileStringA(kSection, "COM", "COM2", s.Port, kPortNameText, path);
+    GetPrivateProfileStringA(kSection, "BAUD", "115200", s.Baud, sizeof s.Baud, path);
+    s.Echo = IntKey("ECHO", 0, path) == 1 ? 1 : 0;
+    s.Hex = IntKey("HEX", 0, path) == 1 ? 1 : 0;
+    s.SendDelay = IntKey("TRDELAYED", 0, path);
+    s.Ansi = IntKey("ANSI", 0, path);
+    s.FontSize = IntKey("FONTSIZE", kDefaultFontSize, path);
+    s.CtsFlow = IntKey("CTSCTRL", 1, path);
+    s.Lines = IntKey("LINES", kDefaultLines, path);
+    s.Panel = IntKey("PANEL", 0, path) == 1 ? 1 : 0;
+    s.ScrollbackRows = IntKey("SCROLLBACK", kDefaultScrollbackRows, path);
+    s.Xmodem1K = IntKey("XMODEM1K", 0, path) == 1 ? 1 : 0;
+    s.ZmodemAuto = IntKey("ZMODEM", 1, path) == 0 ? 0 : 1;
+    s.LineKeys = LoadLineKeys(path);
+    s.Timestamps = IntKey("TIMESTAMPS", 0, path) == 1 ? 1 : 0;
+    s.TextLog = TextLogPath(path);
   }
-  FEnter = FLineKeysRead.Enter;
-  FImplicitCR = FLineKeysRead.ImplicitCR;
   // A text that is no rate would name a rate the line does not run at.
-  if (RateOfText(baud) == 0) std::snprintf(baud, 8, "%s", kDefaultBaud);
-  if (FLines < 1 || FLines > kMaxLines) FLines = kDefaultLines;
+  if (RateOfText(s.Baud) == 0) std::snprintf(s.Baud, sizeof s.Baud, "%s", kDefaultBaud);
+  if (s.Lines < 1 || s.Lines > kMaxLines) s.Lines = kDefaultLines;
   // A negative count of kept rows reads as the default; a count beyond what
   // memory should hold is cut to the most a ring keeps.
-  if (FScrollbackRows < 0) FScrollbackRows = kDefaultScrollbackRows;
-  if (FScrollbackRows > kMaxScrollbackRows) FScrollbackRows = kMaxScrollbackRows;
+  if (s.ScrollbackRows < 0) s.ScrollbackRows = kDefaultScrollbackRows;
+  if (s.ScrollbackRows > kMaxScrollbackRows) s.ScrollbackRows = kMaxScrollbackRows;
+  return s;
 }
 
-// A change that cannot be saved is said once, so the user knows why the next
-// start comes up with the old port and rate; the window closes all the same.
-void TMainForm::SaveSettings() {
-  if (!FPort) return;
-  const bool nameChanged = std::strcmp(FPort->FName, FPortName) != 0;
-  const bool baudChanged = std::strcmp(FPort->FBaud, FBaudName) != 0;
-  const bool portChanged = nameChanged || baudChanged;
-  const bool modeChanged = FAnsi != FSavedAnsi;
-  const TLineKeys lineNow{FPort->Line(), FEnter, FImplicitCR};
-  const bool lineChanged = lineNow.Line != FLineKeysRead.Line ||
-                           lineNow.Enter != FLineKeysRead.Enter ||
-                           lineNow.ImplicitCR != FLineKeysRead.ImplicitCR;
-  // The View menu's toggles, each written only when it changed.
-  const struct {
-    const char* key;
-    std::int32_t now, saved;
-  } toggles[] = {
-      {"PANEL", Panel1->isVisibleTo(this) ? 1 : 0, FSavedPanel},
-      {"HEX", FHex != 0 ? 1 : 0, FSavedHex},
-      {"ECHO", FEcho != 0 ? 1 : 0, FSavedEcho},
-  };
-  bool toggleChanged = false;
-  for (const auto& toggle : toggles) toggleChanged |= toggle.now != toggle.saved;
-  if (!portChanged && !modeChanged && !lineChanged && !toggleChanged && FChosenDevices.empty())
-    return;
-  char path[MAX_PATH];
-  if (!SettingsPath(path)) {
-    MessageBoxA(Handle(),
-                "Cannot save the settings.\n\rThe current folder cannot be found, or its path is "
-                "too long.",
-                "Error", MB_OK | MB_ICONHAND);
-    return;
-  }
+bool SettingsChanged(const TSettings& read, const TSettings& now) {
+  return now.Ansi != read.Ansi || LineKeysChanged(read.LineKeys, now.LineKeys) ||
+         now.Panel != read.Panel || now.Hex != read.Hex || now.Echo != read.Echo;
+}
+
+// One text: a file that refused one write refused the others too.
+std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
+                          TPortChange port, const std::map<std::string, std::string>& devices) {
   char lost[128] = {};
-  if (portChanged) {
+  if (port.name || port.baud) {
     // Each key only when it changed, so that a file without BAUD goes on
     // following the default; the second is written even when the first failed.
     const bool comSaved =
-        !nameChanged || WritePrivateProfileStringA(kSection, "COM", FPort->FName, path) != FALSE;
+        !port.name || WritePrivateProfileStringA(kSection, "COM", now.Port, path) != FALSE;
     const bool baudSaved =
-        !baudChanged || WritePrivateProfileStringA(kSection, "BAUD", FPort->FBaud, path) != FALSE;
+        !port.baud || WritePrivateProfileStringA(kSection, "BAUD", now.Baud, path) != FALSE;
     if (!comSaved || !baudSaved)
       std::snprintf(lost, sizeof lost, "The port and baud rate chosen will not be used next time.");
   }
-  if (modeChanged) {
+  if (now.Ansi != read.Ansi) {
     char ansi[16];
-    std::snprintf(ansi, sizeof ansi, "%d", static_cast<int>(FAnsi));
+    std::snprintf(ansi, sizeof ansi, "%d", static_cast<int>(now.Ansi));
     if (!WritePrivateProfileStringA(kSection, "ANSI", ansi, path) && lost[0] == '\0')
       std::snprintf(lost, sizeof lost, "The screen mode chosen will not be used next time.");
   }
-  if (lineChanged && !SaveLineKeys(path, FLineKeysRead, lineNow) && lost[0] == '\0')
+  if (LineKeysChanged(read.LineKeys, now.LineKeys) &&
+      !SaveLineKeys(path, read.LineKeys, now.LineKeys) && lost[0] == '\0')
     std::snprintf(lost, sizeof lost, "The line settings chosen will not be used next time.");
+  // The View menu's toggles, each written only when it changed.
+  const struct {
+    const char* key;
+    std::int32_t now, read;
+  } toggles[] = {
+      {"PANEL", now.Panel, read.Panel},
+      {"HEX", now.Hex, read.Hex},
+      {"ECHO", now.Echo, read.Echo},
+  };
   for (const auto& toggle : toggles) {
-    if (toggle.now == toggle.saved) continue;
+    if (toggle.now == toggle.read) continue;
     if (!WritePrivateProfileStringA(kSection, toggle.key, toggle.now != 0 ? "1" : "0", path) &&
         lost[0] == '\0')
       std::snprintf(lost, sizeof lost, "The view chosen will not be used next time.");
   }
-  const std::string deviceLost = SaveChosenDevices(path);
-  // One box: a file that refused one write refused the others too.
+  const std::string deviceLost = WriteChosenDevices(path, devices);
   if (lost[0] == '\0' && !deviceLost.empty())
     std::snprintf(lost, sizeof lost, "The device chosen for %.32s will not be used next time.",
                   deviceLost.c_str());
-  if (lost[0] != '\0') {
-    char text[MAX_PATH + 160];
-    std::snprintf(text, sizeof text, "Cannot save the settings to %s.\n\r%s", path, lost);
-    MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
-  }
+  return lost;
 }
 
-// Each chosen device goes into its own key of "PORTS"; every other line of
-// the file stays as it was. A key that already holds the path is left alone.
-std::string TMainForm::SaveChosenDevices(const char* path) {
-  std::string failed;
-  for (const auto& [name, device] : FChosenDevices) {
-    std::vector<char> saved(kDevicePathSize, '\0');
-    GetPrivateProfileStringA(kPortsSection, name.c_str(), "", saved.data(), kDevicePathSize, path);
-    if (device == saved.data()) continue;
-    if (!WritePrivateProfileStringA(kPortsSection, name.c_str(), device.c_str(), path) &&
-        failed.empty())
-      failed = name;
-  }
-  return failed;
+void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now) {
+  if (now.Timestamps != read.Timestamps)
+    WritePrivateProfileStringA(kSection, "TIMESTAMPS", now.Timestamps != 0 ? "1" : "0", path);
 }
 
-void TMainForm::LoadPortMap() {
+void LoadPortMap() {
   char path[MAX_PATH];
   if (!SettingsPath(path) || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
     SetCommPortMapA(nullptr);

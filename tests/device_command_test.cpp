@@ -48,7 +48,7 @@ class DeviceCommandTest : public FormFixture {
   // Chooses the item as the user does, the dialog answering path.
   void Choose(TMainForm& f, const std::optional<std::string>& path) {
     dialogs.devicePaths.push_back(path);
-    f.Device1->trigger();
+    f.DeviceItem->Device1->trigger();
   }
 
   // The state every opening command leaves, open or not.
@@ -63,7 +63,7 @@ class DeviceCommandTest : public FormFixture {
       EXPECT_EQ(control->isEnabled(), open);
     EXPECT_TRUE(f.COM51->isChecked());
     EXPECT_FALSE(f.COM21->isChecked());
-    EXPECT_FALSE(f.Device1->isChecked());
+    EXPECT_FALSE(f.DeviceItem->Device1->isChecked());
   }
 };
 
@@ -192,7 +192,7 @@ TEST_F(DeviceCommandTest, CancelOrTheDeviceInUseLeavesThePortAlone) {
   EXPECT_EQ(com2->closes, 0);
   EXPECT_TRUE(f.Timer1.isActive());
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_TRUE(f.FChosenDevices.empty());
+  EXPECT_TRUE(f.DeviceItem->FChosenDevices.empty());
 }
 
 // At close the chosen device goes into its key of "PORTS", added when

@@ -8,6 +8,7 @@
 #include "support/steady_caret.h"
 
 #include "screen/ColorTable.h"
+#include "screen/VtermScreen.h"
 #include "win32/caret_state.h"
 
 #include <QAction>
@@ -47,7 +48,7 @@ class EmulationTest : public FormFixture {
     f.show();
     f.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
-    EXPECT_NE(f.FVtermScreen, nullptr);
+    EXPECT_NE(f.FView.FVtermScreen, nullptr);
     return f;
   }
 
@@ -64,7 +65,7 @@ class EmulationTest : public FormFixture {
 
   static std::string ShownRow(const TMainForm& f, int row) {
     TCell live[kColumns];
-    return CellsText(f.ViewRow(row, live));
+    return CellsText(f.FView.ViewRow(row, live));
   }
 
   static std::string Settings(const QTemporaryDir& dir) {
@@ -80,38 +81,39 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
   TMainForm& f = Create();
   f.Timer1.stop();
   const auto checked = [&] {
-    return std::vector<bool>{f.PlainText1->isChecked(), f.AnsiCursor1->isChecked(),
-                             f.TerminalEmulation1->isChecked()};
+    return std::vector<bool>{f.ViewMenu->PlainText1->isChecked(),
+                             f.ViewMenu->AnsiCursor1->isChecked(),
+                             f.ViewMenu->TerminalEmulation1->isChecked()};
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(f.View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the modes,
-                                            // a separator, "Timestamps"
-  EXPECT_EQ(f.TerminalEmulation1->text(), "Terminal emulation (xterm)");
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the
+                                                      // modes, a separator, "Timestamps"
+  EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");
-  ASSERT_EQ(f.FScrollback.Count(), 1);
-  f.TerminalEmulation1->trigger();
+  ASSERT_EQ(f.FView.FScrollback.Count(), 1);
+  f.ViewMenu->TerminalEmulation1->trigger();
   EXPECT_EQ(f.FAnsi, 2);
   EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
   EXPECT_EQ(f.FStatusText.toStdString(), "COM2/115200 enabled / xterm");
   EXPECT_EQ(ShownRow(f, 0), "") << "switching clears the screen";
-  EXPECT_EQ(f.FScrollback.Count(), 1) << "and keeps the kept rows";
+  EXPECT_EQ(f.FView.FScrollback.Count(), 1) << "and keeps the kept rows";
   Receive(f, "\x1b[1mnow\x1b[0m");
   EXPECT_EQ(ShownRow(f, 0), "now");
 
-  f.AnsiCursor1->trigger();
+  f.ViewMenu->AnsiCursor1->trigger();
   EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
-  EXPECT_EQ(f.FVtermScreen, nullptr);
+  EXPECT_EQ(f.FView.FVtermScreen, nullptr);
   EXPECT_EQ(f.FStatusText.toStdString(), "COM2/115200 enabled / Ansi");
-  f.TerminalEmulation1->trigger();
+  f.ViewMenu->TerminalEmulation1->trigger();
   CloseForm();
   EXPECT_NE(Settings(dir).find("ANSI=2"), std::string::npos) << Settings(dir);
 
   // The next start is in the emulation; going back to plain text is saved too.
   TMainForm& again = Create();
-  EXPECT_NE(again.FVtermScreen, nullptr);
-  EXPECT_TRUE(again.TerminalEmulation1->isChecked());
-  again.PlainText1->trigger();
+  EXPECT_NE(again.FView.FVtermScreen, nullptr);
+  EXPECT_TRUE(again.ViewMenu->TerminalEmulation1->isChecked());
+  again.ViewMenu->PlainText1->trigger();
   CloseForm();
   EXPECT_NE(Settings(dir).find("ANSI=0"), std::string::npos) << Settings(dir);
 }
@@ -171,16 +173,16 @@ TEST_F(EmulationTest, EchoGoesThroughTheEmulatorInGreen) {
   EXPECT_EQ(ShownRow(f, 0), "prompt> ls");
   EXPECT_EQ(ShownRow(f, 1), "out");
   TCell row[kColumns];
-  f.FVtermScreen->ReadRow(0, row);
+  f.FView.FVtermScreen->ReadRow(0, row);
   EXPECT_EQ(row[0].fg, 1);
   EXPECT_EQ(row[8].fg, kColorLocal) << "typed text is green whatever the program set";
   EXPECT_NE(row[8].ch & caBold, 0u) << "in the program's other attributes";
-  f.FVtermScreen->ReadRow(1, row);
+  f.FView.FVtermScreen->ReadRow(1, row);
   EXPECT_EQ(row[0].fg, 1) << "and on the program's text after it";
 
   Receive(f, "\x1b[0m\r\n$ ");
   QTest::keyClick(f.windowHandle(), Qt::Key_X);
-  f.FVtermScreen->ReadRow(2, row);
+  f.FView.FVtermScreen->ReadRow(2, row);
   EXPECT_EQ(row[2].fg, kColorLocal);
   EXPECT_EQ(row[0].fg, kColorReceived) << "received text in the default colour is red";
 }
@@ -209,20 +211,20 @@ TEST_F(EmulationTest, KeptRowsTheAlternateScreenAndCopy) {
   std::string rows = "\x1b[32mgreen\x1b[0m \xe4\xb8\xad\xe6\x96\x87 \x1b(0lqk\x1b(B\r\n";
   for (int i = 1; i < 24; ++i) rows += "row " + std::to_string(i) + "\r\n";
   Receive(f, rows);
-  ASSERT_EQ(f.FScrollback.Count(), 1);
-  const TCell* kept = f.FScrollback.Row(1);
+  ASSERT_EQ(f.FView.FScrollback.Count(), 1);
+  const TCell* kept = f.FView.FScrollback.Row(1);
   EXPECT_EQ(CellsText(kept), "green \u4e2d\u6587 \u250c\u2500\u2510");
   EXPECT_EQ(kept[0].fg, 2);
 
   Receive(f, "\x1b[?1049h" + std::string(30, '\n') + "alt");
-  EXPECT_EQ(f.FScrollback.Count(), 1);
+  EXPECT_EQ(f.FView.FScrollback.Count(), 1);
   Receive(f, "\x1b[?1049l");
   EXPECT_EQ(ShownRow(f, 0), "row 1");
 
-  f.FSelAnchor = {0, 0};
-  f.FSelExtent = {1, 79};
-  f.FSelection = true;
-  EXPECT_EQ(f.SelectedText().toStdString(), "green \u4e2d\u6587 \u250c\u2500\u2510\nrow 1");
+  f.FView.FSelAnchor = {0, 0};
+  f.FView.FSelExtent = {1, 79};
+  f.FView.FSelection = true;
+  EXPECT_EQ(f.FView.SelectedText().toStdString(), "green \u4e2d\u6587 \u250c\u2500\u2510\nrow 1");
 }
 
 TEST_F(EmulationTest, PasteIsBracketedWhenTheProgramAsks) {
@@ -260,7 +262,7 @@ TEST_F(EmulationTest, MouseReportsAndShiftSelection) {
   QTest::mouseMove(area, centre(0, 4));
   QTest::mouseRelease(area, Qt::LeftButton, Qt::ShiftModifier, centre(0, 4));
   EXPECT_EQ(Written(), "");
-  EXPECT_EQ(f.SelectedText().toStdString(), "hello");
+  EXPECT_EQ(f.FView.SelectedText().toStdString(), "hello");
 }
 
 TEST_F(EmulationTest, TheCaretFollowsTheCursorAndHidesWithItAndTheBellBeeps) {

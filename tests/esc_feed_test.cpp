@@ -127,7 +127,7 @@ class EscFeedTest : public ScreenFixture {
   TMainForm& Start(const Case& c) {
     TMainForm& f = Reset(24, c.start);
     f.FAnsi = 1;
-    f.ApplyScreenModes();
+    f.FView.ApplyModes();
     return f;
   }
   void FeedByByte(const Case& c) {

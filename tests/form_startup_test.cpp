@@ -189,7 +189,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
             (std::vector<QString>{"COM&1", "COM&2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
                                   "COM9", "", "Device..."}));
   EXPECT_TRUE(form.COM1->actions().value(9)->isSeparator());
-  EXPECT_EQ(form.COM1->actions().value(10), form.Device1);
+  EXPECT_EQ(form.COM1->actions().value(10), form.DeviceItem->Device1);
   EXPECT_EQ(Captions(form.Baud1->actions()),
             (std::vector<QString>{"1200", "2400", "4800", "9600", "19200", "38400", "57600",
                                   "115200", "230400", "460800", "921600", "1000000", "1500000",
@@ -197,7 +197,7 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
   EXPECT_EQ(form.Baud1->actions().value(16), form.BaudOther1);
   // The Line menu: one mark per group at 8N1, CR and RTS/CTS; "|" a separator.
   QStringList line, checked;
-  for (QAction* item : form.Line1->actions()) {
+  for (QAction* item : form.LineMenu->Line1->actions()) {
     line << (item->isSeparator() ? QStringLiteral("|") : item->text());
     if (item->isChecked()) checked << item->text();
   }

@@ -24,7 +24,7 @@ std::string ReadAll(const QString& path) {
 class LineSettingsTest : public FormFixture {
  protected:
   QAction* LineItem(TMainForm& f, const char* caption) {
-    for (QAction* item : f.Line1->actions())
+    for (QAction* item : f.LineMenu->Line1->actions())
       if (item->text() == QLatin1String(caption)) return item;
     ADD_FAILURE() << "no Line item " << caption;
     return nullptr;
@@ -84,8 +84,8 @@ TEST_F(LineSettingsTest, KeysReachThePortAndTheStatusText) {
     EXPECT_EQ(com2->lastDcb.Parity, ParityCode(c.line.Parity));
     EXPECT_EQ(com2->lastDcb.StopBits, c.line.StopBits == 2 ? TWOSTOPBITS : ONESTOPBIT);
     EXPECT_EQ(com2->lastDcb.fOutX, c.line.XonXoff ? 1u : 0u);
-    EXPECT_EQ(f.FEnter, c.enter);
-    EXPECT_EQ(f.FImplicitCR, c.implicitCr);
+    EXPECT_EQ(f.FSession.FEnter, c.enter);
+    EXPECT_EQ(f.FView.FImplicitCR, c.implicitCr);
     EXPECT_EQ(f.FStatusText, c.status);
     CloseForm();
     EXPECT_EQ(ReadAll(IniPath()), file);
@@ -112,7 +112,7 @@ TEST_F(LineSettingsTest, MenuChangesTheOpenPortAndIsSavedAtClose) {
   EXPECT_EQ(com2->lastDcb.fOutxCtsFlow, 0u);
   EXPECT_EQ(f.FStatusText, "COM2/9600/7E2 enabled");
   QStringList checked;
-  for (QAction* item : f.Line1->actions())
+  for (QAction* item : f.LineMenu->Line1->actions())
     if (item->isChecked()) checked << item->text();
   EXPECT_EQ(checked.join(','),
             "7 data bits,Even parity,2 stop bits,XON/XOFF flow control,Enter sends CR LF,"
@@ -168,12 +168,12 @@ TEST_F(LineSettingsTest, ClosedPortKeepsTheChoiceAndARefusalKeepsThePort) {
   com2->openError = ERROR_FILE_NOT_FOUND;
   TMainForm& f = Create();
   ASSERT_FALSE(f.FPort->IsOpen());
-  EXPECT_FALSE(f.SendBreak1->isEnabled());
+  EXPECT_FALSE(f.LineMenu->SendBreak1->isEnabled());
   LineItem(f, "Odd parity")->trigger();
   com2->openError = 0;
   f.RateItem("9600")->trigger();
   ASSERT_TRUE(f.FPort->IsOpen());
-  EXPECT_TRUE(f.SendBreak1->isEnabled());
+  EXPECT_TRUE(f.LineMenu->SendBreak1->isEnabled());
   EXPECT_EQ(com2->lastDcb.Parity, ODDPARITY);
 
   ui.boxes.clear();
@@ -208,7 +208,7 @@ TEST_F(LineSettingsTest, EnterAndPasteSendTheChosenLineEnd) {
     EXPECT_EQ(f.FTextScreen.FCursor, (cursor / kColumns + 1) * kColumns);
     com2->written.clear();
     f.PasteText(QStringLiteral("a\nb\r\nc\rd"));
-    for (int step = 0; step < 10 && f.Pasting(); ++step) f.PasteStep();
+    for (int step = 0; step < 10 && f.FSession.Pasting(); ++step) f.FSession.PasteStep();
     EXPECT_EQ(Written(), std::string("a") + row.bytes + "b" + row.bytes + "c" + row.bytes + "d");
   }
 }
@@ -219,7 +219,7 @@ TEST_F(LineSettingsTest, ImplicitCrMovesTheScreenButNotTheCapture) {
   WriteSettings("[SETTINGS]\nIMPLICITCR=1\n");
   TMainForm& f = Create();
   const QString capture = dir.filePath("cap.bin");
-  f.OpenCaptureFile(QFile::encodeName(capture).constData());
+  f.FSession.OpenCaptureFile(QFile::encodeName(capture).constData());
   com2->Deliver("ab\ncd\n\nef");
   f.Timer1Timer(&f.Timer1);
   EXPECT_EQ(RowText(f.FTextScreen, 0), "ab");
@@ -246,7 +246,7 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
   f.FormKeyDown(&f, key, ssCtrl | ssShift);
   EXPECT_EQ(key, 0);
   EXPECT_TRUE(com2->breakOn);
-  f.SendBreak1Click(&f);
+  f.LineMenu->SendBreak1Click();
   clock.now += 249;
   com2->Deliver("during");
   f.Timer1Timer(&f.Timer1);
@@ -263,11 +263,11 @@ TEST_F(LineSettingsTest, BreakLastsAQuarterSecondOfTicks) {
 // window still goes to the terminal's keys and not to the menu item.
 TEST_F(LineSettingsTest, BreakKeyShownInTheMenuStaysTheTerminals) {
   TMainForm& f = Create();
-  EXPECT_EQ(f.SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+  EXPECT_EQ(f.LineMenu->SendBreak1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
   f.show();
   f.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-  QSignalSpy menuItem(f.SendBreak1, &QAction::triggered);
+  QSignalSpy menuItem(f.LineMenu->SendBreak1, &QAction::triggered);
   com2->escapes.clear();
   QTest::keyClick(f.windowHandle(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(com2->breakOn);
@@ -329,7 +329,7 @@ TEST_F(LineSettingsTest, SendHeldByCtsSaysSoUntilItMoves) {
     file.write(payload.data(), static_cast<qint64>(payload.size()));
   }
   com2->modemStatus = 0;
-  f.OpenSendFile(QFile::encodeName(path).constData());
+  f.FSession.OpenSendFile(QFile::encodeName(path).constData());
   const QString before = f.StatusBar->PanelText(spTransfer);
   f.Timer1Timer(&f.Timer1);
   clock.now += 1000;

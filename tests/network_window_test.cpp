@@ -89,7 +89,7 @@ TEST_F(NetworkWindowTest, ANetworkPathTypedIntoTheDevicePickerOpensIt) {
   win32::SetPortOverlay("COM2", "");  // COM2 leads where the settings say
   const std::string path = "tcp://127.0.0.1:" + std::to_string(port);
   dialogs.devicePaths.push_back(path);
-  f.Device1->trigger();
+  f.DeviceItem->Device1->trigger();
   ASSERT_TRUE(f.FPort->IsOpen());
   EXPECT_TRUE(TickUntil(f, "COM2/tcp enabled")) << f.FStatusText.toStdString();
   char mapped[64] = {};

@@ -85,7 +85,7 @@ TEST_F(PasteTest, ALongPasteGoesOutOverTicksInOrder) {
   f.Timer1Timer(&f);
   EXPECT_EQ(com2->written.size(), 1024u + 64 + 64 + 10);
   Ticks(f, 10);
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
   EXPECT_TRUE(Written(*com2) == bytes);
   EXPECT_EQ(Controls(f), idle);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "OK");
@@ -98,9 +98,9 @@ TEST_F(PasteTest, APasteAndAFileNeverGoOutTogether) {
   TMainForm& f = CreateWith();
   const std::string idle = Controls(f);
   f.PasteText(LongText(3000));
-  ASSERT_TRUE(f.Pasting());
+  ASSERT_TRUE(f.FSession.Pasting());
   f.SendaFileClick(f.SendaFile);
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
   EXPECT_EQ(dialogs.shown, 0);
   EXPECT_EQ(Controls(f), idle);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "User abort");
@@ -120,7 +120,7 @@ TEST_F(PasteTest, APasteAndAFileNeverGoOutTogether) {
   ui.beeps.clear();
   f.PasteText(QStringLiteral("paste"));
   EXPECT_EQ(ui.beeps.size(), 1u);
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
   Ticks(f, 3);
   EXPECT_EQ(Written(*com2), file);
 }
@@ -143,11 +143,11 @@ TEST_F(PasteTest, APasteWaitsForRoomAndCtsAndNeedsAnOpenPort) {
   com2->outQueueFill = 0;
   f.Timer1Timer(&f);
   EXPECT_EQ(Written(*com2), "abc");
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
 
   f.FPort->Close();
   f.PasteText(QStringLiteral("xyz"));
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
   EXPECT_EQ(ui.beeps.size(), 1u);
   EXPECT_EQ(Written(*com2), "abc");
 }
@@ -176,11 +176,11 @@ TEST_F(PasteTest, PasteKeysAndControlCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     com2->written.clear();
-    f.ScrollView(1);
+    f.FView.ScrollView(1);
     QTest::keyClick(f.windowHandle(), c.key, c.modifiers);
     EXPECT_EQ(Written(*com2), c.sent);
-    EXPECT_EQ(f.FViewOffset, *c.sent ? 0 : 1);
-    f.ScrollViewTo(0);
+    EXPECT_EQ(f.FView.FViewOffset, *c.sent ? 0 : 1);
+    f.FView.ScrollViewTo(0);
   }
   // The echo of the two pastes: each line break a new line, so "cd" of the
   // last stands below "ab", which followed the first paste's "cd"; the two
@@ -217,7 +217,7 @@ TEST_F(PasteTest, HundredKilobytesThroughAPseudoTerminalArriveByteForByte) {
       received.append(buf, static_cast<size_t>(n));
     }
   }
-  EXPECT_FALSE(f.Pasting());
+  EXPECT_FALSE(f.FSession.Pasting());
   ASSERT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected);
 }

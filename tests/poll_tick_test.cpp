@@ -47,7 +47,7 @@ class PollTickTest : public FormFixture {
 TEST_F(PollTickTest, EmptyQueueDrawsAndCapturesNothingButSendsAndChecksLines) {
   TMainForm& f = CreateShown();
   ASSERT_TRUE(f.FPort->IsOpen());
-  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  f.FSession.OpenCaptureFile(capturePath().toLocal8Bit().constData());
   ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
 
   const std::string payload = "firmware";
@@ -57,7 +57,7 @@ TEST_F(PollTickTest, EmptyQueueDrawsAndCapturesNothingButSendsAndChecksLines) {
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
     s.write(payload.data(), static_cast<qint64>(payload.size()));
   }
-  f.OpenSendFile(sendPath.toLocal8Bit().constData());
+  f.FSession.OpenSendFile(sendPath.toLocal8Bit().constData());
   ASSERT_NE(f.FSendFile, INVALID_HANDLE_VALUE);
   com2->modemStatus = MS_CTS_ON;  // the send step waits for CTS otherwise
 
@@ -106,7 +106,7 @@ TEST_F(PollTickTest, TickStartedDuringATickReturnsAtOnce) {
 TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
   testing_seams::SteppingClock stopped;
   TMainForm& f = CreateShown();
-  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  f.FSession.OpenCaptureFile(capturePath().toLocal8Bit().constData());
   ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
 
   std::string stream;
@@ -149,7 +149,7 @@ TEST_F(PollTickTest, QueueLargerThanTheBufferIsDrainedInOneTickInBlocks) {
 TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
   testing_seams::SteppingClock clock(10);  // every look at the clock: 10 ms later
   TMainForm& f = CreateShown();
-  f.OpenCaptureFile(capturePath().toLocal8Bit().constData());
+  f.FSession.OpenCaptureFile(capturePath().toLocal8Bit().constData());
   ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
   const QString sendPath = dir.filePath("send.bin");
   {
@@ -157,7 +157,7 @@ TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
     s.write("firmware");
   }
-  f.OpenSendFile(sendPath.toLocal8Bit().constData());
+  f.FSession.OpenSendFile(sendPath.toLocal8Bit().constData());
   com2->modemStatus = MS_CTS_ON;
 
   std::string stream;

@@ -35,7 +35,7 @@ class PortLossTest : public FormFixture {
     out.close();
     dialogs.Confirm(out.fileName().toStdString());
     f.SendaFileClick(f.SendaFile);
-    ASSERT_EQ(f.FOutputOwner, ooSendFile);
+    ASSERT_EQ(f.FSession.FOutputOwner, ooSendFile);
   }
 
   // Each capture starts a fresh cap.log.
@@ -77,7 +77,7 @@ TEST_F(PortLossTest, SendPasteAndCaptureEndWhenThePortIsLost) {
        "The port was closed"},
       {"paste, another device chosen for the port", true,
        [](testing_seams::ScriptedSerial&, TMainForm& f) {
-         f.ChangeDevice("/dev/ttyUSB7");  // the scripted COM2 opens again
+         f.DeviceItem->ChangeDevice("/dev/ttyUSB7");  // the scripted COM2 opens again
        },
        "The port was closed"},
       {"send, a rate the device refuses", false,
@@ -96,7 +96,7 @@ TEST_F(PortLossTest, SendPasteAndCaptureEndWhenThePortIsLost) {
     Capture(f);
     if (c.paste) {
       f.PasteText(QString(3000, QLatin1Char('p')));
-      ASSERT_EQ(f.FOutputOwner, ooPaste);
+      ASSERT_EQ(f.FSession.FOutputOwner, ooPaste);
     } else {
       SendFile(f, 200000);
       f.Timer1Timer(&f);  // the first block; a paste sends its own at once
@@ -109,7 +109,7 @@ TEST_F(PortLossTest, SendPasteAndCaptureEndWhenThePortIsLost) {
 
     c.lose(*com2, f);
 
-    EXPECT_EQ(f.FOutputOwner, ooNobody);
+    EXPECT_EQ(f.FSession.FOutputOwner, ooNobody);
     EXPECT_EQ(f.FSendFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(f.FCaptureFile, INVALID_HANDLE_VALUE);
     EXPECT_EQ(f.SendaFile->Caption(), "Send a file");

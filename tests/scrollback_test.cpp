@@ -95,15 +95,15 @@ class ScrollbackTest : public FormFixture {
   // The kept rows, oldest first.
   static std::vector<std::string> Kept(const TMainForm& f) {
     std::vector<std::string> rows;
-    for (int age = f.FScrollback.Count(); age >= 1; --age)
-      rows.push_back(Text(f.FScrollback.Row(age)));
+    for (int age = f.FView.FScrollback.Count(); age >= 1; --age)
+      rows.push_back(Text(f.FView.FScrollback.Row(age)));
     return rows;
   }
 
   static std::vector<std::string> View(const TMainForm& f) {
     std::vector<std::string> rows;
     TCell live[kColumns];
-    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.ViewRow(r, live)));
+    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.FView.ViewRow(r, live)));
     return rows;
   }
 
@@ -138,7 +138,7 @@ TEST_F(ScrollbackTest, RowsThatLeaveTheTopAreKeptWithTheirMarks) {
     Receive(f, c.bytes);
     EXPECT_EQ(Kept(f), c.kept);
     if (!c.kept.empty()) {
-      EXPECT_EQ(f.FScrollback.Row(c.kept.size())[0], TextCell(cfReceived | 'a'));
+      EXPECT_EQ(f.FView.FScrollback.Row(c.kept.size())[0], TextCell(cfReceived | 'a'));
     }
     Discard();
   }
@@ -157,7 +157,7 @@ TEST_F(ScrollbackTest, TheSettingSizesTheRingOnce) {
     SCOPED_TRACE(c.line);
     WriteSettings(std::string("[SETTINGS]\n") + c.line);
     TMainForm& f = Recreate();
-    EXPECT_EQ(f.FScrollback.Capacity(), c.rows);
+    EXPECT_EQ(f.FView.FScrollback.Capacity(), c.rows);
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(ScrollbackTest, TheSettingSizesTheRingOnce) {
 TEST_F(ScrollbackTest, KeysAndWheelMoveTheViewWithinTheKeptRows) {
   TMainForm& f = CreateShown(3, 10);
   Receive(f, Rows(1, 9));  // r1 .. r7 kept; r8, r9 and the cursor's row live
-  ASSERT_EQ(f.FScrollback.Count(), 7);
+  ASSERT_EQ(f.FView.FScrollback.Count(), 7);
   QWindow* window = f.windowHandle();
   const struct {
     const char* step;
@@ -188,7 +188,7 @@ TEST_F(ScrollbackTest, KeysAndWheelMoveTheViewWithinTheKeptRows) {
     if (step == "shift+End") QTest::keyClick(window, Qt::Key_End, Qt::ShiftModifier);
     if (step == "PageUp") QTest::keyClick(window, Qt::Key_PageUp);
     if (step.rfind("wheel ", 0) == 0) Wheel(f, std::stoi(step.substr(6)));
-    EXPECT_EQ(f.FViewOffset, s.offset);
+    EXPECT_EQ(f.FView.FViewOffset, s.offset);
     EXPECT_EQ(View(f)[0], s.top);
   }
   EXPECT_TRUE(com2->written.empty());
@@ -200,7 +200,7 @@ TEST_F(ScrollbackTest, KeysAndWheelMoveTheViewWithinTheKeptRows) {
 TEST_F(ScrollbackTest, TheViewStaysOnItsRowsWhileDataArrives) {
   TMainForm& f = CreateShown(3, 6);
   Receive(f, Rows(1, 5));  // r1 .. r3 kept
-  f.ScrollView(2);
+  f.FView.ScrollView(2);
   const std::vector<std::string> back = {"r2", "r3", "r4"};
   ASSERT_EQ(View(f), back);
 
@@ -211,11 +211,11 @@ TEST_F(ScrollbackTest, TheViewStaysOnItsRowsWhileDataArrives) {
   EXPECT_EQ(View(f), back);
   Receive(f, Rows(10, 10));  // r2 dropped: the view starts at the oldest
   EXPECT_EQ(View(f), (std::vector<std::string>{"r3", "r4", "r5"}));
-  EXPECT_EQ(f.FViewOffset, f.FScrollback.Count());
+  EXPECT_EQ(f.FView.FViewOffset, f.FView.FScrollback.Count());
 
   QTest::keyClick(f.windowHandle(), Qt::Key_X);
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "x");
-  EXPECT_EQ(f.FViewOffset, 0);
+  EXPECT_EQ(f.FView.FViewOffset, 0);
   EXPECT_EQ(View(f), (std::vector<std::string>{"r9", "r10", ""}));
 }
 
@@ -224,7 +224,7 @@ TEST_F(ScrollbackTest, WithoutKeptRowsTheViewStaysLive) {
   Receive(f, Rows(1, 9));
   QTest::keyClick(f.windowHandle(), Qt::Key_PageUp, Qt::ShiftModifier);
   Wheel(f, 360);
-  EXPECT_EQ(f.FViewOffset, 0);
+  EXPECT_EQ(f.FView.FViewOffset, 0);
   EXPECT_EQ(View(f), (std::vector<std::string>{"r8", "r9", ""}));
   EXPECT_TRUE(com2->written.empty());
 }
@@ -253,14 +253,14 @@ TEST_F(ScrollbackTest, CaretAndStatusBarWhileTheViewIsBack) {
   };
   EXPECT_EQ(blueInPanel0(), 0);
 
-  f.ScrollView(1);
+  f.FView.ScrollView(1);
   EXPECT_FALSE(win32::QueryCaret().exists);
   EXPECT_GT(blueInPanel0(), 0);
   EXPECT_EQ(f.FStatusText, status);
   Receive(f, "cd");  // painting while back makes no caret
   EXPECT_FALSE(win32::QueryCaret().exists);
 
-  f.ScrollViewTo(0);
+  f.FView.ScrollViewTo(0);
   const win32::CaretInfo caret = win32::QueryCaret();
   ASSERT_TRUE(caret.exists);
   EXPECT_TRUE(caret.visible);

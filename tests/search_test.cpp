@@ -23,7 +23,7 @@ class SearchTest : public FormFixture {
     f.Timer1.stop();
     Receive(f, "beta one\r\nx\r\nBETA two beta\r\ny\r\nbeta three\r\nlast");
     QTest::keyClick(f.ClientArea, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(f.SearchBar->isVisibleTo(&f));
+    EXPECT_TRUE(f.FieldBars->SearchBar->isVisibleTo(&f));
     return f;
   }
   void Receive(TMainForm& f, const std::string& bytes) {
@@ -32,17 +32,18 @@ class SearchTest : public FormFixture {
   }
   // Where the match is, as "line:column", and that it is selected and shown.
   static std::string Match(const TMainForm& f) {
-    if (!f.SearchBar->Result->text().isEmpty()) return f.SearchBar->Result->text().toStdString();
-    const std::int64_t top = f.FScrollback.Pushed() - f.FViewOffset;
-    EXPECT_TRUE(f.FMatchLine >= top && f.FMatchLine < top + f.FLines) << "not in view";
-    EXPECT_EQ(f.SelectedText().toLower(), f.SearchBar->Edit->text().toLower());
-    return std::to_string(f.FMatchLine) + ":" + std::to_string(f.FMatchColumn);
+    if (!f.FieldBars->SearchBar->Result->text().isEmpty())
+      return f.FieldBars->SearchBar->Result->text().toStdString();
+    const std::int64_t top = f.FView.FScrollback.Pushed() - f.FView.FViewOffset;
+    EXPECT_TRUE(f.FView.FMatchLine >= top && f.FView.FMatchLine < top + f.FLines) << "not in view";
+    EXPECT_EQ(f.FView.SelectedText().toLower(), f.FieldBars->SearchBar->Edit->text().toLower());
+    return std::to_string(f.FView.FMatchLine) + ":" + std::to_string(f.FView.FMatchColumn);
   }
 };
 
 TEST_F(SearchTest, ReturnAndF3GoOlderShiftGoesNewerAndMatchCaseNarrows) {
   TMainForm& f = CreateFilled();
-  QLineEdit* edit = f.SearchBar->Edit;
+  QLineEdit* edit = f.FieldBars->SearchBar->Edit;
   QTest::keyClicks(edit, QStringLiteral("beta"));
   EXPECT_EQ(Match(f), "4:0");
   const struct {
@@ -60,9 +61,9 @@ TEST_F(SearchTest, ReturnAndF3GoOlderShiftGoesNewerAndMatchCaseNarrows) {
     EXPECT_EQ(Match(f), step.match) << QTest::toString(step.key) << " " << step.modifiers;
   }
 
-  f.SearchBar->MatchCase->setChecked(true);
+  f.FieldBars->SearchBar->MatchCase->setChecked(true);
   edit->setText(QStringLiteral("BETA"));
-  f.SearchBar->Find(TSearchBar::ffNewest);
+  f.FieldBars->SearchBar->Find(ffNewest);
   EXPECT_EQ(Match(f), "2:0");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(Match(f), "No match");
@@ -73,17 +74,17 @@ TEST_F(SearchTest, ReturnAndF3GoOlderShiftGoesNewerAndMatchCaseNarrows) {
 
 TEST_F(SearchTest, AMatchKeepsItsPlaceAsRowsScrollAndOneDroppedFromTheRingStartsAfresh) {
   TMainForm& f = CreateFilled(4);
-  QLineEdit* edit = f.SearchBar->Edit;
+  QLineEdit* edit = f.FieldBars->SearchBar->Edit;
   QTest::keyClicks(edit, QStringLiteral("three"));
   EXPECT_EQ(Match(f), "4:5");
   Receive(f, "\r\nmore\r\nthree again\r\n");
-  EXPECT_EQ(f.SelectedText(), "three") << "the selection left its text";
+  EXPECT_EQ(f.FView.SelectedText(), "three") << "the selection left its text";
   QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(Match(f), "7:0");
 
   // The ring keeps 4 rows: line 4 and all before it leave it.
   edit->setText(QStringLiteral("beta"));
-  f.SearchBar->Find(TSearchBar::ffNewest);
+  f.FieldBars->SearchBar->Find(ffNewest);
   EXPECT_EQ(Match(f), "4:0");
   Receive(f, "1\r\n2\r\n3\r\n4\r\nbeta last\r\n");
   QTest::keyClick(edit, Qt::Key_Return);
@@ -93,12 +94,12 @@ TEST_F(SearchTest, AMatchKeepsItsPlaceAsRowsScrollAndOneDroppedFromTheRingStarts
 TEST_F(SearchTest, EscapeClosesTheFieldAndReturnsToTheLiveScreen) {
   TMainForm& f = CreateFilled();
   const int height = f.height();
-  QTest::keyClicks(f.SearchBar->Edit, QStringLiteral("one"));
+  QTest::keyClicks(f.FieldBars->SearchBar->Edit, QStringLiteral("one"));
   EXPECT_EQ(Match(f), "0:5");
-  EXPECT_GT(f.FViewOffset, 0);
-  QTest::keyClick(f.SearchBar->Edit, Qt::Key_Escape);
-  EXPECT_FALSE(f.SearchBar->isVisibleTo(&f));
-  EXPECT_EQ(f.FViewOffset, 0);
+  EXPECT_GT(f.FView.FViewOffset, 0);
+  QTest::keyClick(f.FieldBars->SearchBar->Edit, Qt::Key_Escape);
+  EXPECT_FALSE(f.FieldBars->SearchBar->isVisibleTo(&f));
+  EXPECT_EQ(f.FView.FViewOffset, 0);
   EXPECT_LT(f.height(), height);
   QTest::keyClick(f.ClientArea, Qt::Key_Z);
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "z");

@@ -30,14 +30,14 @@ class SelectionTest : public FormFixture {
     f.Timer1.stop();
     com2->Deliver("kept one   \r\n\r\nalpha beta   \r\n  /dev/ttyUSB0: ok, 0x1F.\r\n");
     f.Timer1Timer(&f);
-    EXPECT_EQ(f.FScrollback.Pushed(), 2);
+    EXPECT_EQ(f.FView.FScrollback.Pushed(), 2);
     return f;
   }
 
   static void Select(TMainForm& f, TCellPos from, TCellPos to) {
-    f.FSelAnchor = from;
-    f.FSelExtent = to;
-    f.FSelection = true;
+    f.FView.FSelAnchor = from;
+    f.FView.FSelExtent = to;
+    f.FView.FSelection = true;
   }
 
   // The centre of a cell of the view, in the client area.
@@ -68,10 +68,10 @@ TEST_F(SelectionTest, TextJoinsRowsWithLineBreaksWithoutTrailingBlanks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Select(f, c.from, c.to);
-    EXPECT_EQ(f.SelectedText().toStdString(), c.text);
+    EXPECT_EQ(f.FView.SelectedText().toStdString(), c.text);
   }
-  f.ClearSelection();
-  EXPECT_EQ(f.SelectedText(), QString());
+  f.FView.ClearSelection();
+  EXPECT_EQ(f.FView.SelectedText(), QString());
 }
 
 // A selection holds its rows, not places on the screen: rows scrolling up
@@ -81,12 +81,13 @@ TEST_F(SelectionTest, ASelectionStaysOnItsTextWhileRowsScroll) {
     SCOPED_TRACE(kept);
     TMainForm& f = CreateFilled(kept);
     Select(f, {2, 6}, {3, 4});
-    ASSERT_EQ(f.SelectedText().toStdString(), "beta\n  /de");
+    ASSERT_EQ(f.FView.SelectedText().toStdString(), "beta\n  /de");
     com2->Deliver("more\r\n");
     f.Timer1Timer(&f);
-    EXPECT_EQ(f.SelectedText().toStdString(), kept ? "beta\n  /de" : "\n  /de");
+    EXPECT_EQ(f.FView.SelectedText().toStdString(), kept ? "beta\n  /de" : "\n  /de");
     int first = 0, last = 0;
-    ASSERT_TRUE(f.SelectedColumns(f.FScrollback.Pushed(), &first, &last)) << "the screen's top row";
+    ASSERT_TRUE(f.FView.SelectedColumns(f.FView.FScrollback.Pushed(), &first, &last))
+        << "the screen's top row";
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 4));
     Discard();
   }
@@ -104,10 +105,10 @@ TEST_F(SelectionTest, DoubleClickSelectsAWord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
-    f.ClearSelection();
-    f.SelectWord(c.at);
-    EXPECT_TRUE(f.FSelection);
-    EXPECT_EQ(f.SelectedText().toStdString(), c.word);
+    f.FView.ClearSelection();
+    f.FView.SelectWord(c.at);
+    EXPECT_TRUE(f.FView.FSelection);
+    EXPECT_EQ(f.FView.SelectedText().toStdString(), c.word);
   }
 }
 
@@ -126,20 +127,20 @@ TEST_F(SelectionTest, DragAndDoubleClickSelectAndCtrlShiftCCopies) {
   };
 
   drag(CellCentre(f, 0, 6), CellCentre(f, 1, 5));
-  EXPECT_EQ(f.SelectedText().toStdString(), "beta\n  /dev");
+  EXPECT_EQ(f.FView.SelectedText().toStdString(), "beta\n  /dev");
   QTest::keyClick(f.windowHandle(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "beta\n  /dev");
   EXPECT_TRUE(com2->written.empty());
 
   QTest::mouseClick(area, Qt::LeftButton, {}, CellCentre(f, 0, 2));
-  EXPECT_FALSE(f.FSelection);
+  EXPECT_FALSE(f.FView.FSelection);
 
-  f.ScrollView(2);
+  f.FView.ScrollView(2);
   drag(CellCentre(f, 2, 79), CellCentre(f, 0, 5));
-  EXPECT_EQ(f.SelectedText().toStdString(), "one\n\nalpha beta");
+  EXPECT_EQ(f.FView.SelectedText().toStdString(), "one\n\nalpha beta");
 
   QTest::mouseDClick(area, Qt::LeftButton, {}, CellCentre(f, 2, 8));
-  EXPECT_EQ(f.SelectedText().toStdString(), "beta");
+  EXPECT_EQ(f.FView.SelectedText().toStdString(), "beta");
 
   QTest::keyClick(f.windowHandle(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "\x03");

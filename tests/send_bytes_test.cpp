@@ -24,7 +24,7 @@ class SendBytesTest : public FormFixture {
     QTest::keyClick(f.ClientArea, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
   }
   static void Enter(TMainForm& f, const QString& text) {
-    QLineEdit* edit = f.SendBytesBar->Edit;
+    QLineEdit* edit = f.FieldBars->SendBytesBar->Edit;
     edit->clear();
     // Typed through the window's keys where the test tool can type it.
     bool ascii = true;
@@ -42,8 +42,8 @@ TEST_F(SendBytesTest, ReturnSendsValidTextsOnceAndShowsABadTokenInPlace) {
   TMainForm& f = Create();
   const int height = f.height();
   OpenLine(f);
-  ASSERT_TRUE(f.SendBytesBar->isVisibleTo(&f));
-  EXPECT_EQ(f.height(), height + f.SendBytesBar->height()) << "the screen lost rows";
+  ASSERT_TRUE(f.FieldBars->SendBytesBar->isVisibleTo(&f));
+  EXPECT_EQ(f.height(), height + f.FieldBars->SendBytesBar->height()) << "the screen lost rows";
   EXPECT_TRUE(Written().empty()) << "the key itself was sent";
 
   const struct {
@@ -67,21 +67,21 @@ TEST_F(SendBytesTest, ReturnSendsValidTextsOnceAndShowsABadTokenInPlace) {
     Enter(f, text);
     EXPECT_EQ(Written(), c.sent);
     if (c.fault.isEmpty()) {
-      EXPECT_TRUE(f.SendBytesBar->Fault->text().isEmpty())
-          << f.SendBytesBar->Fault->text().toStdString();
-      EXPECT_TRUE(f.SendBytesBar->Edit->text().isEmpty());
+      EXPECT_TRUE(f.FieldBars->SendBytesBar->Fault->text().isEmpty())
+          << f.FieldBars->SendBytesBar->Fault->text().toStdString();
+      EXPECT_TRUE(f.FieldBars->SendBytesBar->Edit->text().isEmpty());
     } else {
-      EXPECT_TRUE(f.SendBytesBar->Fault->text().startsWith(c.fault))
-          << f.SendBytesBar->Fault->text().toStdString();
-      EXPECT_EQ(f.SendBytesBar->Edit->text(), text) << "a bad text was lost";
-      if (c.selected >= 0) EXPECT_EQ(f.SendBytesBar->Edit->selectionStart(), c.selected);
+      EXPECT_TRUE(f.FieldBars->SendBytesBar->Fault->text().startsWith(c.fault))
+          << f.FieldBars->SendBytesBar->Fault->text().toStdString();
+      EXPECT_EQ(f.FieldBars->SendBytesBar->Edit->text(), text) << "a bad text was lost";
+      if (c.selected >= 0) EXPECT_EQ(f.FieldBars->SendBytesBar->Edit->selectionStart(), c.selected);
     }
   }
 
   // Escape gives the keys back to the screen: the next key is typed there.
-  ASSERT_EQ(f.SendBytesBar->Edit->text(), "012");
-  QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Escape);
-  EXPECT_FALSE(f.SendBytesBar->isVisibleTo(&f));
+  ASSERT_EQ(f.FieldBars->SendBytesBar->Edit->text(), "012");
+  QTest::keyClick(f.FieldBars->SendBytesBar->Edit, Qt::Key_Escape);
+  EXPECT_FALSE(f.FieldBars->SendBytesBar->isVisibleTo(&f));
   EXPECT_EQ(f.height(), height);
   com2->written.clear();
   QTest::keyClick(f.ClientArea, Qt::Key_Z);
@@ -90,10 +90,10 @@ TEST_F(SendBytesTest, ReturnSendsValidTextsOnceAndShowsABadTokenInPlace) {
   // The text left unsent shows selected when the line opens again: what is
   // typed replaces it.
   OpenLine(f);
-  EXPECT_EQ(f.SendBytesBar->Edit->selectedText(), "012");
+  EXPECT_EQ(f.FieldBars->SendBytesBar->Edit->selectedText(), "012");
   com2->written.clear();
-  QTest::keyClicks(f.SendBytesBar->Edit, QStringLiteral("\"ok\""));
-  QTest::keyClick(f.SendBytesBar->Edit, Qt::Key_Return);
+  QTest::keyClicks(f.FieldBars->SendBytesBar->Edit, QStringLiteral("\"ok\""));
+  QTest::keyClick(f.FieldBars->SendBytesBar->Edit, Qt::Key_Return);
   EXPECT_EQ(Written(), "ok");
 }
 
@@ -112,7 +112,7 @@ TEST_F(SendBytesTest, UpAndDownBrowseTheLinesSentAndTheLastTwentyOutliveTheWindo
   TMainForm& f = Create();
   OpenLine(f);
   for (int i = 1; i <= 22; ++i) Enter(f, QStringLiteral("\"line %1\"").arg(i));
-  QLineEdit* edit = f.SendBytesBar->Edit;
+  QLineEdit* edit = f.FieldBars->SendBytesBar->Edit;
   QTest::keyClicks(edit, QStringLiteral("typed"));
   const auto press = [&](Qt::Key key) {
     QTest::keyClick(edit, key);
@@ -135,8 +135,8 @@ TEST_F(SendBytesTest, UpAndDownBrowseTheLinesSentAndTheLastTwentyOutliveTheWindo
 
   TMainForm& again = Recreate();
   OpenLine(again);
-  QTest::keyClick(again.SendBytesBar->Edit, Qt::Key_Up);
-  EXPECT_EQ(again.SendBytesBar->Edit->text(), "\"line 22\"");
+  QTest::keyClick(again.FieldBars->SendBytesBar->Edit, Qt::Key_Up);
+  EXPECT_EQ(again.FieldBars->SendBytesBar->Edit->text(), "\"line 22\"");
 }
 
 TEST_F(SendBytesTest, FKeysSendTheirMacrosInEveryModeAndABadOneSaysWhere) {
@@ -183,13 +183,13 @@ TEST_F(SendBytesTest, TheMacrosDialogSavesOnOkAndCancelKeepsEverything) {
   dialogs.macroAnswers.push_back(std::nullopt);
   dialogs.macroAnswers.push_back(texts);
 
-  f.Macros1->trigger();
+  f.MacroKeys->Macros1->trigger();
   ASSERT_EQ(dialogs.macroDialogsAt.size(), 1u);
   EXPECT_EQ(dialogs.macroDialogsAt[0].value(0), "01");
   QTest::keyClick(f.ClientArea, Qt::Key_F1);
   EXPECT_EQ(Written(), "\x01");
 
-  f.Macros1->trigger();
+  f.MacroKeys->Macros1->trigger();
   com2->written.clear();
   QTest::keyClick(f.ClientArea, Qt::Key_F1);
   EXPECT_EQ(Written(), "new");

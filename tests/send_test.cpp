@@ -194,7 +194,7 @@ TEST_F(SendTest, StepConditionAndPause) {
     f.FPort->SetCtsFlow(c.flow);
     const int queueQueries = com2->statusCalls;
     const int lineQueries = com2->modemStatusCalls;
-    f.SendStep();
+    f.FSession.SendStep();
     EXPECT_EQ(!com2->written.empty(), c.runs);
     EXPECT_EQ(ui.sleeps, c.runs ? std::vector<DWORD>{100} : std::vector<DWORD>{});
     EXPECT_EQ(com2->statusCalls - queueQueries, c.sending ? 1 : 0);
@@ -378,7 +378,7 @@ TEST_F(SendTest, UnseekableFileEndsWhenThePortRefusesBytes) {
   // One whole line waits on the terminal side, so its first read returns it.
   ASSERT_EQ(::write(master, "0123456789abcdef\n", 17), 17);
   TMainForm& f = Start();
-  f.OpenSendFile(::ptsname(master));
+  f.FSession.OpenSendFile(::ptsname(master));
   ASSERT_NE(f.FSendFile, INVALID_HANDLE_VALUE);
   com2->writeAccepts = {10};
   ui.beeps.clear();

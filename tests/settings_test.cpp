@@ -238,7 +238,7 @@ TEST_F(SettingsTest, SaveThatCannotWriteSaysSoOnce) {
     TMainForm& f = Create();
     if (change & kDevice) {
       dialogs.devicePaths.push_back("/dev/ttyUSB3");
-      f.Device1->trigger();
+      f.DeviceItem->Device1->trigger();
     }
     if (change & kRate) f.ChangeBaud("9600");
     ui.Clear();

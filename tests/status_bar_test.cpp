@@ -3,6 +3,7 @@
 #include "support/paint_counter.h"
 
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -82,7 +83,7 @@ TEST_F(StatusBarTest, CaptionNamesThePortAndItsDeviceWhileOpen) {
   EXPECT_EQ(f.windowTitle().toStdString(), plain + " - COM2 scripted:COM2");
 
   WriteSettings("[PORTS]\nCOM4=/dev/brakmo-missing\n");
-  f.LoadPortMap();
+  LoadPortMap();
   f.ChangePort("COM4");
   EXPECT_EQ(f.windowTitle().toStdString(), plain);
 
@@ -187,7 +188,9 @@ TEST_F(StatusBarTest, SmallFontsShowEveryPanelAndTheWholeText) {
     EXPECT_GE(bar->PanelRect(spTransfer).width(), 50);
     EXPECT_EQ(bar->PanelRect(spTransfer).right(), f.FormWidth() - 1);
     PanelColours();  // draws the panels
-    EXPECT_EQ(bar->Panel(spStatusText).Hint, "") << f.FStatusText.toStdString();
+    EXPECT_EQ(bar->Panel(spStatusText).Hint, "")
+        << f.FStatusText.toStdString() << " in "
+        << QFontInfo(bar->Canvas.Font()).family().toStdString();
   }
   form->FStatusText = QStringLiteral("COM2/115200 enabled, and a great deal more that is told");
   form->FStatusText += form->FStatusText + form->FStatusText;

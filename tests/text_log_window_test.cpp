@@ -41,15 +41,15 @@ TEST_F(TextLogWindowTest, TheMenuItemLogsReceivedLinesWithTheTimeOfTheirFirstByt
   WriteSettings("[SETTINGS]\nCTSCTRL=0\n");
   TMainForm& f = Create();
   dialogs.Confirm(QFile::encodeName(dir.filePath("log.txt")).toStdString());
-  f.TextLog1->trigger();
-  EXPECT_EQ(f.TextLog1->text(), "Stop text log");
+  f.TextLogItem->TextLog1->trigger();
+  EXPECT_EQ(f.TextLogItem->TextLog1->text(), "Stop text log");
   EXPECT_TRUE(dialogs.existingAsked.empty()) << "asked for a new file";
 
   DeliverAndTick(f, "boot\r\nver");
   now.wSecond = 9;
   DeliverAndTick(f, "sion 2\r\n\x1b[1mok");
-  f.TextLog1->trigger();
-  EXPECT_EQ(f.TextLog1->text(), "Text log...");
+  f.TextLogItem->TextLog1->trigger();
+  EXPECT_EQ(f.TextLogItem->TextLog1->text(), "Text log...");
   EXPECT_EQ(Read("log.txt"),
             "[2026-12-16 17:18:08.123] boot\n"
             "[2026-12-16 17:18:08.123] version 2\n"
@@ -74,8 +74,8 @@ TEST_F(TextLogWindowTest, AnExistingFileIsAppendedToOrReplacedAsChosen) {
     Put("log.txt", "old\n");
     dialogs.Confirm(QFile::encodeName(dir.filePath("log.txt")).toStdString());
     dialogs.existingFiles.push_back(c.choice);
-    f.TextLog1->trigger();
-    EXPECT_EQ(f.FTextLog.Running(), c.running);
+    f.TextLogItem->TextLog1->trigger();
+    EXPECT_EQ(f.FSession.FTextLog.Running(), c.running);
     DeliverAndTick(f, "new\n");
     CloseForm();
     EXPECT_EQ(Read("log.txt"), c.after);
@@ -86,7 +86,7 @@ TEST_F(TextLogWindowTest, TextlogStartsTheLogBesideTheSettingsFileAtStart) {
   WriteSettings("[SETTINGS]\nCTSCTRL=0\nTEXTLOG=session.log\n");
   Put("session.log", "before\n");
   TMainForm& f = Create();
-  EXPECT_EQ(f.TextLog1->text(), "Stop text log");
+  EXPECT_EQ(f.TextLogItem->TextLog1->text(), "Stop text log");
   DeliverAndTick(f, "line");
   CloseForm();  // the open line is written at close
   EXPECT_EQ(Read("session.log"), "before\n[2026-12-16 17:18:08.123] line\n");

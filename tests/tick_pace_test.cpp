@@ -55,27 +55,27 @@ TEST_F(TickPaceTest, TimerSleepsOnlyWhenNothingMoves) {
       {"nothing queued, nothing under way", [](TMainForm&) {}, true},
       {"a capture open",
        [this](TMainForm& f) {
-         f.OpenCaptureFile(dir.filePath("capture.bin").toLocal8Bit().constData());
+         f.FSession.OpenCaptureFile(dir.filePath("capture.bin").toLocal8Bit().constData());
          ASSERT_NE(f.FCaptureFile, INVALID_HANDLE_VALUE);
        },
        true},
       {"bytes received by the tick", [this](TMainForm&) { com2->Deliver("abc"); }, false},
       {"a file being sent, held by CTS",
        [this](TMainForm& f) {
-         f.OpenSendFile(WriteFile("send.bin", "firmware").constData());
-         ASSERT_EQ(f.FOutputOwner, ooSendFile);
+         f.FSession.OpenSendFile(WriteFile("send.bin", "firmware").constData());
+         ASSERT_EQ(f.FSession.FOutputOwner, ooSendFile);
        },
        false},
       {"a paste held by CTS",
        [](TMainForm& f) {
          f.PasteText(QStringLiteral("pasted line"));
-         ASSERT_TRUE(f.Pasting());
+         ASSERT_TRUE(f.FSession.Pasting());
        },
        false},
       {"a break held, to be ended by a tick",
        [](TMainForm& f) {
-         f.SendBreak1Click(&f);
-         ASSERT_TRUE(f.FBreakOn);
+         f.LineMenu->SendBreak1Click();
+         ASSERT_TRUE(f.FSession.FBreakOn);
        },
        false},
   };
@@ -128,7 +128,7 @@ TEST_F(TickPaceTest, SendStartedWhileAsleepRunsTheTickUntilItEnds) {
   f.Timer1Timer(&f);
   ASSERT_TRUE(f.Timer1.Asleep());
 
-  f.OpenSendFile(WriteFile("send.bin", "firmware").constData());
+  f.FSession.OpenSendFile(WriteFile("send.bin", "firmware").constData());
   EXPECT_FALSE(f.Timer1.Asleep());
   EXPECT_TRUE(f.NextTick.isActive());
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.FSendFile == INVALID_HANDLE_VALUE; }, 10000));

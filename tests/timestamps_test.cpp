@@ -30,10 +30,10 @@ class TimestampsTest : public FormFixture {
   // The kept rows' times, oldest first, then the live rows' ("-" for none).
   static std::vector<std::string> Times(const TMainForm& f) {
     std::vector<std::string> times;
-    for (int age = f.FScrollback.Count(); age >= 1; --age)
-      times.push_back(Shown(f.FScrollback.Time(age)));
+    for (int age = f.FView.FScrollback.Count(); age >= 1; --age)
+      times.push_back(Shown(f.FView.FScrollback.Time(age)));
     times.push_back("|");
-    for (int row = 0; row < f.FLines; ++row) times.push_back(Shown(f.FRowTimes.At(row)));
+    for (int row = 0; row < f.FLines; ++row) times.push_back(Shown(f.FView.FRowTimes.At(row)));
     return times;
   }
   static std::string Shown(TRowTime time) {
@@ -63,7 +63,7 @@ TEST_F(TimestampsTest, RowsTakeTheTimeOfTheirFirstByteAndKeepItIntoTheScrollback
     EXPECT_EQ(Times(f), (V{"08.250", "09.250", "|", "10.250", "10.250", "-"}));
     // What is typed is no received byte.
     QTest::keyClick(f.ClientArea, Qt::Key_X);
-    EXPECT_EQ(f.FRowTimes.At(2), kNoRowTime);
+    EXPECT_EQ(f.FView.FRowTimes.At(2), kNoRowTime);
   }
 }
 
@@ -77,7 +77,7 @@ TEST_F(TimestampsTest, TheGutterWidensTheWindowShowsTheTimesAndLeavesTheTextAlon
   const QImage before = grabArea();
 
   QTest::keyClick(f.ClientArea, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_TRUE(f.Timestamps1->isChecked());
+  ASSERT_TRUE(f.ViewMenu->Timestamps1->isChecked());
   const int gutter = kGutterColumns * f.FCellWidth;
   EXPECT_EQ(f.width(), width + gutter);
   const QImage after = grabArea();
@@ -95,15 +95,15 @@ TEST_F(TimestampsTest, TheGutterWidensTheWindowShowsTheTimesAndLeavesTheTextAlon
   EXPECT_TRUE(greyIn(1));
   EXPECT_FALSE(greyIn(2));
   // A selection made through the shifted cells copies the text alone.
-  EXPECT_EQ(f.CellAt(f.ScreenLeft() + f.FCellWidth / 2, f.FCellHeight + 1).column, 0);
-  f.FSelAnchor = {0, 0};
-  f.FSelExtent = {1, 79};
-  f.FSelection = true;
-  EXPECT_EQ(f.SelectedText(), "first\nsecond");
+  EXPECT_EQ(f.FView.CellAt(f.FView.ScreenLeft() + f.FCellWidth / 2, f.FCellHeight + 1).column, 0);
+  f.FView.FSelAnchor = {0, 0};
+  f.FView.FSelExtent = {1, 79};
+  f.FView.FSelection = true;
+  EXPECT_EQ(f.FView.SelectedText(), "first\nsecond");
 
-  f.Timestamps1->trigger();
+  f.ViewMenu->Timestamps1->trigger();
   EXPECT_EQ(f.width(), width);
-  EXPECT_FALSE(f.Timestamps1->isChecked());
+  EXPECT_FALSE(f.ViewMenu->Timestamps1->isChecked());
 }
 
 TEST_F(TimestampsTest, TheSettingIsReadAtStartAndWrittenAtCloseWhenSwitched) {
@@ -122,8 +122,8 @@ TEST_F(TimestampsTest, TheSettingIsReadAtStartAndWrittenAtCloseWhenSwitched) {
     Discard();
     WriteSettings(std::string("[SETTINGS]\nCTSCTRL=0\n") + c.setting);
     TMainForm& f = Create();
-    EXPECT_EQ(f.Timestamps1->isChecked(), c.setting[0] != '\0');
-    for (int i = 0; i < c.switches; ++i) f.Timestamps1->trigger();
+    EXPECT_EQ(f.ViewMenu->Timestamps1->isChecked(), c.setting[0] != '\0');
+    for (int i = 0; i < c.switches; ++i) f.ViewMenu->Timestamps1->trigger();
     CloseForm();
     QFile file(dir.filePath("vellix.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -51,18 +51,20 @@ class TransferWindowTest : public FormFixture {
   // Ticks until the transfer gave the port back; a second of the clock at a
   // time, so that a failure's quiet second passes.
   void TickToEnd(TMainForm& f) {
-    for (int i = 0; i < 20 && f.FTransfer; ++i) {
+    for (int i = 0; i < 20 && f.FSession.FTransfer; ++i) {
       clock.now += 1000;
       Tick(f);
     }
-    EXPECT_FALSE(f.FTransfer);
+    EXPECT_FALSE(f.FSession.FTransfer);
   }
   std::vector<QAction*> Items(TMainForm& f) {
-    return {f.SendXmodem1,    f.SendYmodem1,    f.SendZmodem1,    f.ReceiveXmodem1,
-            f.ReceiveYmodem1, f.ReceiveZmodem1, f.CancelTransfer1};
+    return {f.TransferMenu->SendXmodem1,    f.TransferMenu->SendYmodem1,
+            f.TransferMenu->SendZmodem1,    f.TransferMenu->ReceiveXmodem1,
+            f.TransferMenu->ReceiveYmodem1, f.TransferMenu->ReceiveZmodem1,
+            f.TransferMenu->CancelTransfer1};
   }
   std::string Enabled(TMainForm& f) {
-    f.UpdateTransferItems();
+    f.TransferMenu->UpdateTransferItems();
     std::string marks;
     for (QAction* item : Items(f)) marks += item->isEnabled() ? '1' : '0';
     return marks;
@@ -80,7 +82,8 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   EXPECT_EQ(titles.last(), "&View");
   EXPECT_EQ(titles[titles.size() - 2], "&Transfer");
   QStringList items;
-  for (QAction* item : f.Transfer1->actions()) items << (item->isSeparator() ? "|" : item->text());
+  for (QAction* item : f.TransferMenu->Transfer1->actions())
+    items << (item->isSeparator() ? "|" : item->text());
   EXPECT_EQ(items.join(','),
             "Send with XMODEM...,Send with YMODEM...,Send with ZMODEM...,|,"
             "Receive with XMODEM...,Receive with YMODEM...,Receive with ZMODEM...,|,"
@@ -94,26 +97,26 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("data");
   file.close();
-  f.OpenSendFile(QFile::encodeName(file.fileName()).constData());
+  f.FSession.OpenSendFile(QFile::encodeName(file.fileName()).constData());
   EXPECT_EQ(Enabled(f), "0000000");
-  EXPECT_EQ(f.SendaFile1->text(), "Stop [fw.bin]");
+  EXPECT_EQ(f.TransferMenu->SendaFile1->text(), "Stop [fw.bin]");
   f.StopSending();
-  f.UpdateTransferItems();
-  EXPECT_EQ(f.SendaFile1->text(), "Send a file...");
+  f.TransferMenu->UpdateTransferItems();
+  EXPECT_EQ(f.TransferMenu->SendaFile1->text(), "Send a file...");
 
   // A transfer running: only "Cancel transfer".
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
-  ASSERT_TRUE(f.FTransfer);
+  f.TransferMenu->ReceiveYmodem1->trigger();
+  ASSERT_TRUE(f.FSession.FTransfer);
   EXPECT_EQ(Enabled(f), "0000001");
-  f.CancelTransfer1->trigger();
+  f.TransferMenu->CancelTransfer1->trigger();
   TickToEnd(f);
   EXPECT_EQ(Enabled(f), "1111110");
 
   // Without lrzsz the ZMODEM items are greyed and the panel says why.
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");
-  emit f.Transfer1->aboutToShow();
+  emit f.TransferMenu->Transfer1->aboutToShow();
   EXPECT_EQ(Enabled(f), "1101100");
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "ZMODEM needs lrzsz");
   qputenv("PATH", path);
@@ -129,9 +132,9 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
 TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
   TMainForm& f = Start("ECHO=1\n");
   dialogs.Confirm(dir.filePath("in.bin").toStdString());
-  f.ReceiveXmodem1->trigger();
-  ASSERT_TRUE(f.FTransfer);
-  EXPECT_EQ(f.FOutputOwner, ooTransfer);
+  f.TransferMenu->ReceiveXmodem1->trigger();
+  ASSERT_TRUE(f.FSession.FTransfer);
+  EXPECT_EQ(f.FSession.FOutputOwner, ooTransfer);
   Tick(f);
   EXPECT_EQ(Written(), "C");
 
@@ -160,8 +163,8 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
       "=> ");
   Tick(f, 2);
   EXPECT_EQ(Written(), "\x06");
-  EXPECT_FALSE(f.FTransfer);
-  EXPECT_EQ(f.FOutputOwner, ooNobody);
+  EXPECT_FALSE(f.FSession.FTransfer);
+  EXPECT_EQ(f.FSession.FOutputOwner, ooNobody);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "XMODEM received in.bin, 128 bytes");
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(RowText(f, 0).substr(0, 3), "=> ");
@@ -179,7 +182,7 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
 TEST_F(TransferWindowTest, FailuresAndCancel) {
   TMainForm& f = Start();
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   EXPECT_EQ(Written(), "C");
   com2->Deliver(Block(0,
@@ -197,10 +200,10 @@ TEST_F(TransferWindowTest, FailuresAndCancel) {
 
   ui.boxes.clear();
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   EXPECT_EQ(Written(), "C");
-  f.CancelTransfer1->trigger();
+  f.TransferMenu->CancelTransfer1->trigger();
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "YMODEM stopped: cancelled");
   TickToEnd(f);
   EXPECT_EQ(Written(), std::string(5, '\x18'));
@@ -210,11 +213,11 @@ TEST_F(TransferWindowTest, FailuresAndCancel) {
 
   // The device goes away under a transfer: it ends at once, in the port's box.
   dialogs.folders.push_back(dir.path().toStdString());
-  f.ReceiveYmodem1->trigger();
+  f.TransferMenu->ReceiveYmodem1->trigger();
   Tick(f);
   com2->vanished = true;
   Tick(f);
-  EXPECT_FALSE(f.FTransfer);
+  EXPECT_FALSE(f.FSession.FTransfer);
   EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "YMODEM stopped: the device went away");
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "The device went away: the YMODEM receive stopped.");
@@ -236,11 +239,11 @@ TEST_F(TransferWindowTest, ZmodemStartFromTheDevice) {
     com2->Deliver(start.substr(5));
     Tick(f);
     if (!on) {
-      EXPECT_FALSE(f.FTransfer);
+      EXPECT_FALSE(f.FSession.FTransfer);
       continue;
     }
-    ASSERT_TRUE(f.FTransfer);
-    EXPECT_STREQ(f.FTransfer->Protocol(), "ZMODEM");
+    ASSERT_TRUE(f.FSession.FTransfer);
+    EXPECT_STREQ(f.FSession.FTransfer->Protocol(), "ZMODEM");
     EXPECT_EQ(f.StatusBar->PanelText(spTransfer),
               "ZMODEM receive started by the device, into " + QDir::currentPath());
     // What came before the start is on the screen.
@@ -257,14 +260,14 @@ TEST_F(TransferWindowTest, ZmodemStartFromTheDevice) {
     EXPECT_EQ(Written().substr(0, 4),
               "**\x18"
               "B");
-    f.CancelTransfer1->trigger();
-    while (f.FTransfer && std::chrono::steady_clock::now() < deadline) {
+    f.TransferMenu->CancelTransfer1->trigger();
+    while (f.FSession.FTransfer && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents();
       clock.now += 500;
       Tick(f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(f.FTransfer);
+    EXPECT_FALSE(f.FSession.FTransfer);
     const std::string abort = std::string(8, '\x18') + std::string(10, '\x08');
     EXPECT_NE(Written().find(abort), std::string::npos);
     EXPECT_EQ(

@@ -6,7 +6,7 @@
 #include "testing/recording_ui_host.h"
 #include "vcl/button_panel.h"
 #include "vcl/canvas.h"
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 #include "vcl/paint_area.h"
 #include "vcl/speed_button.h"
 #include "vcl/status_bar.h"
@@ -170,8 +170,6 @@ TEST(TextMetrics, CourierIsFixedPitchWithPlausibleMetrics) {
   EXPECT_EQ(canvas.FontSize(), 8);
   EXPECT_TRUE(QFontInfo(canvas.Font()).fixedPitch())
       << QFontInfo(canvas.Font()).family().toStdString();
-  // Not whatever fontconfig makes of "Courier" (a taller face on some systems).
-  EXPECT_EQ(QFontInfo(canvas.Font()).family(), QStringLiteral("Liberation Mono"));
 
   TEXTMETRICA tm{};
   ASSERT_TRUE(GetTextMetricsA(canvas.Handle(), &tm));
@@ -191,6 +189,31 @@ TEST(TextMetrics, CourierIsFixedPitchWithPlausibleMetrics) {
   ASSERT_TRUE(GetTextMetricsA(canvas.Handle(), &big));
   EXPECT_GT(big.tmHeight, tm.tmHeight);
   EXPECT_GT(big.tmAveCharWidth, tm.tmAveCharWidth);
+}
+
+// The old face names get the faces the window was laid out for, which
+// scripts/deps.sh installs; not whatever fontconfig makes of the names ("Courier"
+// is a taller face on some systems) or of "sans-serif" (a monospaced face
+// where only fonts-liberation is installed).
+TEST(TextMetrics, OldFaceNamesGetTheFacesTheWindowWasLaidOutFor) {
+  const struct {
+    const char* name;
+    const char* face;
+    bool fixedPitch;
+  } cases[] = {
+      {"COURIER", "Liberation Mono", true},
+      {"Courier New", "Liberation Mono", true},
+      {"MS Sans Serif", "DejaVu Sans", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCanvas canvas;
+    canvas.SetFontName(c.name);
+    canvas.SetFontPixelHeight(11);
+    const QFontInfo info(canvas.Font());
+    EXPECT_EQ(info.family().toStdString(), c.face) << "scripts/deps.sh installs it";
+    EXPECT_EQ(info.fixedPitch(), c.fixedPitch);
+  }
 }
 
 TEST(TextMetrics, FailsForNoContextOrWhenTheHostSaysSo) {

@@ -19,7 +19,8 @@ class ViewMenuTest : public FormFixture {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
   }
   static std::vector<bool> Checks(TMainForm& f) {
-    return {f.ButtonPanel1->isChecked(), f.Hex1->isChecked(), f.Echo1->isChecked()};
+    return {f.ViewMenu->ButtonPanel1->isChecked(), f.ViewMenu->Hex1->isChecked(),
+            f.ViewMenu->Echo1->isChecked()};
   }
   static std::vector<bool> States(TMainForm& f) {
     return {f.Panel1->isVisibleTo(&f), f.FHex != 0, f.FEcho != 0};
@@ -29,7 +30,7 @@ class ViewMenuTest : public FormFixture {
 TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
   TMainForm& f = Create();
   std::vector<std::string> captions;
-  for (QAction* a : f.View1->actions())
+  for (QAction* a : f.ViewMenu->View1->actions())
     captions.push_back(a->isSeparator() ? "|" : a->text().toStdString());
   const std::vector<std::string> expected = {"Button panel",
                                              "Hex",
@@ -41,8 +42,9 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "|",
                                              "Timestamps\tCtrl+Shift+T"};
   EXPECT_EQ(captions, expected);
-  EXPECT_EQ(f.View1->title(), "&View");
-  for (QAction* a : {f.ButtonPanel1, f.Hex1, f.Echo1}) EXPECT_TRUE(a->isEnabled());
+  EXPECT_EQ(f.ViewMenu->View1->title(), "&View");
+  for (QAction* a : {f.ViewMenu->ButtonPanel1, f.ViewMenu->Hex1, f.ViewMenu->Echo1})
+    EXPECT_TRUE(a->isEnabled());
 }
 
 // The checks follow the settings at start, the menu's own clicks and the
@@ -53,16 +55,16 @@ TEST_F(ViewMenuTest, ChecksFollowTheStateWhoeverChangesIt) {
   EXPECT_EQ(Checks(f), (std::vector<bool>{true, true, false}));
   EXPECT_EQ(States(f), Checks(f));
 
-  f.ButtonPanel1->trigger();
-  f.Echo1->trigger();
+  f.ViewMenu->ButtonPanel1->trigger();
+  f.ViewMenu->Echo1->trigger();
   EXPECT_EQ(States(f), (std::vector<bool>{false, true, true}));
   EXPECT_EQ(Checks(f), States(f));
 
   f.HexBtnClick(&f);  // the panel's button
   EXPECT_EQ(f.FHex, 0);
-  EXPECT_FALSE(f.Hex1->isChecked());
+  EXPECT_FALSE(f.ViewMenu->Hex1->isChecked());
   EXPECT_EQ(f.HexBtn->FontColor(), clBlack);
-  f.Hex1->trigger();
+  f.ViewMenu->Hex1->trigger();
   EXPECT_EQ(f.HexBtn->FontColor(), clRed);
 }
 
@@ -70,10 +72,10 @@ TEST_F(ViewMenuTest, ChecksFollowTheStateWhoeverChangesIt) {
 TEST_F(ViewMenuTest, ThePanelKeepsTheWindowHeightItWasOpenedWith) {
   TMainForm& f = Create();
   const int hidden = f.FormHeight();
-  f.ButtonPanel1->trigger();
+  f.ViewMenu->ButtonPanel1->trigger();
   const int shown = f.FormHeight();
   EXPECT_GT(shown, hidden);
-  f.ButtonPanel1->trigger();
+  f.ViewMenu->ButtonPanel1->trigger();
   EXPECT_EQ(f.FormHeight(), hidden);
 }
 
@@ -108,15 +110,15 @@ TEST_F(ViewMenuTest, EveryPanelButtonFitsTheWindowOfASmallFont) {
 TEST_F(ViewMenuTest, AChangedToggleIsWrittenAtCloseAndOnlyThen) {
   struct Case {
     const char* name;
-    std::vector<QAction * TMainForm::*> clicks;
+    std::vector<QAction * TViewMenu::*> clicks;
     std::vector<std::string> written;  // lines that must be in the file
     std::vector<std::string> absent;   // keys that must not be
   };
   const Case cases[] = {
       {"nothing changed", {}, {}, {"PANEL=", "HEX=", "ECHO="}},
-      {"panel shown", {&TMainForm::ButtonPanel1}, {"PANEL=1"}, {"HEX=", "ECHO="}},
-      {"hex and echo on", {&TMainForm::Hex1, &TMainForm::Echo1}, {"HEX=1", "ECHO=1"}, {"PANEL="}},
-      {"echo on and off again", {&TMainForm::Echo1, &TMainForm::Echo1}, {}, {"ECHO="}},
+      {"panel shown", {&TViewMenu::ButtonPanel1}, {"PANEL=1"}, {"HEX=", "ECHO="}},
+      {"hex and echo on", {&TViewMenu::Hex1, &TViewMenu::Echo1}, {"HEX=1", "ECHO=1"}, {"PANEL="}},
+      {"echo on and off again", {&TViewMenu::Echo1, &TViewMenu::Echo1}, {}, {"ECHO="}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +126,7 @@ TEST_F(ViewMenuTest, AChangedToggleIsWrittenAtCloseAndOnlyThen) {
     const std::string before = "[SETTINGS]\nCTSCTRL=0\n";
     WriteSettings(before);
     TMainForm& f = Create();
-    for (auto item : c.clicks) (f.*item)->trigger();
+    for (auto item : c.clicks) ((*f.ViewMenu).*item)->trigger();
     CloseForm();
     const std::string after = Settings();
     if (c.written.empty()) {
@@ -139,7 +141,7 @@ TEST_F(ViewMenuTest, AChangedToggleIsWrittenAtCloseAndOnlyThen) {
   Discard();
   WriteSettings("[SETTINGS]\nPANEL=1\nHEX=1\nECHO=1\n");
   TMainForm& f = Create();
-  for (QAction* a : {f.ButtonPanel1, f.Hex1, f.Echo1}) a->trigger();
+  for (QAction* a : {f.ViewMenu->ButtonPanel1, f.ViewMenu->Hex1, f.ViewMenu->Echo1}) a->trigger();
   CloseForm();
   EXPECT_EQ(Settings(), "[SETTINGS]\nPANEL=0\nHEX=0\nECHO=0\n");
 }

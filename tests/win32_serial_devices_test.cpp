@@ -3,11 +3,10 @@
 // tells about each.
 #include "win32/serial_devices.h"
 
+#include "support/fake_tree.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -32,28 +31,6 @@ void PrintTo(const SerialDeviceInfo& d, std::ostream* os) {
 namespace {
 
 using win32::SerialDeviceInfo;
-
-// One entry of a tree: "path -> target" is a symbolic link, "path: text" a
-// file holding text and a line end, a bare path an empty file (a device node
-// stands for itself: only its name matters).
-void Make(const QString& root, const std::string& entry) {
-  auto parentOf = [&](const std::string& path) {
-    const QString full = root + "/" + QString::fromStdString(path);
-    QDir().mkpath(QFileInfo(full).path());
-    return full;
-  };
-  const auto arrow = entry.find(" -> ");
-  const auto colon = entry.find(": ");
-  if (arrow != std::string::npos) {
-    const QString link = parentOf(entry.substr(0, arrow));
-    ASSERT_TRUE(QFile::link(QString::fromStdString(entry.substr(arrow + 4)), link)) << entry;
-    return;
-  }
-  const std::string path = colon != std::string::npos ? entry.substr(0, colon) : entry;
-  QFile file(parentOf(path));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << entry;
-  if (colon != std::string::npos) file.write((entry.substr(colon + 2) + "\n").c_str());
-}
 
 // A USB device with one interface, as sysfs shows them.
 const std::string kUsb = "sys/devices/pci0000:00/0000:00:14.0/usb1/1-2";
@@ -144,7 +121,7 @@ TEST(SerialDevicesTest, TreesGiveTheirRows) {
     SCOPED_TRACE(c.name);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    for (const std::string& entry : c.tree) Make(root.path(), entry);
+    for (const std::string& entry : c.tree) MakeTreeEntry(root.path(), entry);
     EXPECT_EQ(win32::ListSerialDevices(root.path().toStdString()), c.rows);
   }
 }

@@ -1,7 +1,7 @@
 // The send-bytes syntax: hex pairs and quoted text with escapes.
 #include "transfer/ByteSyntax.h"
 
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 namespace {
 

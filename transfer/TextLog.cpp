@@ -1,7 +1,7 @@
 // The timestamped text log: the byte stream turned into lines as it arrives.
 #include "transfer/TextLog.h"
 
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include <QString>
 

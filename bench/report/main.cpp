@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
   const Microbench readByte(here + QStringLiteral("/read_byte_bench"));
   const Microbench tick(here + QStringLiteral("/tick_bench"));
   const Microbench output(here + QStringLiteral("/output_char_bench"));
-  for (const Microbench* bench : {&paint, &readByte, &tick, &output})
+  const Microbench plot(here + QStringLiteral("/plot_bench"));
+  for (const Microbench* bench : {&paint, &readByte, &tick, &output, &plot})
     if (!bench->error().isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(bench->error()));
 
   // ---- the side-by-side run, in turns
@@ -314,6 +315,34 @@ int main(int argc, char** argv) {
     table.Row(std::string("paint vs one text call per cell: ") + content, ">= 8x",
               ratio > 0 ? Format("%.1fx", ratio) : "missing", "", ratio >= 8);
   }
+
+  // The plot: its parser against the receive path above, a frame of a full
+  // minute, the pane live, and the heap a sample takes.
+  const double parseNs = plot.CpuNanoseconds(QStringLiteral("PlotParse/10MiB"));
+  const double parseShare = parseNs > 0 && Median(termCpu) > 0
+                                ? 100 * (parseNs / 1e9) * (feedMiB / 10) / Median(termCpu)
+                                : -1;
+  table.Row("plot: parser on " + feedName + " of number lines / receive CPU", "<= 30 %",
+            parseShare > 0 ? Format("%.1f %%", parseShare) : "missing",
+            Format("%.1f ms CPU", parseNs / 1e6 * feedMiB / 10),
+            parseShare > 0 && parseShare <= 30);
+  const double frameNs = plot.CpuNanoseconds(QStringLiteral("PlotFrame/60"));
+  table.Row("plot: frame of 8 series x 60,000 samples, CPU", "<= 6 ms",
+            frameNs > 0 ? Format("%.2f ms", frameNs / 1e6) : "missing", "15 % of a core at 25/s",
+            frameNs > 0 && frameNs <= 6e6);
+  const QString live = QStringLiteral("PlotLive/60/iterations:1");
+  const double fps = plot.Counter(live, QStringLiteral("frames_per_second"));
+  const double liveCpu = plot.Counter(live, QStringLiteral("cpu_percent"));
+  table.Row("plot: 8 series at 1,000 lines/s for 60 s, frames", ">= 25 /s",
+            fps >= 0 ? Format("%.1f /s", fps) : "missing", "", fps >= 25);
+  table.Row("plot: 8 series at 1,000 lines/s for 60 s, CPU", "<= 15 %",
+            liveCpu >= 0 ? Format("%.1f %%", liveCpu) : "missing", "pane alone, offscreen",
+            liveCpu >= 0 && liveCpu <= 15);
+  const double perSample =
+      plot.Counter(QStringLiteral("PlotMemory/iterations:1"), QStringLiteral("bytes_per_sample"));
+  table.Row("plot: heap per sample, 8 full rings of 100,000", "<= 16 B",
+            perSample > 0 ? Format("%.1f B", perSample) : "missing", "",
+            perSample > 0 && perSample <= 16);
 
   const double perByte =
       readByte.Counter(QStringLiteral("BM_ReadByte"), QStringLiteral("items_per_second"));

@@ -24,7 +24,7 @@ QJsonObject Microbench::Find(const QString& name) const {
   return it == benchmarks_.end() ? QJsonObject() : it->second;
 }
 
-double Microbench::Nanoseconds(const QString& name) const {
+double Microbench::Time(const QString& name, const QString& field) const {
   const QJsonObject benchmark = Find(name);
   if (benchmark.isEmpty()) return -1;
   const QString unit = benchmark.value(QStringLiteral("time_unit")).toString();
@@ -32,7 +32,7 @@ double Microbench::Nanoseconds(const QString& name) const {
                        : unit == QLatin1String("ms") ? 1e6
                        : unit == QLatin1String("us") ? 1e3
                                                      : 1;
-  return benchmark.value(QStringLiteral("real_time")).toDouble() * scale;
+  return benchmark.value(field).toDouble() * scale;
 }
 
 double Microbench::Counter(const QString& name, const QString& counter) const {

@@ -1,6 +1,7 @@
 #include "terminal_child.h"
 
 #include "app/MainDlg.h"
+#include "win32/ui_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,7 @@ int TerminalChildMain(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   TimedApplication app(argc, argv);
+  win32::UseDesktopHost();
   QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
   TMainForm form;
   MainForm = &form;
@@ -77,7 +79,7 @@ int TerminalChildMain(int argc, char** argv) {
   form.show();
   while (!form.windowHandle() || !form.windowHandle()->isExposed())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  form.OpenCaptureFile(argv[3]);
+  form.FSession.OpenCaptureFile(argv[3]);
   if (!form.FPort->IsOpen() || form.FCaptureFile == INVALID_HANDLE_VALUE) {
     Say("failed: port or capture file did not open");
     return 1;

@@ -1,6 +1,7 @@
 #include "vcl/canvas.h"
 
-#include "vcl/cp1252.h"
+#include "vcl/font_faces.h"
+#include "win32/cp1252.h"
 #include "vcl/text_batch.h"
 
 #include <QFontMetrics>
@@ -12,26 +13,7 @@ TCanvas::TCanvas() {
 TCanvas::~TCanvas() = default;
 
 void TCanvas::SetFontName(const QString& name) {
-  QFont& font = FDc.font;
-  // The system asks for its screen font by the old name "COURIER". Left to
-  // fontconfig, that name may land on a face with a taller cell than the
-  // window's designed size holds (Nimbus Mono where URW fonts are installed),
-  // so it is given the metric-compatible Liberation Mono by name, with the hint
-  // and fixed pitch as the fallback where that face is missing.
-  if (name.compare(QLatin1String("COURIER"), Qt::CaseInsensitive) == 0 ||
-      name.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0) {
-    font.setFamilies({QStringLiteral("Liberation Mono"), name});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    // Grey antialiasing only: a desktop may ask for subpixel antialiasing on
-    // windows but not in pictures, and this font's text is drawn into a
-    // batch's picture; so it looks the same in a batch and call by call.
-    font.setStyleStrategy(QFont::NoSubpixelAntialias);
-  } else {
-    font.setFamily(name);
-    font.setStyleHint(QFont::SansSerif);
-    font.setFixedPitch(false);
-  }
+  SelectFace(FDc.font, name);
   FontChanged();
 }
 

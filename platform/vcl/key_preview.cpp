@@ -4,7 +4,7 @@
 // and mnemonics keep working.
 #include "vcl/key_preview.h"
 
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,10 +1,14 @@
-// The desktop services behind MessageBeep, MessageBoxA, Sleep, the caret calls
-// and GetTextMetricsA. By default they reach the real desktop (Qt); a test
-// installs a recording host (platform/testing) that answers message boxes at
-// once, sleeps not at all and looks at each caret call on its way.
+// The desktop services behind the caret calls and GetTextMetricsA, and, as
+// the service host (win32/service_host.h), behind MessageBeep, MessageBoxA
+// and Sleep. By default they reach the real desktop (Qt) once the program
+// chose it (UseDesktopHost); a test installs a recording host
+// (platform/testing) that answers message boxes at once, sleeps not at all
+// and looks at each caret call on its way.
 #pragma once
 
 #include <windows.h>
+
+#include "win32/service_host.h"
 
 #include <string>
 
@@ -14,15 +18,8 @@ class QString;
 
 namespace win32 {
 
-class UiHost {
+class UiHost : public ServiceHost {
  public:
-  virtual ~UiHost() = default;
-  virtual void Beep(UINT type) = 0;
-  // Returns IDOK when the box was closed.
-  virtual int ShowMessage(HWND owner, const std::string& text, const std::string& caption,
-                          UINT flags) = 0;
-  virtual void Sleep(DWORD milliseconds) = 0;
-
   // The caret calls of windows.h, with their meanings there. These defaults
   // are the thread's one caret (caret.cpp), the same for every host; a host
   // that overrides one hands the call on to it.
@@ -40,9 +37,13 @@ class UiHost {
   virtual bool TextMetrics(const QFont& font, TEXTMETRICA* metrics);
 };
 
-// nullptr restores the desktop host. The host is not owned.
+// nullptr restores the desktop host, for the services too. The host is not
+// owned.
 void SetUiHost(UiHost* host);
 UiHost& CurrentUiHost();
+// The desktop's host for every call, the services included: what a program
+// with a window chooses first.
+void UseDesktopHost();
 
 // What the desktop's message box shows: the Windows-1252 text as characters,
 // each "\n\r" as one line break, everything else unchanged.

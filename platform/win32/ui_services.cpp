@@ -1,6 +1,7 @@
-// The UI host switch and the desktop host on Qt, and the user-interface calls
-// that go through it: MessageBeep, MessageBoxA, Sleep and GetTextMetricsA (on
-// the font of the device context). The caret calls are in caret.cpp.
+// The UI host switch and the desktop host on Qt, and GetTextMetricsA (on the
+// font of the device context), which goes through it. The caret calls are in
+// caret.cpp; MessageBeep, MessageBoxA and Sleep go through the service host
+// (service_host.cpp), which the desktop host is once chosen.
 #include "win32/cp1252_table.h"
 #include "win32/device_context.h"
 #include "win32/ui_host.h"
@@ -88,6 +89,11 @@ bool UiHost::TextMetrics(const QFont& font, TEXTMETRICA* metrics) {
 
 void SetUiHost(UiHost* host) {
   current = host;
+  SetServiceHost(host != nullptr ? host : &Desktop());
+}
+
+void UseDesktopHost() {
+  SetUiHost(nullptr);
 }
 
 UiHost& CurrentUiHost() {
@@ -118,19 +124,6 @@ void ConfigureMessageBox(QMessageBox& box, HWND owner, const std::string& text,
 }
 
 }  // namespace win32
-
-BOOL MessageBeep(UINT type) {
-  win32::CurrentUiHost().Beep(type);
-  return TRUE;
-}
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-  return win32::CurrentUiHost().ShowMessage(owner, text ? text : "", caption ? caption : "", flags);
-}
-
-void Sleep(DWORD milliseconds) {
-  win32::CurrentUiHost().Sleep(milliseconds);
-}
 
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) {
   if (!dc || !metrics) {

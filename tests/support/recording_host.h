@@ -5,7 +5,7 @@
 #pragma once
 
 #include "screen/TerminalBackend.h"
-#include "vcl/cp1252.h"
+#include "win32/cp1252.h"
 
 #include <QString>
 

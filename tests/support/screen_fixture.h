@@ -40,7 +40,7 @@ class ScreenFixture : public FormFixture {
     f.FCellHeight = kCellH;
     f.FHex = 0;
     f.FAnsi = 0;
-    f.ApplyScreenModes();
+    f.FView.ApplyModes();
     TTextScreen& s = f.FTextScreen;
     const Store marked = MarkedStore();
     std::copy(marked.begin(), marked.end(), s.FCells);

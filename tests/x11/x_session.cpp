@@ -29,6 +29,15 @@ QString Number(int n) {
   return QString::number(n);
 }
 
+// The tools get their arguments in UTF-8, as QProcess passes them, and
+// xdotool reads the text it types in the locale's encoding: so they run in a
+// UTF-8 locale whatever the caller's (a bare system has only C).
+QProcessEnvironment ToolEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  return env;
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds deadline) {
@@ -44,6 +53,7 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds deadline) {
 bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
              milliseconds deadline) {
   QProcess tool;
+  tool.setProcessEnvironment(ToolEnvironment());
   tool.setProcessChannelMode(QProcess::SeparateChannels);
   tool.start(program, args);
   if (!tool.waitForStarted(static_cast<int>(deadline.count()))) return false;
@@ -54,6 +64,11 @@ bool RunTool(const QString& program, const QStringList& args, QByteArray* out,
   }
   if (out) *out = tool.readAllStandardOutput();
   return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool CouldNotConnectToDisplay(const QString& output) {
+  // Qt's xcb platform says so before it gives up.
+  return output.contains(QLatin1String("could not connect to display"));
 }
 
 bool XSessionAvailable(QString* why) {
@@ -159,10 +174,36 @@ bool TerminalUnderX::Start(QString* why) {
   QFile::setPermissions(runtime,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  if (!FDisplay.isEmpty()) env.insert(QStringLiteral("DISPLAY"), FDisplay);
   FProgram.setProcessEnvironment(env);
   FProgram.setWorkingDirectory(FDir.path());
   FProgram.setProcessChannelMode(QProcess::MergedChannels);
   FProgram.setStandardOutputFile(FDir.filePath(QStringLiteral("output.txt")));
+
+  // An X server refuses a connection now and then (while it resets, or under
+  // load), and the program then ends at once; one more start rides over that.
+  if (!LaunchUntilWindowShows(why)) {
+    if (Running() || !CouldNotConnectToDisplay(Output())) return false;
+    std::cerr << "[ harness  ] the program could not connect to the display; starting it "
+                 "again. Its output:\n"
+              << Output().toStdString() << "\n";
+    if (!LaunchUntilWindowShows(why)) return false;
+  }
+
+  // A window manager activates the window on request; without one the
+  // keyboard focus is set directly.
+  const bool managed = RunTool(kXdotool, {QStringLiteral("getactivewindow")});
+  if (!RunTool(kXdotool,
+               {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+                QStringLiteral("--sync"), FWindow})) {
+    *why = QStringLiteral("cannot give the window the keyboard");
+    return false;
+  }
+  return true;
+}
+
+bool TerminalUnderX::LaunchUntilWindowShows(QString* why) {
+  ++FStarts;
   FProgram.start(QStringLiteral(BRAKMO_PROGRAM), {});
   if (!FProgram.waitForStarted(static_cast<int>(kDeadline.count()))) {
     *why = QStringLiteral("cannot start ") + QStringLiteral(BRAKMO_PROGRAM);
@@ -185,16 +226,6 @@ bool TerminalUnderX::Start(QString* why) {
   });
   if (FWindow.isEmpty()) {
     *why = QStringLiteral("the main window did not show:\n") + Output();
-    return false;
-  }
-
-  // A window manager activates the window on request; without one the
-  // keyboard focus is set directly.
-  const bool managed = RunTool(kXdotool, {QStringLiteral("getactivewindow")});
-  if (!RunTool(kXdotool,
-               {managed ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
-                QStringLiteral("--sync"), FWindow})) {
-    *why = QStringLiteral("cannot give the window the keyboard");
     return false;
   }
   return true;
@@ -262,6 +293,7 @@ bool TerminalUnderX::SetSelection(const QString& selection, const QByteArray& te
   }
   // -quiet keeps xclip in the foreground, so it ends with this object.
   owner = std::make_unique<QProcess>();
+  owner->setProcessEnvironment(ToolEnvironment());
   owner->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   owner->setStandardOutputFile(QProcess::nullDevice());
   owner->start(kXclip, {QStringLiteral("-quiet"), QStringLiteral("-i"),

@@ -46,6 +46,9 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds deadline = kDeadl
 bool RunTool(const QString& program, const QStringList& args, QByteArray* out = nullptr,
              milliseconds deadline = kDeadline);
 
+// Whether a program's output says it found no X server to talk to.
+bool CouldNotConnectToDisplay(const QString& output);
+
 // Whether the X display in DISPLAY answers and the tools are installed; why
 // not, when not.
 bool XSessionAvailable(QString* why);
@@ -84,8 +87,14 @@ class TerminalUnderX {
   TerminalUnderX(const TerminalUnderX&) = delete;
   TerminalUnderX& operator=(const TerminalUnderX&) = delete;
 
-  // Starts the program, waits for its window and gives it the keyboard.
+  // The display the program is started on; the caller's DISPLAY unless set.
+  void SetDisplay(const QString& display) { FDisplay = display; }
+  // Starts the program, waits for its window and gives it the keyboard. A
+  // program that could not connect to the display is started once more, and
+  // the test's log says so.
   bool Start(QString* why);
+  // How often Start started the program.
+  int Starts() const { return FStarts; }
 
   // ---- input, as real events through the X server
   // Key chords in xdotool's names, one after the other: "alt+b", "Down",
@@ -143,11 +152,17 @@ class TerminalUnderX {
   const QString& Window() const { return FWindow; }
 
  private:
+  // Starts the program and waits for its main window, or for the program to
+  // end; false when the window does not show.
+  bool LaunchUntilWindowShows(QString* why);
+
   PtyPair FPty;
   QTemporaryDir FDir;
   QProcess FProgram;
   std::map<QString, std::unique_ptr<QProcess>> FSelectionOwners;
   QString FWindow;  // the main window's X id
+  QString FDisplay;
+  int FStarts = 0;
 };
 
 class XSessionTest : public ::testing::Test {

@@ -579,8 +579,10 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 // one hide and does nothing on a visible caret; every call without a caret (or
 // for another window) does nothing and returns FALSE. It blinks at the
 // desktop's cursor flash time (a flash time of 0: no blinking) and is drawn as
-// an inverted bar over the window. Like the beep, the box, Sleep and the text
-// metrics below, the calls go through the UI host (win32/ui_host.h).
+// an inverted bar over the window. Like the text metrics below, the calls go
+// through the UI host (win32/ui_host.h); the beep, the box and Sleep go
+// through the service host (win32/service_host.h), which needs no desktop:
+// without one, a beep is dropped and a box's text goes to standard error.
 //
 // The blink stops, the caret lit, 10 s after the caret was created, moved to
 // another place or restarted by RestartCaretBlink (the desktop's cursor-blink

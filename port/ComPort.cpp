@@ -140,6 +140,7 @@ std::int32_t TComPort::Open() {
     }
   }
   FDetached = 0;
+  FRefusalsSeen = 0;
   if (FNameCut) {
     FLastError = ERROR_FILE_NOT_FOUND;
     return -1;
@@ -305,4 +306,21 @@ COMMLINK TComPort::Link() const {
   COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS, 0, 0};
   if (IsOpen()) GetCommLink(FHandle, &link);
   return link;
+}
+
+bool TComPort::TakeRefusal(COMMCONFIRM* confirm) {
+  const COMMLINK link = Link();
+  if (link.Refusals == FRefusalsSeen) return false;
+  FRefusalsSeen = link.Refusals;
+  if (!GetCommConfirm(FHandle, confirm)) return false;
+  if (confirm->Known) {
+    const DCB& runs = confirm->Confirmed;
+    std::snprintf(FBaud, sizeof FBaud, "%lu", static_cast<unsigned long>(runs.BaudRate));
+    FLine.DataBits = runs.ByteSize;
+    FLine.Parity = ParityOfCode(runs.Parity);
+    FLine.StopBits = runs.StopBits == TWOSTOPBITS ? 2 : 1;
+    FLine.XonXoff = runs.fOutX != 0;
+    FLine.CtsFlow = runs.fOutxCtsFlow != 0;
+  }
+  return true;
 }

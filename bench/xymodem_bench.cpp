@@ -7,8 +7,14 @@
 // with 1K: `sx`, `sb -k`). A send lasts until the receiver has ended with the
 // whole file; a receive until the terminal's session has it.
 //
+// The window rows run the same transfers, and ZMODEM's beside `sz` to `rz`,
+// in the real window (offscreen) on the same kind of pair: its poll tick and
+// the reader's wake-up move the blocks, as in the program.
+//
 //   build/xymodem_bench [--benchmark_filter=...]
+#include "app/MainDlg.h"
 #include "bench/report/socat_line.h"
+#include "testing/recording_ui_host.h"
 #include "port/ComPort.h"
 #include "transfer/XYModemReceive.h"
 #include "transfer/XYModemSend.h"
@@ -16,14 +22,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -143,6 +154,46 @@ class Terminal {
   bool arrived_ = false;
 };
 
+// The window on end a, as COM5: a transfer started on its session runs on
+// the window's own tick and wake-up, in an event loop, until done.
+class Window {
+ public:
+  explicit Window(const QString& line) {
+    QDir::setCurrent(folder.path());
+    // The window maps its ports from its settings file.
+    const QByteArray settings = "[SETTINGS]\nCOM=COM5\nCTSCTRL=0\n[PORTS]\nCOM5=" +
+                                QFile::encodeName(QFileInfo(line).canonicalFilePath()) + "\n";
+    QFile file(folder.filePath(QStringLiteral("vellix.ini")));
+    open = file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size();
+    file.close();
+    form = std::make_unique<TMainForm>();
+    MainForm = form.get();
+    open = open && form->FPort->IsOpen();
+  }
+  ~Window() {
+    form->FormClose(form.get());
+    form.reset();
+    MainForm = nullptr;
+  }
+
+  bool Run(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    look.start(2);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kGiveUp), &loop,
+                       [&] { loop.exit(1); });
+    return loop.exec() == 0;
+  }
+
+  QTemporaryDir folder;
+  testing_seams::RecordingUiHost ui;
+  std::unique_ptr<TMainForm> form;
+  bool open = false;
+};
+
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -159,15 +210,34 @@ void Report(benchmark::State& state, bool ok, Clock::time_point start, const cha
 
 struct Protocol {
   TXYModemProtocol protocol;
+  TProtocol windowProtocol;
   const char* send;     // the lrzsz sender, with its options
   const char* receive;  // the lrzsz receiver
   QStringList sendArgs;
   QStringList receiveArgs;
 };
 
-const Protocol kXmodem{
-    TXYModemProtocol::xmXmodem, "sx", "rx", {}, {QStringLiteral("-c"), QStringLiteral("send.bin")}};
-const Protocol kYmodem{TXYModemProtocol::xmYmodem, "sb", "rb", {QStringLiteral("-k")}, {}};
+const Protocol kXmodem{TXYModemProtocol::xmXmodem,
+                       tpXmodem,
+                       "sx",
+                       "rx",
+                       {},
+                       {QStringLiteral("-c"), QStringLiteral("send.bin")}};
+const Protocol kYmodem{TXYModemProtocol::xmYmodem, tpYmodem, "sb", "rb",
+                       {QStringLiteral("-k")},     {}};
+const Protocol kZmodem{TXYModemProtocol::xmYmodem, tpZmodem, "sz", "rz", {}, {}};
+
+// The far end's lrzsz program on end b: the receiver, or the sender of the
+// file.
+void FarReceives(Bench& bench, const Protocol& p) {
+  StartOn(bench.far, QString::fromLatin1(p.receive), p.receiveArgs, bench.into.path(),
+          bench.pair.b);
+}
+
+void FarSends(Bench& bench, const Protocol& p) {
+  StartOn(bench.far, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
+          bench.dir.path(), bench.pair.b);
+}
 
 void LrzszToLrzsz(benchmark::State& state, const Protocol& p) {
   for (auto _ : state) {
@@ -177,8 +247,7 @@ void LrzszToLrzsz(benchmark::State& state, const Protocol& p) {
       return;
     }
     const auto start = Clock::now();
-    StartOn(bench.far, QString::fromLatin1(p.receive), p.receiveArgs, bench.into.path(),
-            bench.pair.b);
+    FarReceives(bench, p);
     StartOn(bench.near, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
             bench.dir.path(), bench.pair.a);
     const bool ended = bench.far.waitForFinished(
@@ -188,22 +257,25 @@ void LrzszToLrzsz(benchmark::State& state, const Protocol& p) {
   }
 }
 
+// The pair and the terminal's port are there; else the benchmark is told.
+bool Ready(benchmark::State& state, const Bench& bench, bool open) {
+  if (bench.ready && open) return true;
+  state.SkipWithError("no socat pair");
+  return false;
+}
+
 // The terminal's side of a run: the far end started, then the session made
 // and driven until done.
 void OnTerminal(benchmark::State& state, const Protocol& p, bool sends) {
   for (auto _ : state) {
     Bench bench;
     Terminal terminal(bench.pair.a);
-    if (!bench.ready || !terminal.open) {
-      state.SkipWithError("no socat pair");
-      return;
-    }
+    if (!Ready(state, bench, terminal.open)) return;
     const auto start = Clock::now();
     std::unique_ptr<TTransferSession> session;
     std::function<bool()> done;
     if (sends) {
-      StartOn(bench.far, QString::fromLatin1(p.receive), p.receiveArgs, bench.into.path(),
-              bench.pair.b);
+      FarReceives(bench, p);
       session = std::make_unique<TXYModemSend>(
           p.protocol, std::vector<std::string>{QFile::encodeName(bench.source).toStdString()},
           false);
@@ -211,8 +283,7 @@ void OnTerminal(benchmark::State& state, const Protocol& p, bool sends) {
     } else {
       session = std::make_unique<TXYModemReceive>(
           p.protocol, QFile::encodeName(bench.into.path()).toStdString(), "send.bin");
-      StartOn(bench.far, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
-              bench.dir.path(), bench.pair.b);
+      FarSends(bench, p);
       done = [&] { return session->Ended(); };
     }
     const bool ended = terminal.Run(*session, done) &&
@@ -220,6 +291,40 @@ void OnTerminal(benchmark::State& state, const Protocol& p, bool sends) {
                        bench.Arrived(QStringLiteral("send.bin"));
     Report(state, ended, start, "the terminal's transfer did not end well");
   }
+}
+
+// The window's side of a run: the far end started, then the transfer started
+// on the window's session and left to its tick and wake-up until done.
+void OnWindow(benchmark::State& state, const Protocol& p, bool sends) {
+  for (auto _ : state) {
+    Bench bench;
+    Window window(bench.pair.a);
+    if (!Ready(state, bench, window.open)) return;
+    TPortSession& session = window.form->FSession;
+    std::function<bool()> done;
+    const auto start = Clock::now();
+    if (sends) {
+      FarReceives(bench, p);
+      session.StartSend(p.windowProtocol, {bench.source});
+      done = [&] { return bench.far.state() == QProcess::NotRunning; };
+    } else {
+      session.StartReceive(p.windowProtocol, bench.into.path(), QStringLiteral("send.bin"));
+      FarSends(bench, p);
+      done = [&] { return !session.FTransfer; };
+    }
+    const bool ran = window.Run(done);
+    for (const auto& box : window.ui.boxes) std::fprintf(stderr, "box: %s\n", box.text.c_str());
+    const bool ended = ran && window.ui.boxes.empty() && bench.Arrived(QStringLiteral("send.bin"));
+    Report(state, ended, start, "the window's transfer did not end well");
+  }
+}
+
+void WindowSends(benchmark::State& state, const Protocol& p) {
+  OnWindow(state, p, true);
+}
+
+void WindowReceives(benchmark::State& state, const Protocol& p) {
+  OnWindow(state, p, false);
 }
 
 void TerminalSends(benchmark::State& state, const Protocol& p) {
@@ -241,13 +346,29 @@ void Register(const char* name, void (*run)(benchmark::State&, const Protocol&),
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  Register("XMODEM/lrzsz_sx_to_rx", LrzszToLrzsz, kXmodem);
-  Register("XMODEM/terminal_send_to_rx", TerminalSends, kXmodem);
-  Register("XMODEM/terminal_receive_from_sx", TerminalReceives, kXmodem);
-  Register("YMODEM/lrzsz_sb_to_rb", LrzszToLrzsz, kYmodem);
-  Register("YMODEM/terminal_send_to_rb", TerminalSends, kYmodem);
-  Register("YMODEM/terminal_receive_from_sb", TerminalReceives, kYmodem);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  struct Row {
+    const char* name;
+    void (*run)(benchmark::State&, const Protocol&);
+    const Protocol& protocol;
+  };
+  const Row rows[] = {
+      {"XMODEM/lrzsz_sx_to_rx", LrzszToLrzsz, kXmodem},
+      {"XMODEM/terminal_send_to_rx", TerminalSends, kXmodem},
+      {"XMODEM/terminal_receive_from_sx", TerminalReceives, kXmodem},
+      {"YMODEM/lrzsz_sb_to_rb", LrzszToLrzsz, kYmodem},
+      {"YMODEM/terminal_send_to_rb", TerminalSends, kYmodem},
+      {"YMODEM/terminal_receive_from_sb", TerminalReceives, kYmodem},
+      {"XMODEM/window_send_to_rx", WindowSends, kXmodem},
+      {"XMODEM/window_receive_from_sx", WindowReceives, kXmodem},
+      {"YMODEM/window_send_to_rb", WindowSends, kYmodem},
+      {"YMODEM/window_receive_from_sb", WindowReceives, kYmodem},
+      {"ZMODEM/lrzsz_sz_to_rz", LrzszToLrzsz, kZmodem},
+      {"ZMODEM/window_send_to_rz", WindowSends, kZmodem},
+      {"ZMODEM/window_receive_from_sz", WindowReceives, kZmodem},
+  };
+  for (const Row& row : rows) Register(row.name, row.run, row.protocol);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

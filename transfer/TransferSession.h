@@ -14,6 +14,8 @@
 //             abort) and a file being received is removed.
 //   Abandon   the port is gone: the transfer ends at once with the reason,
 //             nothing more goes out and a file being received is removed.
+//   SetWake   who runs it is called when it has work that no received bytes
+//             brought (a child program's output): a tick should come soon.
 //
 // A session that has ended (Ended) may still have bytes waiting (its last
 // ACK, the CANs that tell the far end) and, after a failure, takes what the
@@ -32,6 +34,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 enum class TTransferResult {
@@ -52,6 +56,7 @@ class TTransferSession {
   void Tick();
   void Cancel();
   void Abandon(const QString& reason);
+  void SetWake(std::function<void()> wake) { FWake = std::move(wake); }
 
   // The bytes waiting for the port, *bytes pointing at the first; 0 when none.
   DWORD Waiting(const BYTE** bytes) const;
@@ -102,6 +107,11 @@ class TTransferSession {
   // True while the session still holds something outside (a child program)
   // that must end before the session is over.
   virtual bool Busy() const { return false; }
+
+  // Asks for a tick soon (SetWake).
+  void Wake() {
+    if (FWake) FWake();
+  }
 
   // Queues bytes for the port.
   void Queue(const BYTE* bytes, std::size_t count);
@@ -155,4 +165,5 @@ class TTransferSession {
   std::vector<BYTE> FAbort;
   bool FFinishFrame = true;
   int FAbortsLeft = 0;  // times the abort is sent again to a far end that goes on
+  std::function<void()> FWake;
 };

@@ -118,6 +118,10 @@ void TZmodemSession::Start(const char* program, const QStringList& arguments,
   FChild->setArguments(arguments);
   if (!folder.isEmpty()) FChild->setWorkingDirectory(folder);
   FChild->setProcessChannelMode(QProcess::SeparateChannels);
+  // Its output goes out as it comes, and its end is noticed, without waiting
+  // for the poll tick.
+  QObject::connect(FChild.get(), &QProcess::readyReadStandardOutput, &FSignals, [this] { Wake(); });
+  QObject::connect(FChild.get(), &QProcess::stateChanged, &FSignals, [this] { Wake(); });
   FChild->start(QIODevice::ReadWrite);
   FStarted = true;
 }

@@ -33,6 +33,7 @@
 #include "transfer/ZmodemFileFilter.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -89,6 +90,9 @@ class TZmodemSession : public TTransferSession {
   std::uint64_t FLineBytes = 0;     // bytes carried between port and child
   std::unique_ptr<QTemporaryDir> FStaging;
   std::unique_ptr<QProcess> FChild = std::make_unique<QProcess>();
+  // The receiver of the child's signals: they go with the session, not with
+  // a child it lets go.
+  QObject FSignals;
   TZmodemFileFilter FFilter{
       [this](const TZmodemFileFilter::TOffer& offer) { return Admit(offer); }};
   std::vector<TStaged> FStaged;

@@ -92,6 +92,26 @@ TEST_F(NetworkWindowTest, ARefusedConnectClosesThePortAndNamesHostAndPort) {
   EXPECT_EQ(ui.boxes.back().caption, "Error");
 }
 
+// A server whose telnet negotiation is broken is named as such at once, not
+// as one that did not answer.
+TEST_F(NetworkWindowTest, ABrokenNegotiationIsToldAsSuch) {
+  namespace telnet = win32::telnet;
+  network_servers::ScriptedServer broken(
+      {telnet::kIac, telnet::kSb, telnet::kComPort, 101, telnet::kIac, 7});
+  win32::SetPortOverlay("COM3", broken.Path("rfc2217"));
+  TMainForm& f = Create();
+  ui.Clear();
+  f.ChangePort("COM3");
+  const std::string disabled = std::string("COM3/") + f.FPort->Baud() + " disabled";
+  EXPECT_TRUE(TickUntil(
+      f, disabled, [] { return true; }, 5s))
+      << f.FStatusText.toStdString();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes.back().text,
+            "Cannot open COM3.\n\rCOM3: " + broken.Path("rfc2217").substr(10) +
+                " answered with a broken telnet negotiation.");
+}
+
 TEST_F(NetworkWindowTest, ANetworkPathTypedIntoTheDevicePickerOpensIt) {
   listener = loopback::Listen(&port);
   ASSERT_GE(listener, 0);

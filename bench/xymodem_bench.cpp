@@ -4,8 +4,9 @@
 // them: each received block goes in as it arrives and what the session then
 // has to send goes out at once; the 50 ms tick only times the waits. lrzsz
 // runs on the far pseudo-terminal itself (XMODEM with 128-byte blocks, YMODEM
-// with 1K: `sx`, `sb -k`). A send lasts until the receiver has ended with the
-// whole file; a receive until the terminal's session has it.
+// with 1K: `sx`, `sb -k`). A send lasts until the receiver has the whole file
+// and has ended, or the sender is done; a receive until the terminal's
+// session has it.
 //
 // The window rows run the same transfers, and ZMODEM's beside `sz` to `rz`,
 // in the real window (offscreen) on the same kind of pair: its poll tick and
@@ -71,6 +72,14 @@ class Bench {
       p->kill();
       p->waitForFinished(5000);
     }
+  }
+
+  // The far end has the file: its program has ended, or the sender is done
+  // and the whole file is there (lrzsz's rz, given its line by a sender that
+  // flushed its last words away, waits for them for half a minute).
+  bool Received(bool senderDone) const {
+    return far.state() == QProcess::NotRunning ||
+           (senderDone && Arrived(QStringLiteral("send.bin")));
   }
 
   bool Arrived(const QString& name) const {
@@ -250,8 +259,12 @@ void LrzszToLrzsz(benchmark::State& state, const Protocol& p) {
     FarReceives(bench, p);
     StartOn(bench.near, QString::fromLatin1(p.send), p.sendArgs + QStringList{bench.source},
             bench.dir.path(), bench.pair.a);
-    const bool ended = bench.far.waitForFinished(
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kGiveUp).count()));
+    const auto end = start + kGiveUp;
+    while (!bench.Received(bench.near.state() == QProcess::NotRunning) && Clock::now() < end) {
+      bench.near.waitForFinished(1);
+      bench.far.waitForFinished(1);
+    }
+    const bool ended = bench.Received(bench.near.state() == QProcess::NotRunning);
     Report(state, ended && bench.Arrived(QStringLiteral("send.bin")), start,
            "lrzsz did not move the file");
   }
@@ -279,7 +292,7 @@ void OnTerminal(benchmark::State& state, const Protocol& p, bool sends) {
       session = std::make_unique<TXYModemSend>(
           p.protocol, std::vector<std::string>{QFile::encodeName(bench.source).toStdString()},
           false);
-      done = [&] { return bench.far.state() == QProcess::NotRunning; };
+      done = [&] { return bench.Received(session->Ended()); };
     } else {
       session = std::make_unique<TXYModemReceive>(
           p.protocol, QFile::encodeName(bench.into.path()).toStdString(), "send.bin");
@@ -306,7 +319,7 @@ void OnWindow(benchmark::State& state, const Protocol& p, bool sends) {
     if (sends) {
       FarReceives(bench, p);
       session.StartSend(p.windowProtocol, {bench.source});
-      done = [&] { return bench.far.state() == QProcess::NotRunning; };
+      done = [&] { return bench.Received(!session.FTransfer); };
     } else {
       session.StartReceive(p.windowProtocol, bench.into.path(), QStringLiteral("send.bin"));
       FarSends(bench, p);

@@ -266,6 +266,9 @@ void TMainForm::ShowOpenError(std::int32_t code) {
     case ERROR_NOT_SUPPORTED:
       detail = "%s: %s offers no serial-port control (RFC 2217).";
       break;
+    case ERROR_BAD_NET_RESP:
+      detail = "%s: %s answered with a broken telnet negotiation.";
+      break;
     default:
       detail = "The %s identifier is invalid or unsupported.";
       break;

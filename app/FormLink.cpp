@@ -48,6 +48,8 @@ void TFormLink::Failure(const char* caption, const std::string& text) {
 }
 
 void TFormLink::PortChanged() {
+  FForm.CheckBaudItems(FForm.FPort->Baud());
+  if (FForm.LineMenu) FForm.LineMenu->CheckLineItems();
   FForm.BuildStatusText();
   FForm.StatusBar->Invalidate();
 }

@@ -128,13 +128,9 @@ void TLineMenu::ChangeLine(const TLineSettings& line, const char* what) {
   const std::unique_ptr<TComPort>& port = FForm.FPort;
   if (port == nullptr) return;
   if (port->SetLine(line) < 0) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "Cannot change the line settings of %.32s.\n\rThe device does not take %.40s; "
-                  "it runs on as before.",
-                  port->Name(), what);
     CheckLineItems();
-    MessageBoxA(FForm.Handle(), text, "Error", MB_OK | MB_ICONHAND);
+    MessageBoxA(FForm.Handle(), LineRefusalText(port->Name(), what).c_str(), "Error",
+                MB_OK | MB_ICONHAND);
   }
   FForm.BuildStatusText();
   FForm.StatusBar->Invalidate();

@@ -44,8 +44,13 @@ void TMainForm::Timer1Timer(TObject* Sender) {
     FView.PaintChanges();
     RestartCaretBlink();
   }
-  // A quiet line: the first bytes to come bring the next tick.
-  if (drained.received == 0 && FPort != nullptr && FPort->IsOpen()) RxNotify.Arm(FPort->FHandle);
+  // A quiet line: the first bytes to come bring the next tick. While a
+  // transfer runs, after every tick: its far end's answer (an ACK, a
+  // receiver's 'C', the next block) is taken as it arrives, and what the
+  // protocol then sends goes out with it, not 50 ms later.
+  const bool transfer = FSession.FOutputOwner == ooTransfer;
+  if ((drained.received == 0 || transfer) && FPort != nullptr && FPort->IsOpen())
+    RxNotify.Arm(FPort->FHandle);
   FSession.Tick(!drained.leftOver);
   if (ModemStateChanged()) StatusBar->Invalidate();
   PaceTick(drained.received > 0 || drained.leftOver);
@@ -56,9 +61,11 @@ void TMainForm::Timer1Timer(TObject* Sender) {
 
 // Bytes reached the port after a tick that found none: the next tick comes a
 // moment later rather than with Timer1, so that what a quiet line brings is
-// drawn at once. Only while Timer1 runs, as the ticks that follow at once.
+// drawn at once; for a transfer at once, as the far end waits for the answer.
+// Only while Timer1 runs, as the ticks that follow at once.
 void TMainForm::RxNotifyRxChar() {
-  if (Timer1.isActive() && !NextTick.isActive()) NextTick.start(kRefillPause);
+  if (!Timer1.isActive() || NextTick.isActive()) return;
+  NextTick.start(FSession.FOutputOwner == ooTransfer ? std::chrono::milliseconds(0) : kRefillPause);
 }
 
 // Every key keeps the caret blinking. The keys of the view and the clipboard

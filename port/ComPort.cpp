@@ -140,6 +140,7 @@ std::int32_t TComPort::Open() {
     }
   }
   FDetached = 0;
+  FRefusalsSeen = 0;
   if (FNameCut) {
     FLastError = ERROR_FILE_NOT_FOUND;
     return -1;
@@ -236,7 +237,10 @@ WORD TComPort::OutQueueFree() {
   DWORD errors = 0;
   COMSTAT stat{};
   if (!ClearCommError(FHandle, &errors, &stat)) return 0;
-  return static_cast<WORD>(static_cast<WORD>(FOutQueueSize) - static_cast<WORD>(stat.cbOutQue));
+  // A network port holds up to 64 KiB waiting: more than the queue's size
+  // leaves no room, not the room of a 16-bit difference that wrapped.
+  if (stat.cbOutQue >= FOutQueueSize) return 0;
+  return static_cast<WORD>(std::min<DWORD>(FOutQueueSize - stat.cbOutQue, 0xFFFF));
 }
 
 DWORD TComPort::ModemStatus() {
@@ -299,7 +303,24 @@ int TComPort::ClearBreak() {
 }
 
 COMMLINK TComPort::Link() const {
-  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS};
+  COMMLINK link{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS, 0, 0};
   if (IsOpen()) GetCommLink(FHandle, &link);
   return link;
+}
+
+bool TComPort::TakeRefusal(COMMCONFIRM* confirm) {
+  const COMMLINK link = Link();
+  if (link.Refusals == FRefusalsSeen) return false;
+  FRefusalsSeen = link.Refusals;
+  if (!GetCommConfirm(FHandle, confirm)) return false;
+  if (confirm->Known) {
+    const DCB& runs = confirm->Confirmed;
+    std::snprintf(FBaud, sizeof FBaud, "%lu", static_cast<unsigned long>(runs.BaudRate));
+    FLine.DataBits = runs.ByteSize;
+    FLine.Parity = ParityOfCode(runs.Parity);
+    FLine.StopBits = runs.StopBits == TWOSTOPBITS ? 2 : 1;
+    FLine.XonXoff = runs.fOutX != 0;
+    FLine.CtsFlow = runs.fOutxCtsFlow != 0;
+  }
+  return true;
 }

@@ -79,6 +79,8 @@ class TComPort {
   int WriteByte(BYTE byte);
   DWORD Write(DWORD count, const void* bytes);
   DWORD InQueue();
+  // The room left in the output queue of FOutQueueSize bytes: 0 once as
+  // much or more waits, never a wrapped difference.
   WORD OutQueueFree();
   int GetCTS();
   int GetDSR();
@@ -100,6 +102,12 @@ class TComPort {
   // port connects after Open, and may fail then. A closed port reads as a
   // local one, open.
   COMMLINK Link() const;
+  // A change the far end refused since the last call (an rfc2217 server's
+  // answer comes after SetBaud or SetLine returned): true with *confirm as
+  // GetCommConfirm tells it, and the port object takes back the rate and
+  // line settings the far port runs, as its server confirmed them. False
+  // while nothing new was refused, and always for a local port.
+  bool TakeRefusal(COMMCONFIRM* confirm);
 
   // Read by the owner (status text, settings, send block size, commands).
   const char* Name() const { return FName; }
@@ -136,4 +144,5 @@ class TComPort {
   std::int32_t ApplyLineSettings();  // SetCommState with the error rules
   void Reattached();                 // the device is back: settings and lines again
   bool FNameCut = false;             // SetPortName had to cut the name
+  DWORD FRefusalsSeen = 0;           // the link's Refusals at the last TakeRefusal
 };

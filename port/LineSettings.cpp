@@ -2,7 +2,9 @@
 #include "port/LineSettings.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -74,11 +76,42 @@ BYTE StopBitsFromText(const char* text) {
   return TLineSettings{}.StopBits;
 }
 
+char ParityOfCode(BYTE code) {
+  for (char parity : kParityChoices)
+    if (ParityCode(parity) == code) return parity;
+  return 'N';
+}
+
 std::string FramingText(const TLineSettings& line) {
   std::string text;
   text += static_cast<char>('0' + line.DataBits);
   text += line.Parity;
   text += static_cast<char>('0' + line.StopBits);
+  return text;
+}
+
+std::string RefusedSettingsText(const DCB& refused, DWORD fields) {
+  std::string text;
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (fields & COMMFIELD_RATE) add(std::to_string(refused.BaudRate) + " baud");
+  if (fields & COMMFIELD_DATABITS) add(std::to_string(refused.ByteSize) + " data bits");
+  if (fields & COMMFIELD_PARITY)
+    add(std::string(ParityName(ParityOfCode(refused.Parity))) + " parity");
+  if (fields & COMMFIELD_STOPBITS)
+    add(refused.StopBits == TWOSTOPBITS ? "2 stop bits" : "1 stop bit");
+  if (fields & COMMFIELD_FLOW)
+    add(refused.fOutxCtsFlow ? "RTS/CTS flow control"
+        : refused.fOutX      ? "XON/XOFF flow control"
+                             : "no flow control");
+  return text;
+}
+
+std::string LineRefusalText(const char* port, const char* what) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "Cannot change the line settings of %.32s.\n\rThe device does not take %.80s; "
+                "it runs on as before.",
+                port, what);
   return text;
 }
 

@@ -33,6 +33,8 @@ constexpr BYTE kStopBitsChoices[] = {1, 2};
 // The parity's DCB value (NOPARITY ... SPACEPARITY) and its word ("Mark").
 BYTE ParityCode(char parity);
 const char* ParityName(char parity);
+// The parity letter of a DCB value; 'N' for one that is none of them.
+char ParityOfCode(BYTE code);
 
 // The settings file's texts: "7", "e", "2" are read; anything else (blank,
 // "9", "X", "1.5") leaves the default.
@@ -42,6 +44,14 @@ BYTE StopBitsFromText(const char* text);
 
 // "7E1": data bits, parity letter, stop bits.
 std::string FramingText(const TLineSettings& line);
+
+// What a far end refused, for the box that says so: the fields of refused
+// that the COMMFIELD_ bits name, as "3000000 baud, 7 data bits, Even parity,
+// 2 stop bits, RTS/CTS flow control".
+std::string RefusedSettingsText(const DCB& refused, DWORD fields);
+// The box's text for settings a port's device did not take: it runs on as
+// before.
+std::string LineRefusalText(const char* port, const char* what);
 
 // The rate a baud text runs at: the number its decimal digits make (no sign,
 // no blank, no leading zero, at most 7 digits), else 0: the text is no rate.

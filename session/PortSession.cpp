@@ -67,6 +67,11 @@ void TPortSession::AfterTick() {
     FHost.PortFailed(code);
     return;
   }
+  if (!FRefusalText.empty()) {
+    const std::string text = std::move(FRefusalText);
+    FRefusalText.clear();
+    FHost.Failure("Error", text);
+  }
   ReportPortLoss();
   ReportTransferFailure();
 }
@@ -87,7 +92,9 @@ void TPortSession::SyncPortState() {
 }
 
 // InQueue found whether the device is there; a network port connects after
-// it opened, and a connect that failed is left for AfterTick.
+// it opened, and a connect that failed is left for AfterTick. A change its
+// server refused after the command returned puts the port object back on
+// what the far port runs, and the box that says so waits for AfterTick.
 void TPortSession::NotePortState() {
   if (FPort == nullptr) return;
   bool changed = FPort->Detached() != FLastDetached;
@@ -96,6 +103,13 @@ void TPortSession::NotePortState() {
     if (link.State == COMMLINK_FAILED) {
       FConnectError = link.Error;
     } else if (link.State != FLastLinkState) {
+      changed = true;
+    }
+    COMMCONFIRM confirm{};
+    if (FPort->TakeRefusal(&confirm)) {
+      FSendChunk = SendChunkSize();
+      FRefusalText = LineRefusalText(
+          FPort->Name(), RefusedSettingsText(confirm.Refused, confirm.RefusedFields).c_str());
       changed = true;
     }
   }

@@ -90,6 +90,8 @@ class TPortSession {
   std::int32_t FLastDetached = 0;
   DWORD FLastLinkState = COMMLINK_OPEN;
   DWORD FConnectError = ERROR_SUCCESS;
+  // What the far end of a network port refused, for the box after the tick.
+  std::string FRefusalText;
 
   // ---------------------------------------------------------------- the output owner
   TOutputOwner FOutputOwner = ooNobody;
@@ -159,7 +161,8 @@ class TPortSession {
   // and the port's state.
   void Tick(bool lossEndsCapture);
   // After the tick: a network port whose connect failed is closed and
-  // reported, else the boxes of what ended are shown.
+  // reported, else the boxes of a refused change and of what ended are
+  // shown.
   void AfterTick();
   // Something the tick drives and times is under way.
   bool Busy() const;

@@ -126,6 +126,7 @@ void TPortSession::CancelTransfer() {
 // Its first bytes (a receiver's request) go with a tick that comes at once.
 void TPortSession::StartTransfer(std::unique_ptr<TTransferSession> session, const QString& notice) {
   FTransfer = std::move(session);
+  FTransfer->SetWake([this] { FHost.WakeTick(true); });
   FOutputOwner = ooTransfer;
   FOutputHeld = false;
   FKeyRefused = false;
@@ -171,7 +172,12 @@ void TPortSession::TransferStep() {
   FTransfer->Tick();
   if (FPort != nullptr && FPort->IsOpen()) {
     TSessionSource source(*FTransfer);
-    NoteOutputHold(WritePaced(*FPort, source, kTransferStepLimit));
+    const TPaceResult step = WritePaced(*FPort, source, kTransferStepLimit);
+    NoteOutputHold(step);
+    // The port took what it had room for and more waits: the next step comes
+    // at once, not with the next tick.
+    const BYTE* waiting = nullptr;
+    if (step.taken > 0 && FTransfer->Waiting(&waiting) > 0) FHost.WakeTick(true);
   }
   if (FTransfer->Over()) {
     EndTransfer(true);

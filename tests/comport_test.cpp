@@ -494,7 +494,10 @@ TEST_F(ComPortTest, BytesQueuesAndModemLines) {
     DWORD waiting;
     WORD free;
   };
-  for (const Fill f : {Fill{0, 4096}, Fill{100, 3996}, Fill{4096, 0}, Fill{5000, 64632}}) {
+  // More waiting than the queue's size (a network port holds up to 64 KiB)
+  // leaves no room.
+  for (const Fill f :
+       {Fill{0, 4096}, Fill{100, 3996}, Fill{4096, 0}, Fill{5000, 0}, Fill{65536, 0}}) {
     com3->outQueueFill = f.waiting;
     EXPECT_EQ(port.OutQueueFree(), f.free) << f.waiting << " waiting";
   }

@@ -7,22 +7,28 @@
 #include <gtest/gtest.h>
 
 #include "win32/comm_device.h"
+#include "win32/name_lookup.h"
 #include "win32/telnet_codec.h"
 
 #include "support/loopback.h"
+#include "support/network_servers.h"
 #include "support/pty.h"
 
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,193 +51,13 @@ using win32::TelnetCodec;
 namespace telnet = win32::telnet;
 namespace comport = win32::comport;
 
-// Waits until cond holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(5ms);  // a nap between looks, not a timing
-  }
-  return true;
-}
-
 using loopback::FreePort;
 using loopback::Listen;
-using loopback::Listening;
 using loopback::Ser2netProgram;
-
-// ser2net on 127.0.0.1 with a tcp and an rfc2217 accepter, each in front of
-// a device of its own (ser2net holds a device a moment after a connection
-// ends); started and ended by its process id.
-class Ser2net {
- public:
-  Ser2net(const std::string& rawDevice, const std::string& controlDevice)
-      : tcpPort_(FreePort()), rfc2217Port_(FreePort()) {
-    const std::string config = dir_.filePath("ser2net.yaml").toStdString();
-    std::ofstream out(config);
-    out << "connection: &raw\n"
-        << "  accepter: tcp,127.0.0.1," << tcpPort_ << "\n"
-        << "  connector: serialdev," << rawDevice << ",9600n81,local\n"
-        << "connection: &control\n"
-        << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << rfc2217Port_ << "\n"
-        << "  connector: serialdev," << controlDevice << ",9600n81,local\n";
-    config_ = config;
-  }
-  ~Ser2net() { Stop(); }
-
-  bool Start() {
-    const std::string program = Ser2netProgram();
-    const std::string pidFile = dir_.filePath("ser2net.pid").toStdString();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(program.c_str(), "ser2net", "-n", "-u", "-c", config_.c_str(), "-P", pidFile.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid_ > 0 && WaitFor([&] { return Listening(tcpPort_) && Listening(rfc2217Port_); }, 10s);
-  }
-
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  std::string Path(bool rfc2217) const {
-    return rfc2217 ? "rfc2217://127.0.0.1:" + std::to_string(rfc2217Port_)
-                   : "tcp://127.0.0.1:" + std::to_string(tcpPort_);
-  }
-
- private:
-  QTemporaryDir dir_;
-  std::string config_;
-  int tcpPort_;
-  int rfc2217Port_;
-  pid_t pid_ = -1;
-};
-
-// A server of the test's own for one connection: sends greeting, then
-// answers every COM-PORT-OPTION command it receives (SET-BAUDRATE with
-// answerRate(asked), when given) and records it. closeAfterGreeting ends the
-// connection at once.
-class ScriptedServer {
- public:
-  ScriptedServer(Bytes greeting, bool closeAfterGreeting = false,
-                 std::function<std::uint32_t(std::uint32_t)> answerRate = nullptr)
-      : greeting_(std::move(greeting)),
-        closeAfterGreeting_(closeAfterGreeting),
-        answerRate_(std::move(answerRate)) {
-    listener_ = Listen(&port_);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~ScriptedServer() {
-    stop_ = true;
-    thread_.join();
-    if (client_ >= 0) ::close(client_);
-    ::close(listener_);
-  }
-
-  std::string Path(const char* scheme) const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
-  }
-
-  void Send(const Bytes& bytes) {
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          std::lock_guard<std::mutex> guard(lock_);
-          return client_ >= 0;
-        },
-        5s));
-    std::lock_guard<std::mutex> guard(lock_);
-    ASSERT_EQ(::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-
-  // The rates of the SET-BAUDRATE commands received so far.
-  std::vector<std::uint32_t> RatesAsked() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<std::uint32_t> rates;
-    for (const auto& m : messages_) {
-      if (m.command == comport::kSetBaudRate && m.value.size() == 4)
-        rates.push_back(std::uint32_t{m.value[0]} << 24 | std::uint32_t{m.value[1]} << 16 |
-                        std::uint32_t{m.value[2]} << 8 | m.value[3]);
-    }
-    return rates;
-  }
-
-  // The values of the one-byte commands of that number received so far.
-  Bytes Received(std::uint8_t command) {
-    std::lock_guard<std::mutex> guard(lock_);
-    Bytes values;
-    for (const auto& message : messages_) {
-      if (message.command == command && message.value.size() == 1)
-        values.push_back(message.value[0]);
-    }
-    return values;
-  }
-
- private:
-  void Run() {
-    pollfd wait{listener_, POLLIN, 0};
-    while (!stop_ && ::poll(&wait, 1, 20) <= 0) {
-    }
-    if (stop_) return;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (!greeting_.empty()) ::send(fd, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
-    if (closeAfterGreeting_) {
-      ::close(fd);
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      client_ = fd;
-    }
-    TelnetCodec parser;  // reads the client's subnegotiations
-    while (!stop_) {
-      pollfd in{fd, POLLIN, 0};
-      if (::poll(&in, 1, 20) <= 0) continue;
-      std::uint8_t raw[4096];
-      const ssize_t n = ::recv(fd, raw, sizeof raw, 0);
-      if (n <= 0) break;
-      std::uint8_t data[4096];
-      Bytes ignored;
-      std::vector<TelnetCodec::ComPortMessage> messages;
-      parser.Decode(raw, static_cast<std::size_t>(n), data, &ignored, &messages);
-      std::lock_guard<std::mutex> guard(lock_);
-      for (const auto& message : messages) {
-        // Every command is answered, the rate with the one the port runs.
-        Bytes value = message.value;
-        if (message.command == comport::kSetBaudRate && value.size() == 4 && answerRate_) {
-          const std::uint32_t asked = std::uint32_t{value[0]} << 24 |
-                                      std::uint32_t{value[1]} << 16 | std::uint32_t{value[2]} << 8 |
-                                      value[3];
-          const std::uint32_t rate = answerRate_(asked);
-          value = {std::uint8_t(rate >> 24), std::uint8_t(rate >> 16), std::uint8_t(rate >> 8),
-                   std::uint8_t(rate)};
-        }
-        Bytes answer;
-        TelnetCodec::EncodeComPort(message.command + comport::kServerReply, value, &answer);
-        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-        messages_.push_back(message);
-      }
-    }
-  }
-
-  const Bytes greeting_;
-  const bool closeAfterGreeting_;
-  const std::function<std::uint32_t(std::uint32_t)> answerRate_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::mutex lock_;
-  int client_ = -1;  // under lock_
-  std::vector<TelnetCodec::ComPortMessage> messages_;
-  std::thread thread_;
-};
+using network_servers::Answerer;
+using network_servers::ScriptedServer;
+using network_servers::Ser2net;
+using network_servers::WaitFor;
 
 const Bytes kAcceptComPort = {telnet::kIac, telnet::kDo, telnet::kComPort};
 
@@ -240,6 +66,7 @@ class NetworkPortTest : public ::testing::Test {
   void TearDown() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     win32::ClearCommSeams();
+    win32::SetNameResolver(nullptr);
   }
 
   // Opens path as COM7, as the window opens a port: the line settings are
@@ -262,6 +89,27 @@ class NetworkPortTest : public ::testing::Test {
     COMMLINK link{};
     EXPECT_TRUE(GetCommLink(handle_, &link));
     return link;
+  }
+
+  COMMCONFIRM Confirm() {
+    COMMCONFIRM confirm{};
+    EXPECT_TRUE(GetCommConfirm(handle_, &confirm));
+    return confirm;
+  }
+
+  // Changes the line settings of the open port to mode ("115200,E,7,2"); the
+  // call returns without waiting for the server.
+  void Change(const char* mode, bool ctsFlow = false) {
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(handle_, &dcb));
+    ASSERT_TRUE(BuildCommDCBA(mode, &dcb));
+    dcb.fOutxCtsFlow = ctsFlow ? 1 : 0;
+    ASSERT_TRUE(SetCommState(handle_, &dcb)) << GetLastError();
+  }
+
+  // Waits until the server answered every change.
+  bool Answered() {
+    return WaitFor([&] { return Link().Unconfirmed == 0; }, 10s);
   }
 
   // Waits for the connect's outcome.
@@ -348,18 +196,43 @@ TEST_F(Ser2netTest, EveryByteValuePassesBothWaysOverBothSchemes) {
   }
 }
 
-TEST_F(Ser2netTest, RateAndFramingReachTheDevice) {
-  ASSERT_NE(Open(server_.Path(true)), INVALID_HANDLE_VALUE);
+// The rate chosen before the connection stands reaches the device at once;
+// every change on the open port applies as ser2net confirms it, and what it
+// confirmed is what the port reports. A pseudo-terminal keeps 8 data bits
+// without parity whatever it is given (the scripted servers below see those
+// two arrive).
+TEST_F(Ser2netTest, RateAndFramingReachTheDeviceAndAreConfirmed) {
+  ASSERT_NE(Open(server_.Path(true)), INVALID_HANDLE_VALUE);  // 9600 while connecting
   ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
-  DCB dcb{};
-  ASSERT_TRUE(GetCommState(handle_, &dcb));
-  ASSERT_TRUE(BuildCommDCBA("115200,E,7,2", &dcb));
-  ASSERT_TRUE(SetCommState(handle_, &dcb)) << GetLastError();
-  // A pseudo-terminal keeps 8 data bits without parity whatever it is given
-  // (the scripted server below sees those two arrive).
-  const termios line = PtyLine();
-  EXPECT_EQ(cfgetospeed(&line), speed_t{B115200});
-  EXPECT_TRUE(line.c_cflag & CSTOPB);
+  termios line{};
+  EXPECT_TRUE(WaitFor([&] { return cfgetospeed(&(line = PtyLine())) == B9600; }, 5s))
+      << "the far port runs " << cfgetospeed(&line);
+  struct Row {
+    const char* mode;
+    speed_t speed;
+    bool twoStopBits;
+  };
+  const Row rows[] = {
+      {"230400,N,8,1", B230400, false},   {"115200,N,8,1", B115200, false},
+      {"3000000,N,8,1", B3000000, false}, {"9600,E,7,2", B9600, true},
+      {"19200,N,8,1", B19200, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mode);
+    Change(row.mode);
+    ASSERT_TRUE(Answered());
+    const COMMCONFIRM confirm = Confirm();
+    EXPECT_TRUE(confirm.Known);
+    DCB asked{};
+    GetCommState(handle_, &asked);
+    EXPECT_EQ(confirm.Confirmed.BaudRate, asked.BaudRate);
+    EXPECT_EQ(confirm.Confirmed.StopBits, asked.StopBits);
+    EXPECT_EQ(confirm.Refusals, 0u);
+    line = PtyLine();
+    EXPECT_EQ(cfgetospeed(&line), row.speed);
+    EXPECT_EQ((line.c_cflag & CSTOPB) != 0, row.twoStopBits);
+    EXPECT_EQ(Link().State, DWORD{COMMLINK_OPEN});
+  }
 }
 
 TEST_F(Ser2netTest, ALostServerIsADisconnectedPortThatReconnectsWithItsSettings) {
@@ -383,8 +256,9 @@ TEST_F(Ser2netTest, ALostServerIsADisconnectedPortThatReconnectsWithItsSettings)
   line.c_cflag &= ~CSTOPB;
   tcsetattr(pty_.master, TCSANOW, &line);
 
+  // Tried again every 2 s: back within one try of the server's return.
   ASSERT_TRUE(server_.Start());
-  EXPECT_TRUE(WaitFor([&] { return !Detached() && Link().State == COMMLINK_OPEN; }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return !Detached() && Link().State == COMMLINK_OPEN; }, 6s));
   EXPECT_TRUE(WaitFor([&] { return cfgetospeed(&(line = PtyLine())) == B19200; }, 5s))
       << cfgetospeed(&line) << " link " << Link().State;
   EXPECT_TRUE(line.c_cflag & CSTOPB);
@@ -419,6 +293,8 @@ TEST_F(NetworkPortTest, AConnectThatFailsSaysWhy) {
                           'k',
                           telnet::kIac},
                          true);
+  // A broken subnegotiation and nothing more: no reason to wait 10 s.
+  ScriptedServer broken({telnet::kIac, telnet::kSb, telnet::kComPort, 101, telnet::kIac, 7});
   struct Row {
     const char* name;
     std::string path;
@@ -429,7 +305,8 @@ TEST_F(NetworkPortTest, AConnectThatFailsSaysWhy) {
       {"no such host", "tcp://no-such-host.invalid:7000", WSAHOST_NOT_FOUND},
       {"closed at once", closesAtOnce.Path("rfc2217"), WSAECONNRESET},
       {"no serial control", refusesControl.Path("rfc2217"), ERROR_NOT_SUPPORTED},
-      {"garbage", garbage.Path("rfc2217"), WSAECONNRESET},
+      {"garbage", garbage.Path("rfc2217"), ERROR_BAD_NET_RESP},
+      {"broken subnegotiation", broken.Path("rfc2217"), ERROR_BAD_NET_RESP},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -447,9 +324,7 @@ TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
   Bytes greeting = {telnet::kIac, telnet::kWill, 99, telnet::kIac, telnet::kNop};
   greeting.insert(greeting.end(), kAcceptComPort.begin(), kAcceptComPort.end());
   greeting.insert(greeting.end(), {'h', 'i', telnet::kIac, telnet::kIac});
-  // The server's port runs 57600 when asked for 56000.
-  ScriptedServer server(greeting, false,
-                        [](std::uint32_t asked) { return asked == 56000 ? 57600u : asked; });
+  ScriptedServer server(greeting);
   ASSERT_NE(Open(server.Path("rfc2217")), INVALID_HANDLE_VALUE);
   ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
   EXPECT_EQ(ReadPort(3), (Bytes{'h', 'i', 0xFF}));
@@ -475,24 +350,122 @@ TEST_F(NetworkPortTest, ModemStateDrivesTheLinesAndLineCallsReachTheServer) {
       WaitFor([&] { return server.Received(comport::kSetControl).size() >= expected.size(); }, 5s));
   EXPECT_EQ(server.Received(comport::kSetControl), expected);
 
-  DCB dcb{};
-  ASSERT_TRUE(GetCommState(handle_, &dcb));
-  dcb.BaudRate = 56000;
-  EXPECT_FALSE(SetCommState(handle_, &dcb));
-  EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
-  EXPECT_TRUE(WaitFor([&] { return server.RatesAsked().back() == 9600; }, 5s))
-      << "the far port is not put back";
-  ASSERT_TRUE(BuildCommDCBA("38400,M,7,2", &dcb));
-  dcb.fOutxCtsFlow = 1;
-  EXPECT_TRUE(SetCommState(handle_, &dcb));
-  DCB kept{};
-  GetCommState(handle_, &kept);
-  EXPECT_EQ(kept.BaudRate, 38400u);
-  // SetCommState returns once the server answered: the framing is there.
+  Change("38400,M,7,2", true);
+  ASSERT_TRUE(Answered());
+  EXPECT_EQ(Confirm().Confirmed.BaudRate, 38400u);
   EXPECT_EQ(server.Received(comport::kSetDataSize).back(), 7);
   EXPECT_EQ(server.Received(comport::kSetParity).back(), comport::kParityMark);
   EXPECT_EQ(server.Received(comport::kSetStopSize).back(), comport::kStopTwo);
   EXPECT_EQ(server.Received(comport::kSetControl).back(), comport::kControlHardware);
+}
+
+std::uint32_t RateOf(const Bytes& value) {
+  return value.size() == 4 ? std::uint32_t{value[0]} << 24 | std::uint32_t{value[1]} << 16 |
+                                 std::uint32_t{value[2]} << 8 | value[3]
+                           : 0;
+}
+
+// A change the server's port does not take: it answers otherwise, or not at
+// all (ser2net's way with a value its device refuses). The caller never
+// waits; the refusal is counted and said, and the far port goes back to what
+// it ran.
+TEST_F(NetworkPortTest, ARefusedChangeIsToldAndTheFarPortPutBack) {
+  struct Row {
+    const char* name;
+    const char* mode;
+    Answerer answer;
+    DWORD refusedFields;
+  };
+  const Row rows[] = {
+      {"56000 runs as 57600", "56000,N,8,1",
+       [](const TelnetCodec::ComPortMessage& m) -> std::optional<Bytes> {
+         if (m.command == comport::kSetBaudRate && RateOf(m.value) == 56000)
+           return Bytes{0, 0, 0xE1, 0x00};
+         return m.value;
+       },
+       COMMFIELD_RATE},
+      {"no mark parity", "9600,M,8,1",
+       [](const TelnetCodec::ComPortMessage& m) -> std::optional<Bytes> {
+         if (m.command == comport::kSetParity && m.value == Bytes{comport::kParityMark})
+           return Bytes{comport::kParityNone};
+         return m.value;
+       },
+       COMMFIELD_PARITY},
+      {"1.5 stop bits unanswered", "9600,N,5,1.5",
+       [](const TelnetCodec::ComPortMessage& m) -> std::optional<Bytes> {
+         if (m.command == comport::kSetStopSize && m.value == Bytes{comport::kStopOneAndHalf})
+           return std::nullopt;
+         return m.value;
+       },
+       COMMFIELD_STOPBITS},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScriptedServer server(kAcceptComPort, false, row.answer);
+    ASSERT_NE(Open(server.Path("rfc2217")), INVALID_HANDLE_VALUE);  // 9600,N,8,1
+    ASSERT_EQ(Settled().State, DWORD{COMMLINK_OPEN});
+    ASSERT_TRUE(Answered());
+    ASSERT_TRUE(Confirm().Known);
+
+    Change(row.mode);
+    DCB asked{};
+    GetCommState(handle_, &asked);
+    EXPECT_EQ(Link().Unconfirmed, 1u) << "the call waited for the server";
+    EXPECT_TRUE(WaitFor([&] { return Link().Refusals == 1; }, 10s));
+    ASSERT_TRUE(Answered());  // the far port put back
+    const COMMCONFIRM confirm = Confirm();
+    EXPECT_EQ(confirm.Refusals, 1u);
+    EXPECT_EQ(confirm.RefusedFields, row.refusedFields);
+    EXPECT_EQ(confirm.Refused.BaudRate, asked.BaudRate);
+    EXPECT_EQ(confirm.Refused.Parity, asked.Parity);
+    EXPECT_TRUE(confirm.Known);
+    EXPECT_EQ(confirm.Confirmed.BaudRate, 9600u);
+    EXPECT_EQ(confirm.Confirmed.Parity, NOPARITY);
+    EXPECT_EQ(confirm.Confirmed.ByteSize, 8);
+    EXPECT_EQ(confirm.Confirmed.StopBits, ONESTOPBIT);
+    EXPECT_EQ(server.RatesAsked().back(), 9600u);
+    EXPECT_EQ(server.Received(comport::kSetParity).back(), comport::kParityNone);
+    EXPECT_EQ(server.Received(comport::kSetStopSize).back(), comport::kStopOne);
+    EXPECT_EQ(Link().State, DWORD{COMMLINK_OPEN});
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+// Closing a port while its name is looked up does not wait for the resolver
+// (whose own time-outs may run long): the lookup is left to end by itself.
+TEST_F(NetworkPortTest, CloseDoesNotWaitForTheNameLookup) {
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+  };
+  // Shared with the lookup's thread, which may outlive the test's frame.
+  const auto gate = std::make_shared<Gate>();
+  win32::SetNameResolver([gate](const char*, const char*, const addrinfo*, addrinfo**) {
+    std::unique_lock<std::mutex> guard(gate->lock);
+    gate->entered = true;
+    gate->changed.notify_all();
+    gate->changed.wait(guard, [&] { return gate->released; });
+    return EAI_NONAME;
+  });
+  ASSERT_NE(Open("tcp://slow.example:7000"), INVALID_HANDLE_VALUE);
+  {
+    std::unique_lock<std::mutex> guard(gate->lock);
+    ASSERT_TRUE(gate->changed.wait_for(guard, 10s, [&] { return gate->entered; }));
+  }
+  EXPECT_EQ(Link().State, DWORD{COMMLINK_CONNECTING});
+  auto closing = std::async(std::launch::async, [this] { return CloseHandle(handle_); });
+  const bool closedFirst = closing.wait_for(10s) == std::future_status::ready;
+  {
+    std::lock_guard<std::mutex> guard(gate->lock);
+    gate->released = true;
+  }
+  gate->changed.notify_all();
+  EXPECT_TRUE(closedFirst) << "the close waited for the lookup";
+  EXPECT_TRUE(closing.get());
+  handle_ = INVALID_HANDLE_VALUE;
 }
 
 TEST_F(NetworkPortTest, APlainTcpPortHasNoLines) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/comport_changes.h"
 #include "win32/errors.h"
 #include "win32/network_address.h"
 #include "win32/telnet_codec.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +64,7 @@ TEST(TelnetCodec, DecodesScripts) {
     Bytes replies;
     std::vector<std::pair<std::uint8_t, Bytes>> messages;
     bool accepted;
+    bool broken = false;  // a subnegotiation not well formed came
   };
   const Row rows[] = {
       {"plain data", {'a', 0, 0x0D, 0x0A, 0xFE}, {'a', 0, 0x0D, 0x0A, 0xFE}, {}, {}, false},
@@ -107,7 +112,15 @@ TEST(TelnetCodec, DecodesScripts) {
        {'z'},
        {kIac, kDont, kEcho},
        {},
-       false},
+       false,
+       true},
+      {"a serial-control subnegotiation without its command",
+       {kIac, kSb, kComPort, kIac, kSe, 'z'},
+       {'z'},
+       {},
+       {},
+       false,
+       true},
       {"an overlong subnegotiation is dropped whole",
        [] {
          Bytes b{kIac, kSb, kComPort, 101};
@@ -118,7 +131,8 @@ TEST(TelnetCodec, DecodesScripts) {
        {'k'},
        {},
        {},
-       false},
+       false,
+       true},
   };
   for (const Row& row : rows) {
     for (std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
@@ -135,6 +149,7 @@ TEST(TelnetCodec, DecodesScripts) {
         EXPECT_EQ(got.messages[i].value, row.messages[i].second);
       }
       EXPECT_EQ(codec.ComPortAccepted(), row.accepted);
+      EXPECT_EQ(codec.Broken(), row.broken);
     }
   }
 }
@@ -166,6 +181,142 @@ TEST(TelnetCodec, FramesComPortCommands) {
   TelnetCodec::EncodeComPort(win32::comport::kSetControl, {0xFF}, &out);
   EXPECT_EQ(out, (Bytes{kIac, kSb, kComPort, 1, 0, 0, 0x25, 0x80, kIac, kSe,  //
                         kIac, kSb, kComPort, 5, kIac, kIac, kIac, kSe}));
+}
+
+// The server's side of a settings change: answers to the commands sent,
+// each with what edit makes of the value asked for (nothing: no answer).
+using Edit = std::function<std::optional<Bytes>(const TelnetCodec::ComPortMessage&)>;
+
+struct FarPort {
+  win32::ComPortChanges changes;
+  win32::ComPortChanges::Clock::time_point now{};
+  Bytes sent;  // commands not answered yet
+
+  void Answer(bool reversed, const Edit& edit) {
+    TelnetCodec server;
+    Bytes data(sent.size());
+    Bytes replies;
+    std::vector<TelnetCodec::ComPortMessage> commands;
+    server.Decode(sent.data(), sent.size(), data.data(), &replies, &commands);
+    sent.clear();
+    if (reversed) std::reverse(commands.begin(), commands.end());
+    for (const TelnetCodec::ComPortMessage& command : commands) {
+      const std::optional<Bytes> value = edit ? edit(command) : command.value;
+      if (value) changes.Answer({std::uint8_t(command.command + 100), *value}, now, &sent);
+    }
+  }
+};
+
+DCB Mode(const char* mode) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  BuildCommDCBA(mode, &dcb);
+  return dcb;
+}
+
+// A change is confirmed by the server's answers in whatever order they come;
+// one answered otherwise, or left unanswered for 3 s, is refused, and the far
+// port is sent back to what it ran, which the next answers confirm.
+TEST(ComPortChanges, ConfirmsRefusesAndPutsTheFarPortBack) {
+  namespace comport = win32::comport;
+  const auto only = [](std::uint8_t command, Bytes from, std::optional<Bytes> to) -> Edit {
+    return [=](const TelnetCodec::ComPortMessage& m) -> std::optional<Bytes> {
+      if (m.command == command && m.value == from) return to;
+      return m.value;
+    };
+  };
+  struct Row {
+    const char* name;
+    const char* mode;
+    bool reversed;
+    Edit edit;
+    DWORD refused;  // COMMFIELD_ bits
+  };
+  const Row rows[] = {
+      {"answers in order", "115200,E,7,2", false, nullptr, 0},
+      {"answers in reverse", "3000000,O,6,1", true, nullptr, 0},
+      {"a DTR answer among them is no flow answer", "19200,N,8,1", false,
+       only(comport::kSetControl, {comport::kControlNoFlow}, Bytes{comport::kControlDtrOn}),
+       COMMFIELD_FLOW},
+      {"56000 runs as 57600", "56000,N,8,1", false,
+       only(comport::kSetBaudRate, {0, 0, 0xDA, 0xC0}, Bytes{0, 0, 0xE1, 0x00}), COMMFIELD_RATE},
+      {"a rate answer cut short", "38400,N,8,1", false,
+       only(comport::kSetBaudRate, {0, 0, 0x96, 0x00}, Bytes{0}), COMMFIELD_RATE},
+      {"mark parity answered as none", "9600,M,8,1", true,
+       only(comport::kSetParity, {comport::kParityMark}, Bytes{comport::kParityNone}),
+       COMMFIELD_PARITY},
+      {"1.5 stop bits unanswered", "9600,N,5,1.5", false,
+       only(comport::kSetStopSize, {comport::kStopOneAndHalf}, std::nullopt), COMMFIELD_STOPBITS},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FarPort far;
+    far.changes.Want(Mode("9600,N,8,1"));
+    far.changes.Connected(far.now, &far.sent);
+    far.Answer(false, nullptr);
+    COMMCONFIRM confirm{};
+    far.changes.Report(&confirm);
+    ASSERT_TRUE(confirm.Known);
+
+    far.changes.Change(Mode(row.mode), far.now, &far.sent);
+    EXPECT_EQ(far.changes.Unconfirmed(), 1u);
+    far.Answer(row.reversed, row.edit);
+    if (far.sent.empty()) {  // no answer refused it: the wait runs out
+      far.now += win32::ComPortChanges::kAnswerTime;
+      far.changes.Expire(far.now, &far.sent);
+    }
+    EXPECT_EQ(far.changes.Refusals(), row.refused != 0 ? 1u : 0u);
+    far.Answer(false, nullptr);  // the far port put back, when it was refused
+    EXPECT_EQ(far.changes.Unconfirmed(), 0u);
+    EXPECT_EQ(far.sent, Bytes{});
+    far.changes.Report(&confirm);
+    EXPECT_TRUE(confirm.Known);
+    EXPECT_EQ(confirm.RefusedFields, row.refused);
+    const DCB runs = row.refused != 0 ? Mode("9600,N,8,1") : Mode(row.mode);
+    EXPECT_EQ(confirm.Confirmed.BaudRate, runs.BaudRate);
+    EXPECT_EQ(confirm.Confirmed.ByteSize, runs.ByteSize);
+    EXPECT_EQ(confirm.Confirmed.Parity, runs.Parity);
+    EXPECT_EQ(confirm.Confirmed.StopBits, runs.StopBits);
+    if (row.refused != 0) {
+      EXPECT_EQ(confirm.Refused.BaudRate, Mode(row.mode).BaudRate);
+    }
+  }
+}
+
+// Nothing is put back before anything was confirmed, nor over a change that
+// follows; a new connection sends the settings wanted and knows nothing yet.
+TEST(ComPortChanges, PutsBackOnlyWhatWasConfirmed) {
+  FarPort far;
+  far.changes.Want(Mode("9600,N,8,1"));
+  far.changes.Connected(far.now, &far.sent);
+  far.sent.clear();  // never answered
+  far.now += win32::ComPortChanges::kAnswerTime;
+  far.changes.Expire(far.now, &far.sent);
+  EXPECT_EQ(far.changes.Refusals(), 1u);
+  EXPECT_EQ(far.sent, Bytes{}) << "nothing confirmed to go back to";
+
+  far.changes.Change(Mode("19200,N,8,1"), far.now, &far.sent);
+  far.Answer(false, nullptr);
+  far.changes.Change(Mode("56000,N,8,1"), far.now, &far.sent);
+  far.changes.Change(Mode("57600,N,8,1"), far.now, &far.sent);
+  far.Answer(false, [](const TelnetCodec::ComPortMessage& m) -> std::optional<Bytes> {
+    if (m.command == win32::comport::kSetBaudRate && m.value == Bytes{0, 0, 0xDA, 0xC0})
+      return Bytes{0, 0, 0x4B, 0x00};
+    return m.value;
+  });
+  EXPECT_EQ(far.changes.Refusals(), 2u);
+  EXPECT_EQ(far.sent, Bytes{}) << "the later change sets the port anyway";
+  COMMCONFIRM confirm{};
+  far.changes.Report(&confirm);
+  EXPECT_EQ(confirm.Confirmed.BaudRate, 57600u);
+
+  far.changes.Connected(far.now, &far.sent);
+  far.changes.Report(&confirm);
+  EXPECT_FALSE(confirm.Known);
+  EXPECT_EQ(far.changes.Unconfirmed(), 1u);
+  far.Answer(false, nullptr);
+  far.changes.Report(&confirm);
+  EXPECT_EQ(confirm.Confirmed.BaudRate, 57600u) << "the last change is what is wanted";
 }
 
 TEST(NetworkAddress, ParsesBothFormsAndRefusesTheRest) {

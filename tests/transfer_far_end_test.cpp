@@ -162,7 +162,7 @@ TEST_F(FarEndTest, SendGetsPastANakAndALostAck) {
 
 // Nothing ever comes back: each side asks again every 10 s, the receiver
 // falls back from CRC to the checksum after three tries, and ten retries end
-// it with CAN, in 100 s of the stepping clock.
+// it with CAN, in 100 s of the stepping clock, which the reason tells.
 TEST_F(FarEndTest, SilentFarEndEndsAfterTenRetries) {
   const QString path = root.filePath(QStringLiteral("fw.bin"));
   WriteFileBytes(path, "data");
@@ -191,13 +191,138 @@ TEST_F(FarEndTest, SilentFarEndEndsAfterTenRetries) {
     auto session = c.make();
     ASSERT_TRUE(line.RunUntil(
         *session, [&] { return session->Over(); }, TimeRuns()));
-    EXPECT_EQ(session->ResultText().toStdString(), "XMODEM stopped: no answer for 10 s");
     EXPECT_GE(clock.now, 100000u);
     EXPECT_LT(clock.now, 103000u);
+    // The time that passed, not one wait's.
+    EXPECT_EQ(session->ResultText().toStdString(), "XMODEM stopped: no answer for 100 s");
     EXPECT_EQ(line.FarExpect(*session, c.toFarEnd.size()), c.toFarEnd);
     line.Drain();
     EXPECT_EQ(line.farReceived, "");
     EXPECT_EQ(Names(folder), QStringList());
+  }
+}
+
+// Every block acknowledged, the receiver's word on the end goes missing (as
+// lrzsz's rx and rb flush their last ACK away when they exit): 3 s later the
+// send has succeeded, with nothing sent after. A YMODEM receiver that asks
+// for the next file instead of acknowledging an EOT has the file as well.
+TEST_F(FarEndTest, SendSucceedsOnceEveryBlockIsAcknowledged) {
+  const std::string data = RandomBytes(200);
+  const QString path = root.filePath(QStringLiteral("fw.bin"));
+  WriteFileBytes(path, data);
+  const std::string file = QFile::encodeName(path).toStdString();
+  const std::string head = Block(0, "fw.bin", true, 0).substr(0, 3);
+  struct Case {
+    const char* what;
+    TXYModemProtocol protocol;
+    // The far end's side up to where it falls silent: what it sends, then
+    // how many bytes it then expects.
+    std::vector<std::pair<std::string, std::size_t>> script;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"XMODEM, EOT unanswered",
+       TXYModemProtocol::xmXmodem,
+       {{kC, 133}, {kAck, 133}, {kAck, 1}},
+       "XMODEM sent fw.bin, 200 bytes"},
+      {"YMODEM, end of batch unanswered",
+       TXYModemProtocol::xmYmodem,
+       {{kC, 133}, {kAck + kC, 133}, {kAck, 133}, {kAck, 1}, {kAck + kC, 133}},
+       "YMODEM sent fw.bin, 200 bytes"},
+      {"YMODEM, the next file asked for in place of the EOT's ACK",
+       TXYModemProtocol::xmYmodem,
+       {{kC, 133}, {kAck + kC, 133}, {kAck, 133}, {kAck, 1}, {kC, 133}},
+       "YMODEM sent fw.bin, 200 bytes"},
+      {"YMODEM, end of batch never asked for",
+       TXYModemProtocol::xmYmodem,
+       {{kC, 133}, {kAck + kC, 133}, {kAck, 133}, {kAck, 1}, {kAck, 0}},
+       "YMODEM sent fw.bin, 200 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock.now = 0;
+    TXYModemSend session(c.protocol, {file}, false);
+    for (const auto& [says, expects] : c.script) {
+      line.FarWrite(says);
+      EXPECT_EQ(line.FarExpect(session, expects).size(), expects);
+    }
+    if (c.script.back().second > 0) {
+      // Quiet for 3 s from the last byte out: not before.
+      clock.now += 2999;
+      for (int i = 0; i < 5; ++i) line.Tick(session);
+      EXPECT_FALSE(session.Ended());
+      clock.now += 1;
+    }
+    // A tenth of a second of the clock for each real millisecond, so that
+    // the line keeps up with it.
+    ASSERT_TRUE(line.RunUntil(
+        session, [&] { return session.Over(); },
+        [&] {
+          clock.now += 100;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    EXPECT_LT(clock.now, 10000u) << "waited as for a retry";
+    EXPECT_EQ(session.Result(), TTransferResult::trDone);
+    EXPECT_EQ(session.ResultText().toStdString(), c.result);
+    line.Drain();
+    EXPECT_EQ(line.farReceived, "");
+  }
+}
+
+// What block 0 announces is held against the folder before a byte comes: a
+// name longer than the folder takes, or a size beyond its free room, is
+// refused at once. A file that turns out shorter or longer than announced
+// stays under its temporary name, every byte of it, and the transfer says
+// how much of how much arrived.
+TEST_F(FarEndTest, AnnouncedSizesAndNamesAreHeldToTheFolder) {
+  ULARGE_INTEGER room{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(QFile::encodeName(folder).constData(), &room, nullptr, nullptr));
+  const std::string beyond = std::to_string(room.QuadPart + (std::uint64_t{1} << 30));
+  const std::string data = RandomBytes(20 * 1024);
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string fields;
+    std::size_t blocks;  // 1K blocks of data sent, each answered by ACK
+    std::string reason;  // the reason after "YMODEM stopped: "
+    std::size_t kept;    // bytes kept under the temporary name
+  };
+  const Case cases[] = {
+      {"short", "short.bin", "30000", 20, "20480 of 30000 bytes arrived, kept as .brakmo-0.part",
+       20480},
+      {"long", "long.bin", "1000", 2, "2048 of 1000 bytes arrived, kept as .brakmo-0.part", 2048},
+      {"beyond the free room", "huge.bin", beyond, 0,
+       "not enough room in the folder (" + beyond + " bytes announced, ", 0},
+      {"a name of 300 bytes", std::string(296, 'n') + ".bin", "5", 0,
+       "the name is longer than the folder allows (300 bytes", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXYModemReceive session(TXYModemProtocol::xmYmodem, Folder());
+    EXPECT_EQ(line.FarExpect(session, 1), kC);
+    if (c.blocks == 0) {
+      Say(session, Header(c.name, c.fields), kCancel);
+    } else {
+      Say(session, Header(c.name, c.fields), kAck + kC);
+      for (std::size_t i = 0; i < c.blocks; ++i)
+        Say(session, Block(static_cast<BYTE>(i + 1), data.substr(i * 1024, 1024)), kAck);
+      Say(session, kEot, kNak);
+      Say(session, kEot, kCancel);
+    }
+    ASSERT_TRUE(line.RunUntil(
+        session, [&] { return session.Over(); }, TimeRuns()));
+    EXPECT_EQ(session.Result(), TTransferResult::trFailed);
+    EXPECT_EQ(session.Reason().toStdString().substr(0, c.reason.size()), c.reason);
+    EXPECT_EQ(session.FileName().toStdString(), c.name);
+    if (c.kept == 0) {
+      EXPECT_EQ(Names(folder), QStringList());
+    } else {
+      EXPECT_EQ(Names(folder), QStringList{QStringLiteral(".brakmo-0.part")});
+      EXPECT_TRUE(ReadFileBytes(folder + QStringLiteral("/.brakmo-0.part")) ==
+                  data.substr(0, c.kept));
+      QFile::remove(folder + QStringLiteral("/.brakmo-0.part"));
+    }
+    line.Drain();
   }
 }
 

@@ -142,6 +142,57 @@ TEST_F(LrzszTest, YmodemAndZmodemBatchesArriveAtRbAndRz) {
   }
 }
 
+// lrzsz started on the line itself, as on a device's shell: the send has
+// succeeded once every file's EOT is acknowledged, whatever the receiver
+// leaves unanswered as it ends (rb does not acknowledge the batch's end).
+TEST_F(LrzszTest, SendsToRxAndRbOnTheLineEndAsDone) {
+  const std::string small = MakeFile(QStringLiteral("s20k.bin"), 20 * 1024);
+  const std::string other = MakeFile(QStringLiteral("o1025.bin"), 1025);
+  struct Case {
+    const char* program;
+    QStringList args;
+    std::function<std::unique_ptr<TTransferSession>()> make;
+    std::vector<QString> files;  // as they arrive
+    const char* result;
+  };
+  const Case cases[] = {
+      {"rx",
+       {QStringLiteral("s20k.bin")},  // the checksum
+       [&] {
+         return std::make_unique<TXYModemSend>(TXYModemProtocol::xmXmodem,
+                                               std::vector<std::string>{small}, false);
+       },
+       {QStringLiteral("s20k.bin")},
+       "XMODEM sent s20k.bin, 20480 bytes"},
+      {"rb",
+       {},
+       [&] {
+         return std::make_unique<TXYModemSend>(TXYModemProtocol::xmYmodem,
+                                               std::vector<std::string>{small, other}, false);
+       },
+       {QStringLiteral("s20k.bin"), QStringLiteral("o1025.bin")},
+       "YMODEM sent 2 files, 21505 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    line.Drain();
+    transfer_line::OnLineProgram program(QString::fromLatin1(c.program), c.args, far.path(),
+                                         line.farPath);
+    ASSERT_TRUE(program.started);
+    auto session = c.make();
+    ASSERT_TRUE(line.RunUntil(*session, [&] { return session->Over() && program.Finished(); }))
+        << session->ResultText().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(session->Result(), TTransferResult::trDone);
+    EXPECT_EQ(session->ResultText().toStdString(), c.result);
+    for (const QString& name : c.files) {
+      EXPECT_TRUE(ReadFileBytes(far.filePath(name)).substr(0, sent[name].size()) == sent[name])
+          << name.toStdString();
+      QFile::remove(far.filePath(name));
+    }
+  }
+}
+
 TEST_F(LrzszTest, XmodemReceiveFromSx) {
   for (std::size_t size : kSizes) {
     SCOPED_TRACE(size);
@@ -188,6 +239,78 @@ TEST_F(LrzszTest, YmodemAndZmodemBatchesArriveFromSbAndSz) {
     }
     names.sort();
     EXPECT_EQ(Names(arrived.path()), names);  // no temporary file left
+    for (const QString& name : names) QFile::remove(arrived.filePath(name));
+  }
+}
+
+// The names sz sends are held to YMODEM's rule before rz sees them: the last
+// part of a path is what is kept, a name with a control byte is refused at
+// once (sz is told and ends), and no staging folder is left behind.
+TEST_F(LrzszTest, ZmodemNamesFollowTheRuleOfYmodem) {
+  const QString home = far.filePath(QStringLiteral("sub/deeper"));
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/a")) && QDir().mkpath(home + "/c"));
+  const std::map<QString, std::string> files = {
+      {QStringLiteral("sub/deeper/plain.txt"), "plain text"},
+      {QStringLiteral("sub/deeper/a/b"), "b from a"},
+      {QStringLiteral("sub/deeper/c/b"), "another b"},
+      {QStringLiteral("sub/x"), "x above"},
+      {QStringLiteral("sub/deeper/ctl\x01name"), "hidden"},
+  };
+  for (const auto& [name, bytes] : files) WriteFileBytes(far.filePath(name), bytes);
+  struct Case {
+    const char* what;
+    QStringList sent;  // as sz is given them, in sub/deeper
+    std::vector<std::pair<QString, std::string>> kept;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"a plain name",
+       {QStringLiteral("plain.txt")},
+       {{"plain.txt", "plain text"}},
+       "ZMODEM received plain.txt, 10 bytes"},
+      {"a path", {QStringLiteral("a/b")}, {{"b", "b from a"}}, "ZMODEM received b, 8 bytes"},
+      {"a parent folder",
+       {QStringLiteral("../x")},
+       {{"x", "x above"}},
+       "ZMODEM received x, 7 bytes"},
+      {"an absolute path",
+       {far.filePath(QStringLiteral("sub/x"))},
+       {{"x", "x above"}},
+       "ZMODEM received x, 7 bytes"},
+      {"one name twice",
+       {QStringLiteral("a/b"), QStringLiteral("c/b")},
+       {{"b", "b from a"}, {"b (1)", "another b"}},
+       "ZMODEM received 2 files, 17 bytes"},
+      {"a control byte", {QStringLiteral("ctl\x01name")}, {}, "ZMODEM stopped: file name refused"},
+  };
+  const std::string folder = QFile::encodeName(arrived.path()).toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line.Drain();
+    FarProgram sz(QStringLiteral("sz"), QStringList{QStringLiteral("-f")} + c.sent, home,
+                  far.filePath(QStringLiteral(".errors")));
+    ASSERT_TRUE(sz.started);
+    TZmodemSession session(folder, 11520);
+    line.farProgram = &sz;
+    ASSERT_TRUE(line.RunUntil(session, [&] { return session.Over(); }));
+    // Told at once, sz ends well within the minute it would wait for rz.
+    EXPECT_TRUE(line.RunUntil(
+        session, [&] { return sz.Finished(); }, {}, std::chrono::seconds(20)))
+        << "sz left waiting";
+    line.farProgram = nullptr;
+    EXPECT_EQ(session.ResultText().toStdString(), c.result);
+    QStringList names;
+    for (const auto& [name, bytes] : c.kept) {
+      EXPECT_TRUE(ReadFileBytes(arrived.filePath(name)) == bytes) << name.toStdString();
+      names << name;
+    }
+    EXPECT_EQ(Names(arrived.path()), names);  // nothing else, no staging folder
+    if (c.kept.empty()) {
+      EXPECT_EQ(session.FileName().toStdString(), "ctl?name");
+      EXPECT_NE(sz.ExitCode(), 0) << "sz was not told";
+    } else {
+      EXPECT_EQ(sz.ExitCode(), 0) << sz.Errors();
+    }
     for (const QString& name : names) QFile::remove(arrived.filePath(name));
   }
 }

@@ -5,16 +5,26 @@
 #include "transfer/ArrivingFile.h"
 #include "transfer/XYModemBlock.h"
 #include "transfer/XYModemReceive.h"
+#include "transfer/ZmodemFileFilter.h"
 #include "transfer/ZmodemSession.h"
 #include "transfer/ZmodemStart.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +198,159 @@ TEST(ZmodemStart, FoundAcrossBlocks) {
   }
 }
 
+// ZMODEM frames as a sender writes them, for the name filter.
+namespace zframe {
+
+constexpr char kZdle = 0x18;
+
+// Every control byte and DEL escaped, as rz asks of a sender with ESCCTL.
+std::string Escaped(const std::string& raw) {
+  std::string out;
+  for (const char c : raw) {
+    const auto b = static_cast<BYTE>(c);
+    if (b == 0x7F || b == 0xFF) {
+      out += {kZdle, b == 0x7F ? 'l' : 'm'};
+    } else if ((b & 0x60) == 0) {
+      out += {kZdle, static_cast<char>(b ^ 0x40)};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Check(const std::string& bytes, bool crc32) {
+  const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+  if (crc32) {
+    const std::uint32_t crc = TZmodemFileFilter::Crc32(data, bytes.size());
+    return {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+            static_cast<char>(crc >> 24)};
+  }
+  const std::uint16_t crc = Crc16(data, bytes.size());
+  return {static_cast<char>(crc >> 8), static_cast<char>(crc)};
+}
+
+// A header of type with zero flags: binary with CRC-16 ('A') or CRC-32
+// ('C'), or hex ('B', with its line end and XON).
+std::string Header(char format, BYTE type) {
+  const std::string fields{static_cast<char>(type), 0, 0, 0, 0};
+  if (format != 'B')
+    return std::string("*\x18") + format + Escaped(fields + Check(fields, format == 'C'));
+  std::string hex =
+      "**\x18"
+      "B";
+  for (const char c : fields + Check(fields, false)) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<BYTE>(c));
+    hex += digits;
+  }
+  return hex + "\r\n\x11";
+}
+
+// A data subpacket ending with ZCRCW.
+std::string Subpacket(const std::string& data, bool crc32) {
+  return Escaped(data) + kZdle + 'k' + Escaped(Check(data + 'k', crc32));
+}
+
+}  // namespace zframe
+
+TEST(ZmodemFileFilter, NamesReachRzOnlyAsDecided) {
+  using namespace std::string_literals;
+  using zframe::Header;
+  using zframe::Subpacket;
+  const std::string sent = "../etc/a b\\c";  // a path, a blank, a "\"
+  const std::string info =
+      "\0"s
+      "6 14371573370 100644 0 1 6\0"s;
+  const std::string kept =
+      "f1\0"s
+      "6 14371573370\0"s;  // the mode and counts go
+  const std::string data = Header('C', 10) + Subpacket("hello\x18\x11", true);
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;  // what rz gets
+    std::vector<std::string> offers;
+    bool refuse;
+  };
+  const Case cases[] = {
+      {"CRC-32",
+       Header('C', 4) + Subpacket(sent + info, true) + data,
+       Header('C', 4) + Subpacket(kept, true) + data,
+       {"../etc/a b\\c"},
+       false},
+      {"CRC-16",
+       "rz\r" + Header('A', 4) + Subpacket(sent + info, false),
+       "rz\r" + Header('A', 4) + Subpacket(kept, false),
+       {"../etc/a b\\c"},
+       false},
+      {"hex header",
+       Header('B', 4) + Subpacket(sent + info, false),
+       Header('B', 4).substr(0, 18) + "\r\n" + Subpacket(kept, false),
+       {"../etc/a b\\c"},
+       false},
+      {"XON, XOFF and the 8th bit of ZPAD",
+       "\xAA\x11\x13" + Header('C', 4).substr(1, 3) + "\x91" + Header('C', 4).substr(4) +
+           Subpacket(sent + info, true),
+       "\xAA\x11\x13" + Header('C', 4).substr(1, 3) + "\x91" + Header('C', 4).substr(4) +
+           Subpacket(kept, true),
+       {"../etc/a b\\c"},
+       false},
+      {"other frames pass as they are",
+       Header('B', 0) + Header('C', 2) + Subpacket("x", true) + data,
+       Header('B', 0) + Header('C', 2) + Subpacket("x", true) + data,
+       {},
+       false},
+      {"a header with a bad check is no header",
+       Header('C', 4).substr(0, 8) + "\x55\x55" + Subpacket(sent + info, true),
+       Header('C', 4).substr(0, 8) + "\x55\x55" + Subpacket(sent + info, true),
+       {},
+       false},
+      {"a subpacket with a bad check reaches rz as one it refuses",
+       Header('C', 4) + Subpacket(sent + info, true).substr(1) + data,
+       Header('C', 4) + "\x18k" +
+           [] {
+             std::string check = zframe::Check("k", true);
+             check[0] ^= static_cast<char>(0xFF);
+             return zframe::Escaped(check);
+           }() +
+           data,
+       {},
+       false},
+      {"a refused name: nothing more",
+       "before" + Header('C', 4) + Subpacket(sent + info, true) + data,
+       "before",
+       {"../etc/a b\\c"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Whole, and a byte at a time.
+    for (const bool bytewise : {false, true}) {
+      std::vector<std::string> offers;
+      TZmodemFileFilter filter([&](const TZmodemFileFilter::TOffer& offer) {
+        offers.push_back(offer.name);
+        EXPECT_TRUE(offer.sizeKnown);
+        EXPECT_EQ(offer.size, 6u);
+        return c.refuse ? std::string() : "f1";
+      });
+      std::vector<BYTE> out;
+      const auto* in = reinterpret_cast<const BYTE*>(c.in.data());
+      if (bytewise) {
+        for (std::size_t i = 0; i < c.in.size(); ++i) filter.Feed(in + i, 1, &out);
+      } else {
+        filter.Feed(in, c.in.size(), &out);
+      }
+      EXPECT_EQ(Bytes(out), c.out) << "byte at a time " << bytewise;
+      EXPECT_EQ(offers, c.offers);
+      EXPECT_EQ(filter.Refused(), c.refuse);
+    }
+  }
+  const std::string check = "123456789";
+  EXPECT_EQ(TZmodemFileFilter::Crc32(reinterpret_cast<const BYTE*>(check.data()), check.size()),
+            0xCBF43926u);
+}
+
 // Without sz and rz on PATH, ZMODEM says what it needs and tells a waiting
 // far end to stop.
 TEST(ZmodemSession, NeedsLrzsz) {
@@ -203,8 +366,67 @@ TEST(ZmodemSession, NeedsLrzsz) {
   const BYTE* bytes = nullptr;
   const DWORD waiting = session.Waiting(&bytes);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), waiting),
-            std::string(8, '\x18') + std::string(10, '\x08'));
+            '*' + std::string(8, '\x18') + std::string(10, '\x08'));
   EXPECT_EQ(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+}
+
+// Waits for done, running the event loop meanwhile; false after 20 s.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// What arrives while rz is still starting (the rest of the block that held
+// the sender's start) reaches it once it runs: here the sender's abort,
+// which ends rz at once rather than after its own time-outs.
+TEST(ZmodemSession, BytesBeforeRzRunsReachIt) {
+  if (!TZmodemSession::Available()) GTEST_SKIP() << "lrzsz is not installed";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  TZmodemSession session(QFile::encodeName(folder.path()).toStdString(), 11520);
+  const std::string abort = '*' + std::string(8, '\x18') + std::string(10, '\x08');
+  EXPECT_EQ(session.Receive(reinterpret_cast<const BYTE*>(abort.data()),
+                            static_cast<DWORD>(abort.size())),
+            abort.size());
+  EXPECT_TRUE(WaitFor([&] {
+    session.Tick();
+    return session.Ended();
+  })) << "rz never heard the abort";
+  EXPECT_EQ(session.Reason().toStdString(), "cancelled by the device");
+}
+
+// The children of the calling thread (QProcess starts them from it).
+std::vector<long> Children() {
+  std::ifstream list("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  std::vector<long> pids;
+  for (long pid = 0; list >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+// A session that goes while its child runs ends the child by its process id
+// without waiting for it: the event loop reaps it afterwards.
+TEST(ZmodemSession, EndingDoesNotWaitForTheChild) {
+  if (!TZmodemSession::Available()) GTEST_SKIP() << "lrzsz is not installed";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::vector<long> before = Children();
+  auto session =
+      std::make_unique<TZmodemSession>(QFile::encodeName(folder.path()).toStdString(), 11520);
+  std::vector<long> after = Children();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const long rz = after.back();
+  const std::string proc = "/proc/" + std::to_string(rz);
+  session.reset();
+  EXPECT_EQ(::access(proc.c_str(), F_OK), 0) << "reaped before the session was gone: waited for";
+  EXPECT_TRUE(WaitFor([&] { return ::access(proc.c_str(), F_OK) != 0; })) << "never reaped";
+  // The staging folder went with the session.
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
 }
 

@@ -177,6 +177,48 @@ TEST_F(TransferWindowTest, XmodemReceiveFromTheMenu) {
   EXPECT_EQ(Written(), "x");
 }
 
+// The far end's answers drive a transfer, not Timer1: with its next tick an
+// hour away, the receiver's 'C' and each ACK bring the next block through the
+// reader's wake-up, and the last ACK ends the send.
+TEST_F(TransferWindowTest, EachAnswerBringsTheNextBlockAtOnce) {
+  const QString path = dir.filePath(QStringLiteral("out.bin"));
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(std::string(300, 'B').c_str(), 300);
+  out.close();
+  TMainForm& f = Start();
+  f.Timer1.start(std::chrono::hours(1));
+  ASSERT_TRUE(f.FSession.StartSend(tpXmodem, {path}));
+  Tick(f);
+  // Events only, with a deadline: what the device's answer sets off.
+  auto written = [&](std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (com2->written.size() < count && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Written();
+  };
+  const std::string answers[] = {"C", "\x06", "\x06"};
+  for (BYTE block = 1; block <= 3; ++block) {
+    SCOPED_TRACE(block);
+    com2->Deliver(answers[block - 1]);
+    const std::string sent = written(133);
+    ASSERT_EQ(sent.size(), 133u);
+    EXPECT_EQ(BYTE(sent[1]), block);
+  }
+  com2->Deliver("\x06");
+  EXPECT_EQ(written(1), "\x04");
+  com2->Deliver("\x06");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (f.FSession.FTransfer && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(f.FSession.FTransfer);
+  EXPECT_EQ(f.StatusBar->PanelText(spTransfer), "XMODEM sent out.bin, 300 bytes");
+}
+
 // A failure ends with its reason in the panel and a box that names the file;
 // a cancel from the menu tells the device and needs no box.
 TEST_F(TransferWindowTest, FailuresAndCancel) {

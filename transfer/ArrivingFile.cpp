@@ -26,6 +26,33 @@ bool ArrivingName(const char* sent, std::size_t size, std::string* name) {
   return true;
 }
 
+std::string ShownName(const char* sent, std::size_t size) {
+  std::string shown(sent, size);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+std::string ArrivalRefusal(const std::string& folder, const char* sent, std::size_t size,
+                           std::uint64_t declared, bool declaredKnown, std::string* name) {
+  std::string base;
+  if (!ArrivingName(sent, size, &base)) return "file name refused";
+  DWORD longest = MAXDWORD;
+  if (GetVolumeInformationA(folder.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) &&
+      base.size() > longest) {
+    return "the name is longer than the folder allows (" + std::to_string(base.size()) +
+           " bytes, at most " + std::to_string(longest) + ")";
+  }
+  ULARGE_INTEGER room{};
+  if (declaredKnown && GetDiskFreeSpaceExA(folder.c_str(), &room, nullptr, nullptr) &&
+      declared > room.QuadPart) {
+    return "not enough room in the folder (" + std::to_string(declared) + " bytes announced, " +
+           std::to_string(room.QuadPart) + " free)";
+  }
+  *name = base;
+  return std::string();
+}
+
 std::string NumberedName(const std::string& name, int n) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) dot = name.size();
@@ -90,12 +117,12 @@ bool TArrivingFile::Write(const BYTE* bytes, DWORD count) {
   return true;
 }
 
-bool TArrivingFile::Keep(const std::string& name, std::string* kept) {
+// A close that fails may have lost data: the file is not kept.
+bool TArrivingFile::CloseWhole() {
   if (!IsOpen()) {
     FError = ERROR_INVALID_HANDLE;
     return false;
   }
-  // A close that fails may have lost data: the file is not kept.
   if (!CloseHandle(FHandle)) {
     FError = GetLastError();
     CloseHandle(FHandle);  // releases the handle whose descriptor went
@@ -104,11 +131,23 @@ bool TArrivingFile::Keep(const std::string& name, std::string* kept) {
     return false;
   }
   FHandle = INVALID_HANDLE_VALUE;
+  return true;
+}
+
+bool TArrivingFile::Keep(const std::string& name, std::string* kept) {
+  if (!CloseWhole()) return false;
   FError = MoveToFreeName(FTempPath, FFolder, name, kept);
   if (FError != ERROR_SUCCESS) {
     Discard();
     return false;
   }
+  FTempPath.clear();
+  return true;
+}
+
+bool TArrivingFile::KeepTemporary(std::string* name) {
+  if (!CloseWhole()) return false;
+  *name = FTempPath.substr(FTempPath.rfind('/') + 1);
   FTempPath.clear();
   return true;
 }

@@ -26,10 +26,12 @@ QString Count(std::uint64_t bytes) {
 TTransferSession::TTransferSession(const char* protocol, TTransferDirection direction)
     : FProtocol(protocol), FDirection(direction), FFileStart(GetTickCount()) {
   FLastHeard = FFileStart;
+  FLastFarByte = FFileStart;
 }
 
 DWORD TTransferSession::Receive(const BYTE* bytes, DWORD count) {
   if (count == 0) return 0;
+  FLastFarByte = GetTickCount();
   if (FPurging) {
     Heard();
     if (FAbortsLeft > 0 && !Sending()) {
@@ -133,6 +135,12 @@ void TTransferSession::Fail(const QString& reason, bool tellFarEnd) {
   }
   FPurging = true;
   Heard();
+}
+
+QString TTransferSession::NoAnswer() const {
+  // Rounded to the nearest second: ten waits of 10 s read as 100 s.
+  const DWORD seconds = (GetTickCount() - FLastFarByte + 500) / 1000;
+  return QStringLiteral("no answer for %1 s").arg(seconds);
 }
 
 int TTransferSession::Percent() const {

@@ -14,6 +14,8 @@
 //             abort) and a file being received is removed.
 //   Abandon   the port is gone: the transfer ends at once with the reason,
 //             nothing more goes out and a file being received is removed.
+//   SetWake   who runs it is called when it has work that no received bytes
+//             brought (a child program's output): a tick should come soon.
 //
 // A session that has ended (Ended) may still have bytes waiting (its last
 // ACK, the CANs that tell the far end) and, after a failure, takes what the
@@ -32,6 +34,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 enum class TTransferResult {
@@ -52,6 +56,7 @@ class TTransferSession {
   void Tick();
   void Cancel();
   void Abandon(const QString& reason);
+  void SetWake(std::function<void()> wake) { FWake = std::move(wake); }
 
   // The bytes waiting for the port, *bytes pointing at the first; 0 when none.
   DWORD Waiting(const BYTE** bytes) const;
@@ -64,7 +69,7 @@ class TTransferSession {
 
   const char* Protocol() const { return FProtocol; }
   TTransferDirection Direction() const { return FDirection; }
-  // Why it stopped ("cancelled by the device", "no answer for 10 s", ...);
+  // Why it stopped ("cancelled by the device", "no answer for 100 s", ...);
   // empty while it runs and after success.
   const QString& Reason() const { return FReason; }
   // The file in hand, or the last one: its base name, for the message that
@@ -81,7 +86,7 @@ class TTransferSession {
   // "the YMODEM receive of fw.bin", "the XMODEM send": for messages.
   QString What() const;
   // "YMODEM sent fw.bin, 1025 bytes", "YMODEM received 3 files, 3075 bytes",
-  // "XMODEM stopped: no answer for 10 s".
+  // "XMODEM stopped: no answer for 100 s".
   QString ResultText() const;
 
   // The size and speed of an amount of bytes as the texts show them:
@@ -102,6 +107,11 @@ class TTransferSession {
   // True while the session still holds something outside (a child program)
   // that must end before the session is over.
   virtual bool Busy() const { return false; }
+
+  // Asks for a tick soon (SetWake).
+  void Wake() {
+    if (FWake) FWake();
+  }
 
   // Queues bytes for the port.
   void Queue(const BYTE* bytes, std::size_t count);
@@ -131,6 +141,9 @@ class TTransferSession {
   // waiting went out: the start of a wait for an answer.
   DWORD LastHeard() const { return FLastHeard; }
   void Heard() { FLastHeard = GetTickCount(); }
+  // "no answer for 100 s": the time since the far end last sent a byte (or
+  // since the start), for a transfer that ends because it went silent.
+  QString NoAnswer() const;
 
  private:
   const char* FProtocol;
@@ -147,8 +160,10 @@ class TTransferSession {
   std::vector<BYTE> FOut;
   std::size_t FOutHead = 0;  // FOut's bytes before this went out
   DWORD FLastHeard = 0;
-  bool FPurging = false;  // failed: taking what the far end still sends
+  DWORD FLastFarByte = 0;  // GetTickCount when the far end last sent a byte
+  bool FPurging = false;   // failed: taking what the far end still sends
   std::vector<BYTE> FAbort;
   bool FFinishFrame = true;
   int FAbortsLeft = 0;  // times the abort is sent again to a far end that goes on
+  std::function<void()> FWake;
 };

@@ -45,4 +45,18 @@ constexpr std::size_t BlockBody(std::size_t dataSize, bool crc) {
 // complement and a check matching its data.
 bool BodyIntact(const BYTE* body, std::size_t dataSize, bool crc);
 
+// The far end's stop: two CAN in a row where a control byte is expected (one
+// alone may be noise).
+class TCancelWatch {
+ public:
+  // Counts byte; true once it makes the second CAN in a row.
+  bool Stops(BYTE byte) {
+    FCans = byte == CAN ? FCans + 1 : 0;
+    return FCans >= 2;
+  }
+
+ private:
+  int FCans = 0;
+};
+
 }  // namespace xymodem

@@ -58,6 +58,8 @@ TXYModemReceive::TXYModemReceive(TXYModemProtocol protocol, std::string folder,
 bool TXYModemReceive::OpenFile(const std::string& name) {
   FKeepName = name;
   FWritten = 0;
+  FBeyondSize = false;
+  FCutOff.clear();
   FEotRefused = false;
   BeginFile(QString::fromLocal8Bit(name.c_str()), FFileSize, FSizeKnown);
   if (!FFile.Create(FFolder)) {
@@ -91,14 +93,10 @@ DWORD TXYModemReceive::OnReceive(const BYTE* bytes, DWORD count) {
     const BYTE byte = bytes[i];
     switch (FState) {
       case rsWaitBlock:
-        if (byte == CAN) {
-          if (++FCans >= 2) {
-            Stop(QStringLiteral("cancelled by the device"), false);
-            return i + 1;
-          }
-          break;
+        if (FCancelWatch.Stops(byte)) {
+          Stop(QStringLiteral("cancelled by the device"), false);
+          return i + 1;
         }
-        FCans = 0;
         if (byte == SOH || byte == STX) {
           FDataSize = byte == SOH ? kShortBlock : kLongBlock;
           FBody.clear();
@@ -156,18 +154,17 @@ void TXYModemReceive::OnHeader(const BYTE* data, std::size_t size) {
     Finish();
     return;
   }
-  std::string name;
-  if (!ArrivingName(text, static_cast<std::size_t>(nul - text), &name)) {
-    // Named in the message as sent, its control bytes shown as "?".
-    std::string shown(text, nul);
-    for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    BeginFile(QString::fromLocal8Bit(shown.c_str()), 0, false);
-    Stop(QStringLiteral("file name refused"), true);
-    return;
-  }
   FFileSize = nul < end ? DecimalField(nul + 1, end, &FSizeKnown) : 0;
   if (nul == end) FSizeKnown = false;
+  const std::size_t length = static_cast<std::size_t>(nul - text);
+  std::string name;
+  const std::string refusal = ArrivalRefusal(FFolder, text, length, FFileSize, FSizeKnown, &name);
+  if (!refusal.empty()) {
+    // Named in the message as sent, its control bytes shown as "?".
+    BeginFile(QString::fromLocal8Bit(ShownName(text, length).c_str()), FFileSize, FSizeKnown);
+    Stop(QString::fromStdString(refusal), true);
+    return;
+  }
   if (!OpenFile(name)) return;
   FWantHeader = false;
   FExpected = 1;
@@ -181,15 +178,19 @@ void TXYModemReceive::OnData(BYTE number, const BYTE* data, std::size_t size) {
     FRetries = 0;
     FStarting = false;
     FEotRefused = false;
-    std::size_t keep = size;
-    if (FSizeKnown)
-      keep = static_cast<std::size_t>(
-          std::min<std::uint64_t>(size, FFileSize > FWritten ? FFileSize - FWritten : 0));
-    if (keep > 0 && !FFile.Write(data, static_cast<DWORD>(keep))) {
-      Stop(WriteFailure(), true);
-      return;
+    // The declared size cuts the last block's padding, which is kept aside.
+    // A block that begins past the size shows the size wrong: the padding
+    // was data, and from then on every byte is written, to be told at EOT.
+    if (FSizeKnown && !FBeyondSize && FWritten >= FFileSize) {
+      FBeyondSize = true;
+      if (!WriteData(FCutOff.data(), FCutOff.size())) return;
     }
-    FWritten += keep;
+    std::size_t keep = size;
+    if (FSizeKnown && !FBeyondSize) {
+      keep = static_cast<std::size_t>(std::min<std::uint64_t>(size, FFileSize - FWritten));
+      FCutOff.assign(data + keep, data + size);
+    }
+    if (!WriteData(data, keep)) return;
     SetBytes(FWritten);
     ++FExpected;
     Queue(ACK);
@@ -215,6 +216,10 @@ void TXYModemReceive::OnEot() {
     return;
   }
   FRetries = 0;
+  if (FSizeKnown && (FWritten != FFileSize || FBeyondSize)) {
+    KeepIncomplete();
+    return;
+  }
   std::string kept;
   if (!FFile.Keep(FKeepName, &kept)) {
     Stop(FFile.Error() == ERROR_DISK_FULL ? QStringLiteral("the disk is full")
@@ -236,12 +241,37 @@ void TXYModemReceive::OnEot() {
   AskForStart();
 }
 
+// A file whose length is not the one its header declared is not taken for
+// the file: it stays under its temporary name, where nothing is lost of what
+// came, and the transfer stops saying how much of how much arrived.
+void TXYModemReceive::KeepIncomplete() {
+  std::string temporary;
+  if (!FFile.KeepTemporary(&temporary)) {
+    Stop(QStringLiteral("cannot keep the file"), true);
+    return;
+  }
+  const QString reason = QStringLiteral("%1 of %2 bytes arrived, kept as %3")
+                             .arg(FWritten)
+                             .arg(FFileSize)
+                             .arg(QString::fromLocal8Bit(temporary.c_str()));
+  Stop(reason, true);
+}
+
+bool TXYModemReceive::WriteData(const BYTE* data, std::size_t count) {
+  if (count > 0 && !FFile.Write(data, static_cast<DWORD>(count))) {
+    Stop(WriteFailure(), true);
+    return false;
+  }
+  FWritten += count;
+  return true;
+}
+
 // A block refused, or nothing heard for too long: NAK, or the start request
 // again before the first block; ten in a row end the transfer.
 void TXYModemReceive::Refuse(bool timeout) {
   FState = rsWaitBlock;
   if (++FRetries >= kRetries) {
-    Stop(timeout ? QStringLiteral("no answer for 10 s") : QStringLiteral("too many errors"), true);
+    Stop(timeout ? NoAnswer() : QStringLiteral("too many errors"), true);
     return;
   }
   if (timeout && FStarting) {

@@ -9,6 +9,12 @@
 // last block; an empty block 0 ends the batch. Files arrive through
 // TArrivingFile: a temporary name until complete.
 //
+// A YMODEM file is checked at its block 0 (ArrivalRefusal): a name that is
+// refused or too long for the folder, or a size beyond the folder's free
+// room, stops the transfer at once. A file whose length turns out otherwise
+// than declared (short, or a block beyond the size) is kept under its
+// temporary name and stops the transfer with how much of how much arrived.
+//
 // A block with a wrong number (neither the next nor the last one again) or a
 // wrong check gets NAK; the last block again (its ACK was lost) gets ACK and
 // is written once. The first EOT gets NAK and only a second one ends the
@@ -49,6 +55,10 @@ class TXYModemReceive : public TTransferSession {
   void OnHeader(const BYTE* data, std::size_t size);
   void OnData(BYTE number, const BYTE* data, std::size_t size);
   void OnEot();
+  void KeepIncomplete();
+  // Appends to the file in hand; false when that failed (the transfer has
+  // then stopped).
+  bool WriteData(const BYTE* data, std::size_t count);
   void Refuse(bool timeout);
   void Stop(const QString& reason, bool tellFarEnd);
   bool OpenFile(const std::string& name);
@@ -70,6 +80,8 @@ class TXYModemReceive : public TTransferSession {
   std::uint64_t FWritten = 0;  // bytes of the file in hand written
   std::uint64_t FFileSize = 0;
   bool FSizeKnown = false;
+  bool FBeyondSize = false;   // a block came past the declared size
+  std::vector<BYTE> FCutOff;  // what the size cut off the last block
   int FRetries = 0;
-  int FCans = 0;
+  xymodem::TCancelWatch FCancelWatch;
 };

@@ -13,8 +13,14 @@ using namespace xymodem;
 namespace {
 
 constexpr DWORD kAnswerMs = 10000;  // a wait for an answer, then a retry
-constexpr int kRetries = 10;        // retries in a row that end the transfer
-constexpr int kCancelCans = 5;      // the far end is told to stop with these
+// Once every block is acknowledged the files are there: the receiver's word
+// on the end (XMODEM's EOT, YMODEM's end of the batch) is waited for this
+// long, then the send has succeeded all the same. lrzsz's rx and rb write
+// that last ACK and flush it away as they exit; rb leaves the end of the
+// batch unanswered, as lrzsz's own sb finds.
+constexpr DWORD kEndMs = 3000;
+constexpr int kRetries = 10;    // retries in a row that end the transfer
+constexpr int kCancelCans = 5;  // the far end is told to stop with these
 
 // A 1K block while the padding it needs stays below a short block's size.
 constexpr std::uint64_t kLongBlockFrom = kLongBlock - kShortBlock;
@@ -167,14 +173,11 @@ void TXYModemSend::Resend() {
 DWORD TXYModemSend::OnReceive(const BYTE* bytes, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
     const BYTE byte = bytes[i];
-    if (byte == CAN) {
-      if (++FCans >= 2) {
-        Stop(QStringLiteral("cancelled by the device"), false);
-        return i + 1;
-      }
-      continue;
+    if (FCancelWatch.Stops(byte)) {
+      Stop(QStringLiteral("cancelled by the device"), false);
+      return i + 1;
     }
-    FCans = 0;
+    if (byte == CAN) continue;
     // No answer can be for a frame that has not all gone out: this is one
     // to an earlier frame, or noise.
     if (Sending()) continue;
@@ -207,16 +210,11 @@ DWORD TXYModemSend::OnReceive(const BYTE* bytes, DWORD count) {
         }
         break;
       case ssWaitEotAck:
-        if (byte == ACK) {
-          FRetries = 0;
-          CloseFile();
-          FileDone(FFileSent);
-          if (FProtocol == TXYModemProtocol::xmXmodem) {
-            Finish();
-            return i + 1;
-          }
-          ++FFileIndex;
-          FState = ssWaitStart;
+        // A YMODEM receiver asking for the next file has closed this one,
+        // whether its ACK came or not.
+        if (byte == ACK || (byte == CRC_START && FProtocol == TXYModemProtocol::xmYmodem)) {
+          FileSent();
+          if (byte == CRC_START) StartFile(true);
         } else if (byte == NAK) {
           Resend();
         }
@@ -234,12 +232,38 @@ DWORD TXYModemSend::OnReceive(const BYTE* bytes, DWORD count) {
   return count;
 }
 
+void TXYModemSend::FileSent() {
+  FRetries = 0;
+  CloseFile();
+  FileDone(FFileSent);
+  if (FProtocol == TXYModemProtocol::xmXmodem) {
+    Finish();
+    return;
+  }
+  ++FFileIndex;
+  FState = ssWaitStart;
+}
+
+bool TXYModemSend::OnlyTheEndWaits() const {
+  if (FProtocol == TXYModemProtocol::xmXmodem) return FState == ssWaitEotAck;
+  return FFileIndex > 0 && FFileIndex >= FPaths.size() &&
+         (FState == ssWaitStart || FState == ssWaitEndAck);
+}
+
 void TXYModemSend::OnTick() {
   if (Ended() || Sending()) return;
+  if (OnlyTheEndWaits() && GetTickCount() - LastHeard() >= kEndMs) {
+    if (FState == ssWaitEotAck) {
+      FileSent();
+    } else {
+      Finish();
+    }
+    return;
+  }
   if (GetTickCount() - LastHeard() < kAnswerMs) return;
   Heard();
   if (++FRetries >= kRetries) {
-    Stop(QStringLiteral("no answer for 10 s"), true);
+    Stop(NoAnswer(), true);
     return;
   }
   switch (FState) {

@@ -10,11 +10,20 @@
 //
 // Every wait for an answer lasts 10 s from the last byte that went out or
 // came in, then the block (or EOT) is sent again; NAK sends it again at
-// once. Ten such retries in a row end the transfer and CAN tells the far
-// end; two CAN in a row from the far end end it too.
+// once. Ten such retries in a row end the transfer ("no answer for 100 s",
+// the time since the far end last sent a byte) and CAN tells the far end;
+// two CAN in a row from the far end end it too. Once every block is
+// acknowledged the send has succeeded: an XMODEM EOT left unanswered for 3 s
+// (lrzsz's rx flushes its ACK away as it exits), and a YMODEM batch whose end
+// is not asked for or not acknowledged within 3 s once every file's EOT was,
+// end it quietly, as done. A YMODEM receiver that asks for the next file
+// instead of acknowledging an EOT has closed the file all the same.
+//
+// Each answer fed in (Receive) queues the next block at once.
 #pragma once
 
 #include "transfer/TransferSession.h"
+#include "transfer/XYModemBlock.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +62,10 @@ class TXYModemSend : public TTransferSession {
   void SendFrame(TState next);
   void Resend();
   void Stop(const QString& reason, bool tellFarEnd);
+  // The file in hand is complete at the far end: the next, or the end.
+  void FileSent();
+  // Every block is acknowledged; only the receiver's word on the end waits.
+  bool OnlyTheEndWaits() const;
   bool OpenFile();
   void CloseFile();
 
@@ -70,6 +83,6 @@ class TXYModemSend : public TTransferSession {
   bool FLongBlocks = false;
   std::vector<BYTE> FFrame;  // what was last sent, for a retry
   int FRetries = 0;
-  int FCans = 0;  // CAN bytes in a row from the far end
+  xymodem::TCancelWatch FCancelWatch;
   std::vector<BYTE> FRead;
 };

@@ -32,8 +32,11 @@ constexpr DWORD kKillAfterMs = 2000;
 constexpr int kErrorTail = 1024;
 
 // ZMODEM's abort: eight CAN end the session at any point, the backspaces
-// clear what a shell at the other end may have taken of them.
-constexpr BYTE kAbort[] = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x08,
+// clear what a shell at the other end may have taken of them. A ZPAD goes
+// first: lrzsz's sz, given a second ZRINIT after its ZFILE, skips all up to
+// the next ZPAD, and would take the CANs for noise.
+constexpr BYTE kCan = 0x18;
+constexpr BYTE kAbort[] = {'*',  kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan, 0x08,
                            0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
 
 // CAN in a row that only an abort holds.
@@ -42,6 +45,18 @@ constexpr int kAbortCans = 5;
 DWORD Window(DWORD lineBytesPerSecond) {
   const DWORD rate = lineBytesPerSecond != 0 ? lineBytesPerSecond : kDefaultLineBytes;
   return std::clamp<DWORD>(rate * kWindowSeconds, kMinWindow, kMaxWindow);
+}
+
+// A child still there when its session goes: SIGKILL by its process id, and
+// the object deleted once the event loop hears that it ended (which reaps
+// it); nothing waits for that here.
+void LetGo(std::unique_ptr<QProcess> child) {
+  if (child->state() == QProcess::NotRunning) return;
+  child->kill();
+  QProcess* orphan = child.release();
+  QObject::connect(orphan, &QProcess::stateChanged, orphan, [orphan](QProcess::ProcessState now) {
+    if (now == QProcess::NotRunning) orphan->deleteLater();
+  });
 }
 
 }  // namespace
@@ -88,10 +103,7 @@ TZmodemSession::TZmodemSession(std::string folder, DWORD lineBytesPerSecond)
 }
 
 TZmodemSession::~TZmodemSession() {
-  if (FChild.state() != QProcess::NotRunning) {
-    FChild.kill();
-    FChild.waitForFinished(1000);
-  }
+  LetGo(std::move(FChild));
 }
 
 void TZmodemSession::Start(const char* program, const QStringList& arguments,
@@ -102,11 +114,15 @@ void TZmodemSession::Start(const char* program, const QStringList& arguments,
     Fail(QStringLiteral("ZMODEM needs lrzsz"), true);
     return;
   }
-  FChild.setProgram(path);
-  FChild.setArguments(arguments);
-  if (!folder.isEmpty()) FChild.setWorkingDirectory(folder);
-  FChild.setProcessChannelMode(QProcess::SeparateChannels);
-  FChild.start(QIODevice::ReadWrite);
+  FChild->setProgram(path);
+  FChild->setArguments(arguments);
+  if (!folder.isEmpty()) FChild->setWorkingDirectory(folder);
+  FChild->setProcessChannelMode(QProcess::SeparateChannels);
+  // Its output goes out as it comes, and its end is noticed, without waiting
+  // for the poll tick.
+  QObject::connect(FChild.get(), &QProcess::readyReadStandardOutput, &FSignals, [this] { Wake(); });
+  QObject::connect(FChild.get(), &QProcess::stateChanged, &FSignals, [this] { Wake(); });
+  FChild->start(QIODevice::ReadWrite);
   FStarted = true;
 }
 
@@ -118,32 +134,63 @@ DWORD TZmodemSession::OnReceive(const BYTE* bytes, DWORD count) {
   // After the child has gone, what still comes belongs to the transfer that
   // ended, not to the screen.
   for (DWORD i = 0; i < count; ++i) {
-    FCans = bytes[i] == kAbort[0] ? FCans + 1 : 0;
+    FCans = bytes[i] == kCan ? FCans + 1 : 0;
     if (FCans >= kAbortCans) FFarEndAborted = true;
   }
-  if (FChild.state() != QProcess::Running) return count;
-  FChild.write(reinterpret_cast<const char*>(bytes), count);
-  if (Direction() == TTransferDirection::tdReceive) {
+  if (!FStarted || FChild->state() == QProcess::NotRunning) return count;
+  if (Direction() == TTransferDirection::tdSend) {
+    ToChild(bytes, count);
+    return count;
+  }
+  // A sender's file headers reach rz with the names decided here.
+  std::vector<BYTE> filtered;
+  FFilter.Feed(bytes, count, &filtered);
+  ToChild(filtered.data(), filtered.size());
+  if (!Ended()) {
     FLineBytes += count;
     SetBytes(FLineBytes);
   }
   return count;
 }
 
+void TZmodemSession::ToChild(const BYTE* bytes, std::size_t count) {
+  FToChild.insert(FToChild.end(), bytes, bytes + count);
+  if (FToChild.empty() || FChild->state() != QProcess::Running) return;
+  FChild->write(reinterpret_cast<const char*>(FToChild.data()),
+                static_cast<qint64>(FToChild.size()));
+  FToChild.clear();
+}
+
+std::string TZmodemSession::Admit(const TZmodemFileFilter::TOffer& offer) {
+  std::string name;
+  const std::string refusal = ArrivalRefusal(FFolder, offer.name.data(), offer.name.size(),
+                                             offer.size, offer.sizeKnown, &name);
+  if (!refusal.empty()) {
+    BeginFile(QString::fromLocal8Bit(ShownName(offer.name.data(), offer.name.size()).c_str()),
+              offer.size, offer.sizeKnown);
+    OnStop(QString::fromStdString(refusal), true);
+    return std::string();
+  }
+  // rz writes each file under a name of ours: nothing of the device's name
+  // reaches it, and two files of one name do not meet in the staging folder.
+  FStaged.push_back({"f" + std::to_string(FStaged.size() + 1), name});
+  return FStaged.back().staged;
+}
+
 void TZmodemSession::ReadOutput() {
-  const QByteArray error = FChild.readAllStandardError();
+  const QByteArray error = FChild->readAllStandardError();
   if (!error.isEmpty()) {
     FErrorTail += error;
     if (FErrorTail.size() > kErrorTail) FErrorTail = FErrorTail.right(kErrorTail);
   }
   if (Ended()) {
-    FChild.readAllStandardOutput();  // nothing goes out after a failure
+    FChild->readAllStandardOutput();  // nothing goes out after a failure
     return;
   }
   const BYTE* waiting = nullptr;
   DWORD queued = Waiting(&waiting);
   while (queued < kOutputLimit) {
-    const QByteArray chunk = FChild.read(kOutputLimit - queued);
+    const QByteArray chunk = FChild->read(kOutputLimit - queued);
     if (chunk.isEmpty()) break;
     Queue(reinterpret_cast<const BYTE*>(chunk.constData()), static_cast<std::size_t>(chunk.size()));
     queued += static_cast<DWORD>(chunk.size());
@@ -158,29 +205,34 @@ void TZmodemSession::ReadOutput() {
 
 void TZmodemSession::OnTick() {
   if (!FStarted || FConcluded) return;
+  ToChild(nullptr, 0);  // what waited for the child to run
   ReadOutput();
-  if (FKillPending && FChild.state() != QProcess::NotRunning &&
+  if (FKillPending && FChild->state() != QProcess::NotRunning &&
       static_cast<LONG>(GetTickCount() - FKillAt) >= 0) {
     FKillPending = false;
-    FChild.kill();
+    FChild->kill();
   }
-  if (FChild.state() == QProcess::NotRunning && FChild.bytesAvailable() == 0) Conclude();
+  if (FChild->state() == QProcess::NotRunning && FChild->bytesAvailable() == 0) Conclude();
 }
 
 void TZmodemSession::OnStop(const QString& reason, bool tellFarEnd) {
   // The abort first (CAN ends a ZMODEM frame anywhere: what waits is
   // dropped), then the child.
   Fail(reason, tellFarEnd);
-  if (FChild.state() != QProcess::NotRunning) {
-    FChild.terminate();
-    FKillAt = GetTickCount() + kKillAfterMs;
-    FKillPending = true;
-  }
+  EndChild();
+}
+
+void TZmodemSession::EndChild() {
+  FToChild.clear();
+  if (FChild->state() == QProcess::NotRunning) return;
+  FChild->terminate();
+  FKillAt = GetTickCount() + kKillAfterMs;
+  FKillPending = true;
 }
 
 QString TZmodemSession::ChildFailure() const {
-  const QString program = QFileInfo(FChild.program()).fileName();
-  if (FChild.error() == QProcess::FailedToStart) return QStringLiteral("cannot start ") + program;
+  const QString program = QFileInfo(FChild->program()).fileName();
+  if (FChild->error() == QProcess::FailedToStart) return QStringLiteral("cannot start ") + program;
   if (FFarEndAborted) return QStringLiteral("cancelled by the device");
   // The last line it wrote says why, when it said anything.
   const QStringList lines =
@@ -190,8 +242,8 @@ QString TZmodemSession::ChildFailure() const {
     const QString line = it->trimmed();
     if (!line.isEmpty()) return program + QStringLiteral(": ") + line;
   }
-  if (FChild.exitStatus() == QProcess::CrashExit) return program + QStringLiteral(" stopped");
-  return QStringLiteral("%1 ended with code %2").arg(program).arg(FChild.exitCode());
+  if (FChild->exitStatus() == QProcess::CrashExit) return program + QStringLiteral(" stopped");
+  return QStringLiteral("%1 ended with code %2").arg(program).arg(FChild->exitCode());
 }
 
 void TZmodemSession::Conclude() {
@@ -201,8 +253,8 @@ void TZmodemSession::Conclude() {
     FStaging.reset();
     return;
   }
-  if (FChild.error() == QProcess::FailedToStart || FChild.exitStatus() != QProcess::NormalExit ||
-      FChild.exitCode() != 0) {
+  if (FChild->error() == QProcess::FailedToStart || FChild->exitStatus() != QProcess::NormalExit ||
+      FChild->exitCode() != 0) {
     FStaging.reset();
     Fail(ChildFailure(), false);  // the child told the far end
     return;
@@ -217,38 +269,32 @@ void TZmodemSession::Conclude() {
 }
 
 void TZmodemSession::KeepStaged() {
-  const QFileInfoList entries =
-      QDir(FStaging->path()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+  const QDir staging(FStaging->path());
   int kept = 0;
-  int refused = 0;
   bool failed = false;
   std::uint64_t bytes = 0;
   std::string lastName;
-  for (const QFileInfo& entry : entries) {
-    if (entry.isSymLink() || !entry.isFile()) continue;
-    const QByteArray sent = QFile::encodeName(entry.fileName());
-    std::string name;
-    if (!ArrivingName(sent.constData(), static_cast<std::size_t>(sent.size()), &name)) {
-      ++refused;
-      continue;
-    }
+  for (const TStaged& file : FStaged) {
+    const QFileInfo entry(staging.filePath(QString::fromLatin1(file.staged.c_str())));
+    // A file the sender offered again (its header refused by rz) or skipped
+    // was never written.
+    if (!entry.exists() || entry.isSymLink() || !entry.isFile()) continue;
+    const std::uint64_t size = static_cast<std::uint64_t>(entry.size());  // before it moves
     const std::string path = QFile::encodeName(entry.filePath()).toStdString();
     std::string keptName;
-    if (MoveToFreeName(path, FFolder, name, &keptName) != ERROR_SUCCESS) {
+    if (MoveToFreeName(path, FFolder, file.name, &keptName) != ERROR_SUCCESS) {
       failed = true;
       continue;
     }
     ++kept;
-    bytes += static_cast<std::uint64_t>(entry.size());
+    bytes += size;
     lastName = keptName;
   }
   FStaging.reset();
   BeginFile(kept == 1 ? QString::fromLocal8Bit(lastName.c_str()) : QString(), bytes, true);
   SetBytes(bytes);
   SetTotals(kept, bytes);
-  if (refused > 0) {
-    Fail(QStringLiteral("file name refused"), false);
-  } else if (failed) {
+  if (failed) {
     Fail(QStringLiteral("cannot keep the file"), false);
   } else {
     Finish();

@@ -8,21 +8,32 @@
 //
 // rz runs in restricted mode (no absolute paths, no parent folders, no
 // subfolders, no hidden files) in a staging folder of its own inside the
-// target folder; when it has ended well, each file it wrote is given its name
-// in the target folder as any arriving file is (ArrivingName, never
-// replacing: " (1)"), and the staging folder goes. A failed or cancelled
-// receive leaves nothing behind.
+// target folder, and never sees a name from the device: each file's header is
+// held on its way (TZmodemFileFilter) and its name checked as a YMODEM file's
+// is (ArrivalRefusal: the last part of the path; empty, ".", "..", control
+// bytes, too long for the folder, or a size beyond its free room refused).
+// rz gets the file under a plain name of the session's instead; a refused
+// one stops the transfer at once, the abort going to the sender. When rz has
+// ended well, each file it wrote is given its name in the target folder as
+// any arriving file is (never replacing: " (1)"), and the staging folder
+// goes. A failed or cancelled receive leaves nothing behind. What arrives
+// while the child is still starting (the rest of the block that held the
+// sender's start) waits for it.
 //
 // A child that fails after the far end sent the abort (five CAN in a row,
 // which data never holds: CAN is ZMODEM's escape) was cancelled by the
-// device. Cancel sends the ZMODEM abort (eight CAN, ten backspaces) and then
+// device. Cancel sends the ZMODEM abort (ZPAD, eight CAN, ten backspaces) and then
 // ends the child by its process id: SIGTERM, and SIGKILL when it is still
-// there two seconds later.
+// there two seconds later. A session destroyed while its child runs sends
+// SIGKILL and leaves the child to be reaped when the event loop hears of its
+// end: nobody waits for it.
 #pragma once
 
 #include "transfer/TransferSession.h"
+#include "transfer/ZmodemFileFilter.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -53,18 +64,39 @@ class TZmodemSession : public TTransferSession {
 
  private:
   void Start(const char* program, const QStringList& arguments, const QString& folder);
+  // Bytes for the child's standard input; kept while it is still starting.
+  void ToChild(const BYTE* bytes, std::size_t count);
   void ReadOutput();
+  // SIGTERM now, SIGKILL from the tick two seconds later.
+  void EndChild();
   void Conclude();
+  // A file the sender offers: the name rz writes it under, or empty when it
+  // is refused (the transfer has then stopped).
+  std::string Admit(const TZmodemFileFilter::TOffer& offer);
   // Gives the files rz wrote their names in the target folder.
   void KeepStaged();
   QString ChildFailure() const;
+
+  // A file rz was told to write: its name in the staging folder and the
+  // name it is kept under.
+  struct TStaged {
+    std::string staged;
+    std::string name;
+  };
 
   std::vector<std::string> FPaths;  // sending
   std::string FFolder;              // receiving
   std::uint64_t FTotalSize = 0;     // of the files sent
   std::uint64_t FLineBytes = 0;     // bytes carried between port and child
   std::unique_ptr<QTemporaryDir> FStaging;
-  QProcess FChild;
+  std::unique_ptr<QProcess> FChild = std::make_unique<QProcess>();
+  // The receiver of the child's signals: they go with the session, not with
+  // a child it lets go.
+  QObject FSignals;
+  TZmodemFileFilter FFilter{
+      [this](const TZmodemFileFilter::TOffer& offer) { return Admit(offer); }};
+  std::vector<TStaged> FStaged;
+  std::vector<BYTE> FToChild;  // filtered bytes, and those waiting for the child to run
   bool FStarted = false;
   bool FConcluded = false;  // the child has ended and its output is read
   DWORD FKillAt = 0;        // after a cancel: when SIGKILL follows SIGTERM

@@ -3,10 +3,12 @@
 // turns) and the idle run (the window focused on an Xvfb of its own), and
 // prints one table of every speed figure with its target.
 //
-//   bench_report [--plot] [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
+//   bench_report [--plot] [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N] [--network 1]
 //
 // --plot runs only the typed-key figure during a flood of number lines with
-// the plot shown, beside the same flood to the screen alone.
+// the plot shown, beside the same flood to the screen alone. --network 1 runs
+// only the receive through ser2net's tcp:// beside the local pseudo-terminal,
+// and prints their rows.
 //
 // Exits 0 when every figure meets its target (ratios by their median over the
 // rounds, the others by their worst round), else 1.
@@ -40,6 +42,7 @@ struct Options {
   std::size_t feedBytes = 10u << 20;
   std::size_t floodBytes = 50u << 20;
   std::size_t ymodemBytes = 10u << 20;
+  bool networkOnly = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -56,6 +59,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->floodBytes = static_cast<std::size_t>(value) << 20;
     } else if (arg == "--ymodem-mib") {
       options->ymodemBytes = static_cast<std::size_t>(value) << 20;
+    } else if (arg == "--network") {
+      options->networkOnly = true;
     } else {
       return false;
     }
@@ -176,6 +181,55 @@ void PlotRows(Table& table, const std::string& self, const Options& options) {
              Format("screen alone %.1f", alone.longestTickMs));
 }
 
+// The receive through ser2net's tcp:// against the local pseudo-terminal,
+// round by round: CPU and wall time, each by its median ratio.
+void NetworkTable(const std::string& feedName, const std::vector<TerminalFigures>& terminal,
+                  const std::vector<TerminalFigures>& network, Table* table) {
+  std::vector<double> cpuRatio, wallRatio;
+  int identical = 0;
+  bool complete = true;
+  for (std::size_t i = 0; i < network.size() && i < terminal.size(); ++i) {
+    complete = complete && network[i].error.empty();
+    identical += network[i].identical ? 1 : 0;
+    if (!network[i].error.empty() || !terminal[i].error.empty()) continue;
+    if (terminal[i].cpuSeconds > 0)
+      cpuRatio.push_back(network[i].cpuSeconds / terminal[i].cpuSeconds);
+    if (terminal[i].wallSeconds > 0)
+      wallRatio.push_back(network[i].wallSeconds / terminal[i].wallSeconds);
+  }
+  for (const TerminalFigures& n : network)
+    if (!n.error.empty()) std::fprintf(stderr, "tcp://: %s\n", n.error.c_str());
+  const bool allIdentical = identical == static_cast<int>(network.size());
+  const std::pair<const char*, const std::vector<double>*> rows[] = {{"CPU", &cpuRatio},
+                                                                     {"wall", &wallRatio}};
+  for (const auto& [what, ratio] : rows)
+    table->Row(
+        "receive " + feedName + " + capture via ser2net tcp://: " + what + ", network / local pty",
+        "<= 1.50x", ratio->empty() ? "missing" : Format("%.2fx", Median(*ratio)),
+        Spread("%.2f", *ratio) + Format(", identical %.0f", double(identical)),
+        complete && !ratio->empty() && Median(*ratio) <= 1.5 && allIdentical);
+}
+
+// --network: the local pseudo-terminal and ser2net's tcp:// in turns.
+int NetworkRows(const std::string& self, const Options& options, Table* table) {
+  std::vector<std::uint8_t> feed(options.feedBytes);
+  std::mt19937_64 random(20260101);
+  for (auto& byte : feed) byte = static_cast<std::uint8_t>(random());
+  std::vector<TerminalFigures> terminal, network;
+  for (int round = 0; round < options.rounds; ++round) {
+    terminal.push_back(RunTerminal(self, feed, 0));
+    Ser2netBridge bridge;
+    network.push_back(
+        RunTerminal(self, feed, 0, [&](const std::string& slave) { return bridge.Start(slave); }));
+    std::fprintf(stderr, "round %d: local wall %.3f s, tcp:// wall %.3f s\n", round + 1,
+                 terminal.back().wallSeconds, network.back().wallSeconds);
+  }
+  NetworkTable(Format("%.0f MiB", static_cast<double>(options.feedBytes) / (1 << 20)), terminal,
+               network, table);
+  table->Print();
+  return table->AllMet() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,7 +243,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: bench_report [--plot] [--rounds N] [--mib N] [--flood-mib N] "
-                 "[--ymodem-mib N]\n");
+                 "[--ymodem-mib N] [--network 1]\n");
     return 2;
   }
   char self[4096] = {};
@@ -204,6 +258,8 @@ int main(int argc, char** argv) {
     table.Print();
     return table.AllMet() ? 0 : 1;
   }
+
+  if (options.networkOnly) return NetworkRows(self, options, &table);
 
   // ---- the Google Benchmark programs
   std::fprintf(stderr, "running the benchmarks ...\n");
@@ -309,22 +365,7 @@ int main(int argc, char** argv) {
              Format("%.3f", Median(picoCpu)) + ", " + Format("%.3f", Median(picoWall)),
              Spread("%.3f", picoWall) + " wall");
   // The network port against the local one, round by round.
-  std::vector<double> networkRatio;
-  int networkIdentical = 0;
-  bool networkComplete = true;
-  for (std::size_t i = 0; i < network.size() && i < terminal.size(); ++i) {
-    networkComplete = networkComplete && network[i].error.empty();
-    networkIdentical += network[i].identical ? 1 : 0;
-    if (network[i].error.empty() && terminal[i].error.empty() && terminal[i].cpuSeconds > 0)
-      networkRatio.push_back(network[i].cpuSeconds / terminal[i].cpuSeconds);
-  }
-  for (const TerminalFigures& n : network)
-    if (!n.error.empty()) std::fprintf(stderr, "tcp://: %s\n", n.error.c_str());
-  table.Row("receive " + feedName + " + capture via ser2net tcp://: CPU, network / local pty",
-            "<= 1.50x", networkRatio.empty() ? "missing" : Format("%.2fx", Median(networkRatio)),
-            Spread("%.2f", networkRatio) + Format(", identical %.0f", double(networkIdentical)),
-            networkComplete && !networkRatio.empty() && Median(networkRatio) <= 1.5 &&
-                networkIdentical == static_cast<int>(network.size()));
+  NetworkTable(feedName, terminal, network, &table);
   const int rounds = options.rounds;
   table.Row("byte-identical: capture, picocom log, flood capture", "always",
             std::to_string(termIdentical) + "/" + std::to_string(rounds) + ", " +

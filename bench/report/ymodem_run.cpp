@@ -1,4 +1,5 @@
 #include "ymodem_run.h"
+#include "socat_line.h"
 
 #include "port/ComPort.h"
 #include "transfer/XYModemSend.h"
@@ -24,38 +25,6 @@ constexpr DWORD kPieceSize = 64;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-
-// A socat null-modem cable: two pseudo-terminals, a and b, in a folder.
-class SocatPair {
- public:
-  explicit SocatPair(const QString& folder)
-      : a(folder + QStringLiteral("/a")), b(folder + QStringLiteral("/b")) {
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,b115200,link=") + a,
-                                          QStringLiteral("pty,raw,echo=0,b115200,link=") + b});
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!(QFileInfo::exists(a) && QFileInfo::exists(b)) && Clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ok = QFileInfo::exists(a) && QFileInfo::exists(b);
-  }
-  ~SocatPair() {
-    socat.terminate();
-    if (!socat.waitForFinished(5000)) socat.kill();
-    socat.waitForFinished(5000);
-  }
-  QString a, b;
-  QProcess socat;
-  bool ok = false;
-};
-
-// An lrzsz program with its standard input and output on a pseudo-terminal.
-void StartOn(QProcess& process, const QString& program, const QStringList& args,
-             const QString& folder, const QString& line) {
-  process.setWorkingDirectory(folder);
-  process.setStandardInputFile(line);
-  process.setStandardOutputFile(line);
-  process.setStandardErrorFile(QProcess::nullDevice());
-  process.start(program, args);
 }
 
 void End(QProcess& process) {

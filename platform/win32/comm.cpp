@@ -162,6 +162,17 @@ BOOL GetCommLink(HANDLE handle, COMMLINK* link) {
   return TRUE;
 }
 
+BOOL GetCommConfirm(HANDLE handle, COMMCONFIRM* confirm) {
+  CommObject* comm = LookupComm(handle, confirm);
+  if (comm == nullptr) return FALSE;
+  if (!comm->Comm()->Confirm(confirm)) {
+    *confirm = COMMCONFIRM{};
+    confirm->Known = TRUE;
+    confirm->Confirmed = comm->dcb;
+  }
+  return TRUE;
+}
+
 BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat) {
   if (errors != nullptr) *errors = 0;
   CommObject* comm = LookupComm(handle);

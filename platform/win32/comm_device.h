@@ -58,7 +58,11 @@ class CommDevice {
   virtual bool NotifyModemChange(std::function<void()> hook) { return false; }
   // The kind of line and its connection (GetCommLink); a local device is
   // always open.
-  virtual COMMLINK Link() { return COMMLINK{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS}; }
+  virtual COMMLINK Link() { return COMMLINK{COMMLINK_LOCAL, COMMLINK_OPEN, ERROR_SUCCESS, 0, 0}; }
+  // What the far end confirmed of the line settings (GetCommConfirm); false
+  // for a device that takes them in SetState or refuses them there, whose
+  // settings are those SetState took.
+  virtual bool Confirm(COMMCONFIRM* confirm) { return false; }
 };
 
 // NotifyArrival of the device behind a serial handle. False when the handle

@@ -1,8 +1,10 @@
 // The network serial device: a reader thread that connects, fills the input
 // queue and sends what the output buffer holds. See network_device.h.
 #include "win32/network_device.h"
+#include "win32/comport_changes.h"
+#include "win32/dcb_check.h"
 #include "win32/errors.h"
-#include "win32/modem_notice.h"
+#include "win32/name_lookup.h"
 #include "win32/posix_io.h"
 #include "win32/queued_device.h"
 #include "win32/telnet_codec.h"
@@ -33,7 +35,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kConnectTime{10'000};
 constexpr milliseconds kRetryInterval{2'000};
-constexpr milliseconds kAnswerTime{2'000};
 constexpr milliseconds kForever{-1};
 constexpr std::size_t kOutLimit = 64 * 1024;
 constexpr std::size_t kReadPiece = 64 * 1024;
@@ -44,8 +45,9 @@ constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 constexpr std::uint8_t kModemMask =
     comport::kModemCts | comport::kModemDsr | comport::kModemRing | comport::kModemCd;
 
+// Rounded up, so that a wait for the deadline does not end just before it.
 int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
@@ -56,51 +58,6 @@ DWORD ModemFlags(std::uint8_t state) {
   if (state & comport::kModemRing) status |= MS_RING_ON;
   if (state & comport::kModemCd) status |= MS_RLSD_ON;
   return status;
-}
-
-bool ValidDcb(const DCB& dcb) {
-  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
-      dcb.StopBits > TWOSTOPBITS) {
-    return false;
-  }
-  return dcb.StopBits != ONE5STOPBITS || dcb.ByteSize == 5;
-}
-
-std::uint8_t ParityCode(BYTE parity) {
-  switch (parity) {
-    case ODDPARITY:
-      return comport::kParityOdd;
-    case EVENPARITY:
-      return comport::kParityEven;
-    case MARKPARITY:
-      return comport::kParityMark;
-    case SPACEPARITY:
-      return comport::kParitySpace;
-    default:
-      return comport::kParityNone;
-  }
-}
-
-std::uint8_t StopCode(BYTE stopBits) {
-  switch (stopBits) {
-    case ONE5STOPBITS:
-      return comport::kStopOneAndHalf;
-    case TWOSTOPBITS:
-      return comport::kStopTwo;
-    default:
-      return comport::kStopOne;
-  }
-}
-
-std::uint8_t FlowCode(const DCB& dcb) {
-  if (dcb.fOutxCtsFlow) return comport::kControlHardware;
-  if (dcb.fOutX || dcb.fInX) return comport::kControlXonXoff;
-  return comport::kControlNoFlow;
-}
-
-TelnetCodec::Bytes RateValue(DWORD rate) {
-  return {static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
-          static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)};
 }
 
 class NetworkDevice final : public QueuedDevice {
@@ -120,7 +77,12 @@ class NetworkDevice final : public QueuedDevice {
 
   COMMLINK Link() override {
     COMMLINK link{telnet_ ? DWORD{COMMLINK_RFC2217} : DWORD{COMMLINK_TCP}, COMMLINK_OPEN,
-                  ERROR_SUCCESS};
+                  ERROR_SUCCESS, 0, 0};
+    {
+      std::lock_guard<std::mutex> guard(outLock_);
+      link.Unconfirmed = changes_.Unconfirmed();
+      link.Refusals = changes_.Refusals();
+    }
     switch (phase_.load()) {
       case Phase::kConnecting:
       case Phase::kNegotiating:
@@ -149,38 +111,25 @@ class NetworkDevice final : public QueuedDevice {
       *error = ERROR_INVALID_PARAMETER;
       return false;
     }
-    std::unique_lock<std::mutex> lock(outLock_);
+    std::lock_guard<std::mutex> guard(outLock_);
     if (Gone()) {
       *error = kDeviceGone;
       return false;
     }
-    const std::optional<DCB> before = dcb_;
-    dcb_ = dcb;
-    if (!telnet_ || phase_.load() != Phase::kOpen) return true;
-    SendSettingsLocked();
-    const std::uint64_t asked = commandsSent_;
+    if (!telnet_ || phase_.load() != Phase::kOpen) {
+      changes_.Want(dcb);  // sent once the port opens
+      return true;
+    }
+    // The server's answers come to the reader, which also times them.
+    changes_.Change(dcb, Clock::now(), &pending_);
     FlushLocked();
     Signal();
-    // The server answers each command once it carried it out, SET-BAUDRATE
-    // with the rate its port now runs.
-    const bool answered = outChanged_.wait_for(lock, kAnswerTime, [&] {
-      return commandsAnswered_ >= asked || phase_.load() != Phase::kOpen;
-    });
-    if (answered && phase_.load() != Phase::kOpen) {
-      *error = kDeviceGone;
-      return false;
-    }
-    if (!answered || !RateMatches(dcb.BaudRate, rateAnswer_)) {
-      // The far port goes back to what it ran, as a local one would.
-      dcb_ = before;
-      if (dcb_) {
-        SendSettingsLocked();
-        FlushLocked();
-        Signal();
-      }
-      *error = ERROR_INVALID_PARAMETER;
-      return false;
-    }
+    return true;
+  }
+
+  bool Confirm(COMMCONFIRM* confirm) override {
+    std::lock_guard<std::mutex> guard(outLock_);
+    changes_.Report(confirm);
     return true;
   }
 
@@ -235,25 +184,12 @@ class NetworkDevice final : public QueuedDevice {
     return true;
   }
 
-  bool ModemStatus(DWORD* status, DWORD* error) override {
-    *status = 0;
-    if (!telnet_) {
-      *error = ERROR_INVALID_FUNCTION;
-      return false;
-    }
+  DWORD ReadLines(DWORD* lines) override {
+    if (!telnet_) return ERROR_INVALID_FUNCTION;
     std::lock_guard<std::mutex> guard(outLock_);
-    if (Gone()) {
-      *error = kDeviceGone;
-      modemNotice_.Reported(kLinesUnreadable);
-      return false;
-    }
-    *status = ModemFlags(modemState_);
-    modemNotice_.Reported(*status);
-    return true;
-  }
-
-  bool NotifyModemChange(std::function<void()> hook) override {
-    return modemNotice_.Arm(std::move(hook));
+    if (Gone()) return kDeviceGone;
+    *lines = ModemFlags(modemState_);
+    return ERROR_SUCCESS;
   }
 
   bool Escape(DWORD function, DWORD* error) override {
@@ -296,7 +232,7 @@ class NetworkDevice final : public QueuedDevice {
     if (control == comport::kControlDtrOn || control == comport::kControlDtrOff) dtr_ = control;
     if (control == comport::kControlRtsOn || control == comport::kControlRtsOff) rts_ = control;
     if (phase_.load() == Phase::kOpen) {
-      SendCommandLocked(comport::kSetControl, {control}, &pending_);
+      TelnetCodec::EncodeComPort(comport::kSetControl, {control}, &pending_);
       FlushLocked();
       if (Pending() > 0) Signal();
     }
@@ -314,11 +250,6 @@ class NetworkDevice final : public QueuedDevice {
 
  private:
   enum class Phase { kConnecting, kNegotiating, kOpen, kDropped, kFailed };
-
-  static bool RateMatches(DWORD asked, DWORD answered) {
-    const std::uint64_t difference = asked > answered ? asked - answered : answered - asked;
-    return difference * 50 <= asked;  // within 2 %
-  }
 
   // Under outLock_: the port was open and has lost its connection.
   bool Gone() const {
@@ -355,32 +286,12 @@ class NetworkDevice final : public QueuedDevice {
     return true;
   }
 
-  // Under outLock_: a COM-PORT-OPTION command into the output buffer.
-  // Servers answer SET-MODEMSTATE-MASK with a modem-state notification, if
-  // at all, so it is not counted among the commands that await an answer.
-  void SendCommandLocked(std::uint8_t command, const TelnetCodec::Bytes& value,
-                         TelnetCodec::Bytes* out) {
-    TelnetCodec::EncodeComPort(command, value, out);
-    if (command != comport::kSetModemStateMask) ++commandsSent_;
-  }
-
-  // Under outLock_: the line settings, flow control, DTR, RTS and the modem
-  // mask, as commands in the output buffer.
-  void SendSettingsLocked() {
-    if (dcb_) {
-      const DCB& dcb = *dcb_;
-      SendCommandLocked(comport::kSetBaudRate, RateValue(dcb.BaudRate), &pending_);
-      SendCommandLocked(comport::kSetDataSize, {dcb.ByteSize}, &pending_);
-      SendCommandLocked(comport::kSetParity, {ParityCode(dcb.Parity)}, &pending_);
-      SendCommandLocked(comport::kSetStopSize, {StopCode(dcb.StopBits)}, &pending_);
-      SendCommandLocked(comport::kSetControl, {FlowCode(dcb)}, &pending_);
-    }
-  }
-
+  // Under outLock_: DTR, RTS and the modem mask, as commands in the output
+  // buffer. The server answers none of them in a way to wait for.
   void SendLinesLocked() {
-    if (dtr_ != 0) SendCommandLocked(comport::kSetControl, {dtr_}, &pending_);
-    if (rts_ != 0) SendCommandLocked(comport::kSetControl, {rts_}, &pending_);
-    SendCommandLocked(comport::kSetModemStateMask, {kModemMask}, &pending_);
+    if (dtr_ != 0) TelnetCodec::EncodeComPort(comport::kSetControl, {dtr_}, &pending_);
+    if (rts_ != 0) TelnetCodec::EncodeComPort(comport::kSetControl, {rts_}, &pending_);
+    TelnetCodec::EncodeComPort(comport::kSetModemStateMask, {kModemMask}, &pending_);
   }
 
   void CloseSocketLocked() {
@@ -430,16 +341,30 @@ class NetworkDevice final : public QueuedDevice {
 
   void Connect() {
     deadline_ = Clock::now() + kConnectTime;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int resolved =
-        ::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found);
-    if (resolved != 0) {
-      Fail(ResolveError(resolved));
+    const std::shared_ptr<NameLookup> lookup = NameLookup::Start(address_.host, address_.port);
+    if (!lookup) {
+      Fail(ErrorFromErrno(errno, ErrnoSource::kConnect));
       return;
     }
+    // Close does not wait for the resolver: the lookup is left to end on
+    // its own thread, its result dropped.
+    while (!lookup->Done() && !Stopping()) {
+      const int wait = MillisecondsUntil(deadline_);
+      if (wait == 0) {
+        Fail(WSAETIMEDOUT);
+        return;
+      }
+      pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {lookup->Fd(), POLLIN, 0}};
+      if (RetryOnEintr([&] { return ::poll(fds, 2, wait); }) > 0 && (fds[0].revents & POLLIN))
+        DrainWake();
+    }
+    if (Stopping()) return;
+    if (lookup->Result() != 0) {
+      errno = lookup->SystemError();
+      Fail(ResolveError(lookup->Result()));
+      return;
+    }
+    const addrinfo* found = lookup->Addresses();
     int fd = -1;
     int err = ETIMEDOUT;
     for (const addrinfo* at = found; at != nullptr && fd < 0 && !Stopping(); at = at->ai_next) {
@@ -448,7 +373,6 @@ class NetworkDevice final : public QueuedDevice {
       // A refusal says more than an unreachable second address.
       if (fd < 0 && thisErr != 0 && err != ECONNREFUSED) err = thisErr;
     }
-    ::freeaddrinfo(found);
     if (Stopping()) {
       if (fd >= 0) ::close(fd);
       return;
@@ -462,8 +386,6 @@ class NetworkDevice final : public QueuedDevice {
     (void)::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     std::lock_guard<std::mutex> guard(outLock_);
     sock_ = fd;
-    commandsSent_ = 0;
-    commandsAnswered_ = 0;
     if (telnet_) {
       codec_ = TelnetCodec{};
       codec_.Start(&pending_);
@@ -477,7 +399,7 @@ class NetworkDevice final : public QueuedDevice {
   // Under outLock_: the port is open (again): settings go out.
   void OpenLocked() {
     if (telnet_) {
-      SendSettingsLocked();
+      changes_.Connected(Clock::now(), &pending_);
       SendLinesLocked();
       FlushLocked();
     }
@@ -497,10 +419,17 @@ class NetworkDevice final : public QueuedDevice {
       WaitForWake(kGatherTime);
       if (Stopping()) return;
     }
+    const bool negotiating = phase_.load() == Phase::kNegotiating;
     bool wantOut = false;
     bool sendFailed = false;
+    int wait = negotiating ? MillisecondsUntil(deadline_) : -1;
     {
       std::lock_guard<std::mutex> guard(outLock_);
+      // Settings the server left unanswered for too long count as refused.
+      changes_.Expire(Clock::now(), &pending_);
+      FlushLocked();
+      if (const auto next = changes_.NextDeadline(); next && !negotiating)
+        wait = MillisecondsUntil(*next);
       sendFailed = dropPending_;
       wantOut = Pending() > 0;
     }
@@ -508,8 +437,6 @@ class NetworkDevice final : public QueuedDevice {
       Drop();
       return;
     }
-    const bool negotiating = phase_.load() == Phase::kNegotiating;
-    const int wait = negotiating ? MillisecondsUntil(deadline_) : -1;
     if (negotiating && wait == 0) {
       Fail(WSAETIMEDOUT);
       return;
@@ -581,39 +508,20 @@ class NetworkDevice final : public QueuedDevice {
     pending_.insert(pending_.end(), replies_.begin(), replies_.end());
     replies_.clear();
     for (const TelnetCodec::ComPortMessage& message : messages_) {
-      const bool answer = message.command > comport::kServerReply &&
-                          message.command <= comport::kServerReply + comport::kPurgeData &&
-                          message.command != comport::kServerReply + comport::kSetModemStateMask &&
-                          message.command != comport::kServerReply + comport::kNotifyLineState &&
-                          message.command != comport::kServerReply + comport::kNotifyModemState &&
-                          message.command != comport::kServerReply + comport::kFlowSuspend &&
-                          message.command != comport::kServerReply + comport::kFlowResume;
-      if (answer) {
-        ++commandsAnswered_;
-        outChanged_.notify_all();
-      }
-      switch (message.command) {
-        case comport::kSetBaudRate + comport::kServerReply:
-          if (message.value.size() == 4) {
-            rateAnswer_ = DWORD{message.value[0]} << 24 | DWORD{message.value[1]} << 16 |
-                          DWORD{message.value[2]} << 8 | DWORD{message.value[3]};
-
-            outChanged_.notify_all();
-          }
-          break;
-        case comport::kNotifyModemState + comport::kServerReply:
-          if (message.value.size() == 1) {
-            modemState_ = message.value[0];
-            modemNotice_.Seen(ModemFlags(modemState_));
-          }
-          break;
-        default:  // other answers confirm what was sent
-          break;
+      if (message.command == comport::kNotifyModemState + comport::kServerReply) {
+        if (message.value.size() == 1) {
+          modemState_ = message.value[0];
+          modemNotice_.Seen(ModemFlags(modemState_));
+        }
+      } else {
+        changes_.Answer(message, Clock::now(), &pending_);
       }
     }
     messages_.clear();
     if (phase_.load() == Phase::kNegotiating) {
-      if (codec_.ComPortAccepted()) {
+      if (codec_.Broken()) {
+        failPending_ = ERROR_BAD_NET_RESP;
+      } else if (codec_.ComPortAccepted()) {
         OpenLocked();
       } else if (codec_.ComPortRefused()) {
         failPending_ = ERROR_NOT_SUPPORTED;
@@ -713,17 +621,11 @@ class NetworkDevice final : public QueuedDevice {
   DWORD failPending_ = ERROR_SUCCESS;
   std::vector<std::uint8_t> pending_;
   std::size_t pendingStart_ = 0;
-  std::optional<DCB> dcb_;
+  // The line settings wanted, sent, confirmed and refused.
+  ComPortChanges changes_;
   std::uint8_t dtr_ = 0;  // the last SET-CONTROL of DTR, 0 before any
   std::uint8_t rts_ = 0;
-  // COM-PORT-OPTION commands sent on this connection and answers received:
-  // the server answers each, in order, once it has carried it out.
-  std::uint64_t commandsSent_ = 0;
-  std::uint64_t commandsAnswered_ = 0;
-  DWORD rateAnswer_ = 0;
   std::uint8_t modemState_ = 0;
-
-  ModemNotice modemNotice_;
 
   // Reader thread only.
   std::size_t readBytes_ = 0;  // by the last ReadAvailable

@@ -86,6 +86,16 @@ void QueuedDevice::NotifyArrival(std::function<void()> hook) {
   if (queue_.tail.load(std::memory_order_acquire) != queue_.head) CallArrival();
 }
 
+bool QueuedDevice::ModemStatus(DWORD* status, DWORD* error) {
+  DWORD lines = 0;
+  const DWORD result = ReadLines(&lines);
+  *status = result == ERROR_SUCCESS ? lines : 0;
+  modemNotice_.Reported(result == ERROR_SUCCESS ? lines : kLinesUnreadable);
+  if (result == ERROR_SUCCESS) return true;
+  *error = result;
+  return false;
+}
+
 DWORD QueuedDevice::QueuedForStatus() {
   queue_.knownTail = queue_.tail.load(std::memory_order_acquire);
   Publish();

@@ -1,7 +1,9 @@
 // The part every serial device kind shares: the input queue that a reader
-// thread fills, the wake-up of that thread and the hook of NotifyArrival.
-// The termios device and the network devices derive from it; each brings
-// its own reader loop and its own way of getting bytes.
+// thread fills, the wake-up of that thread, the hook of NotifyArrival, and the
+// modem lines as GetCommModemStatus reports them with the ModemNotice
+// (modem_notice.h) behind NotifyModemChange. The termios device and the
+// network devices derive from it; each brings its own reader loop, its own way
+// of getting bytes and its own way of reading the lines (ReadLines).
 //
 // The queue is a single-producer, single-consumer ring (input_ring.h) of
 // 1 MiB, or the next power of two above what SetupComm asks. The reader
@@ -19,6 +21,7 @@
 
 #include "win32/comm_device.h"
 #include "win32/input_ring.h"
+#include "win32/modem_notice.h"
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +51,12 @@ class QueuedDevice : public CommDevice {
   bool Read(void* buffer, DWORD n, DWORD* read, DWORD* error) override;
   InputRing* Input() override { return &queue_; }
   void NotifyArrival(std::function<void()> hook) override;
+  // ReadLines' reading, or all lines off and its error; either way what the
+  // caller now knows goes to the notice.
+  bool ModemStatus(DWORD* status, DWORD* error) final;
+  bool NotifyModemChange(std::function<void()> hook) final {
+    return modemNotice_.Arm(std::move(hook));
+  }
 
  protected:
   // ---- the caller's side
@@ -55,6 +64,14 @@ class QueuedDevice : public CommDevice {
   // The queued byte count for Status; tells the reader what was taken and
   // wakes it when it waits for room.
   DWORD QueuedForStatus();
+
+  // The MS_ flags of the lines now: ERROR_SUCCESS, or the code the call
+  // fails with (ERROR_DEVICE_NOT_CONNECTED while the device is gone).
+  virtual DWORD ReadLines(DWORD* lines) = 0;
+
+  // What the device saw of its lines (Seen), whether it can tell of their
+  // changes (SetCanTell); any thread.
+  ModemNotice modemNotice_;
 
   // ---- the reader's side
 

@@ -81,6 +81,7 @@ std::size_t TelnetCodec::Decode(const std::uint8_t* in, std::size_t n, std::uint
         } else {
           // Not allowed here: the subnegotiation is dropped and the byte is
           // read as the command it would be after IAC.
+          broken_ = true;
           parse_ = Parse::kIac;
           --i;
         }
@@ -140,7 +141,11 @@ void TelnetCodec::OnOption(std::uint8_t verb, std::uint8_t option, Bytes* replie
 }
 
 void TelnetCodec::EndSubnegotiation(std::vector<ComPortMessage>* messages) {
-  if (subOverflow_ || sub_.size() < 2 || sub_[0] != kComPort) return;
+  if (sub_.empty() || sub_[0] != kComPort) return;
+  if (subOverflow_ || sub_.size() < 2) {
+    broken_ = true;
+    return;
+  }
   ComPortMessage message;
   message.command = sub_[1];
   message.value.assign(sub_.begin() + 2, sub_.end());

@@ -13,7 +13,10 @@
 // Decode keeps its state between calls: a sequence may span reads. A
 // subnegotiation longer than kMaxSubnegotiation keeps its first bytes and is
 // still ended by IAC SE; an IAC followed by a byte that is no command is
-// dropped with that byte.
+// dropped with that byte. A subnegotiation that is not well formed (an IAC in
+// it followed by neither IAC nor SE, or a COM-PORT-OPTION one without its
+// command or too long to hold) is dropped and remembered (Broken): a server
+// that answers the negotiation so is not waited for.
 #pragma once
 
 #include <cstddef>
@@ -110,6 +113,8 @@ class TelnetCodec {
   // The server accepted COM-PORT-OPTION (DO 44), or refused it (DONT 44).
   bool ComPortAccepted() const { return local_[kComPortIndex] == State::kYes; }
   bool ComPortRefused() const { return comPortRefused_; }
+  // A subnegotiation that was not well formed came since the start.
+  bool Broken() const { return broken_; }
 
  private:
   enum class State : std::uint8_t { kNo, kWanted, kYes };
@@ -134,6 +139,7 @@ class TelnetCodec {
   State local_[kOptionCount] = {};
   State remote_[kOptionCount] = {};
   bool comPortRefused_ = false;
+  bool broken_ = false;
 };
 
 }  // namespace win32

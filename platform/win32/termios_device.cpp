@@ -1,9 +1,9 @@
 // The termios serial device: a reader thread that fills the input queue, and
 // the caller's calls on the descriptor. See termios_device.h.
 #include "win32/termios_device.h"
+#include "win32/dcb_check.h"
 #include "win32/errors.h"
 #include "win32/queued_device.h"
-#include "win32/modem_notice.h"
 #include "win32/modem_watch.h"
 #include "win32/posix_io.h"
 
@@ -37,13 +37,7 @@ constexpr std::chrono::milliseconds kForever{-1};  // poll() without a time-out
 constexpr DWORD kDeviceGone = ERROR_DEVICE_NOT_CONNECTED;
 
 bool ToLineSettings(const DCB& dcb, LineSettings* settings) {
-  if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
-      dcb.StopBits > TWOSTOPBITS) {
-    return false;
-  }
-  // One and a half stop bits exist only with five data bits (where the
-  // kernel's CSTOPB means exactly that).
-  if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5) return false;
+  if (!ValidDcb(dcb)) return false;
   settings->baudRate = dcb.BaudRate;
   settings->byteSize = dcb.ByteSize;
   settings->parity = dcb.Parity;
@@ -185,34 +179,20 @@ class TermiosDevice final : public QueuedDevice {
     return true;
   }
 
-  bool ModemStatus(DWORD* status, DWORD* error) override {
-    *status = 0;
+  DWORD ReadLines(DWORD* lines) override {
     std::lock_guard<std::mutex> guard(fdLock_);
-    if (fd_ < 0) {
-      *error = kDeviceGone;
-      modemNotice_.Reported(kLinesUnreadable);
-      return false;
-    }
+    if (fd_ < 0) return kDeviceGone;
     // A device without modem lines (a pseudo-terminal) said so once; it is
     // not asked again at every poll.
-    if (noModemLines_ != ERROR_SUCCESS) {
-      *error = noModemLines_;
-      return false;
+    if (noModemLines_ != ERROR_SUCCESS) return noModemLines_;
+    int now = 0;
+    if (int err = IoctlRetrying(fd_, TIOCMGET, &now)) {
+      const DWORD error = ErrorFromErrno(err, ErrnoSource::kPort);
+      if (err == ENOTTY || err == EINVAL) noModemLines_ = error;
+      return error;
     }
-    int lines = 0;
-    if (int err = IoctlRetrying(fd_, TIOCMGET, &lines)) {
-      *error = ErrorFromErrno(err, ErrnoSource::kPort);
-      if (err == ENOTTY || err == EINVAL) noModemLines_ = *error;
-      modemNotice_.Reported(kLinesUnreadable);
-      return false;
-    }
-    *status = ModemFlags(lines);
-    modemNotice_.Reported(*status);
-    return true;
-  }
-
-  bool NotifyModemChange(std::function<void()> hook) override {
-    return modemNotice_.Arm(std::move(hook));
+    *lines = ModemFlags(now);
+    return ERROR_SUCCESS;
   }
 
   bool Escape(DWORD function, DWORD* error) override {
@@ -393,8 +373,6 @@ class TermiosDevice final : public QueuedDevice {
   DWORD noModemLines_ = ERROR_SUCCESS;
   bool breakOn_ = false;  // SETBREAK without CLRBREAK since
 
-  // The hook of NotifyModemChange and the lines it compares.
-  ModemNotice modemNotice_;
   // Under fdLock_: waits for line changes of the device behind fd_ while it
   // has modem lines; stopped before fd_ is closed.
   std::unique_ptr<ModemWatch> modemWatch_;

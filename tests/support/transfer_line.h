@@ -122,6 +122,37 @@ class FarProgram {
   bool started = false;
 };
 
+// A program at the far end with its standard input and output on the far
+// end's pseudo-terminal itself, as a user starts lrzsz on a device's shell:
+// what it does to its terminal when it ends (a flush that throws away its
+// last answer) happens to the line. The test must not read the line while it
+// runs.
+class OnLineProgram {
+ public:
+  OnLineProgram(const QString& program, const QStringList& args, const QString& folder,
+                const std::string& line) {
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QString::fromStdString(line));
+    process.setStandardOutputFile(QString::fromStdString(line));
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, args);
+    started = process.waitForStarted(20000);
+  }
+  ~OnLineProgram() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(10000);
+    }
+  }
+  bool Finished() const { return process.state() == QProcess::NotRunning; }
+  int ExitCode() const {
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  }
+
+  QProcess process;
+  bool started = false;
+};
+
 class TransferLine {
  public:
   TransferLine() {
@@ -192,8 +223,8 @@ class TransferLine {
   // Ticks until done() or the deadline; idle() runs after a tick that moved
   // nothing (by default a millisecond's wait).
   bool RunUntil(TTransferSession& session, const std::function<bool()>& done,
-                const std::function<void()>& idle = {}) {
-    const auto end = Clock::now() + kDeadline;
+                const std::function<void()>& idle = {}, Clock::duration deadline = kDeadline) {
+    const auto end = Clock::now() + deadline;
     while (!done()) {
       if (Clock::now() >= end) return false;
       const bool moved = Tick(session);

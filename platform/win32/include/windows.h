@@ -14,7 +14,8 @@
 //               SetCommTimeouts, BuildCommDCBA, SetCommState, GetCommState,
 //               EscapeCommFunction, GetCommModemStatus, ClearCommError, ReadFile, WriteFile.
 //   Files       CreateFileA on any other path, GetFileSize, SetFilePointer, ReadFile,
-//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA.
+//               WriteFile, GetFileAttributesA, MoveFileA, DeleteFileA,
+//               GetDiskFreeSpaceExA, GetVolumeInformationA.
 //   Profiles    GetPrivateProfileStringA, GetPrivateProfileIntA,
 //               GetPrivateProfileSectionA, WritePrivateProfileStringA,
 //               WritePrivateProfileSectionA, GetCurrentDirectoryA.
@@ -84,6 +85,9 @@ typedef struct SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 // A network port's server does not offer serial-port control (it refused the
 // telnet COM-PORT-OPTION).
 #define ERROR_NOT_SUPPORTED 50
+// A network port's server answered the telnet negotiation with a
+// subnegotiation that is not well formed.
+#define ERROR_BAD_NET_RESP 58
 // Connecting a network port: the socket errors' codes.
 #define WSAENETUNREACH 10051     // no route to the network or host
 #define WSAECONNRESET 10054      // the server closed the connection
@@ -235,6 +239,30 @@ BOOL MoveFileA(LPCSTR existingName, LPCSTR newName);
 // link is removed itself, never what it leads to.
 BOOL DeleteFileA(LPCSTR name);
 #define DeleteFile DeleteFileA
+
+// The room in a folder's file system (statvfs): *freeBytesAvailable what this
+// user may still write (f_bavail blocks), *totalBytes and *totalFreeBytes
+// (f_blocks, f_bfree) when given. Any folder will do, not only a volume's
+// root. The mapped errno on failure (nothing there: ERROR_FILE_NOT_FOUND).
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  std::uint64_t QuadPart;
+};
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER freeBytesAvailable,
+                         PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes);
+
+// What the file system of a folder takes. Only *maximumComponentLength is
+// filled in, with the longest name a file in that folder may have, in bytes
+// (pathconf _PC_NAME_MAX, 255 on most Linux file systems); the volume's name
+// and file system's name come back empty, serial number and flags 0. Any
+// folder will do, not only a volume's root. The mapped errno on failure.
+BOOL GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeName, DWORD volumeNameSize,
+                           LPDWORD serialNumber, LPDWORD maximumComponentLength,
+                           LPDWORD fileSystemFlags, LPSTR fileSystemName, DWORD fileSystemNameSize);
 
 // ---------------------------------------------------------------- communications
 #define NOPARITY 0
@@ -442,7 +470,17 @@ BOOL ClearCommError(HANDLE handle, LPDWORD errors, LPCOMSTAT stat);
 // stays failed until closed. A connection lost after it was open is
 // COMMLINK_DISCONNECTED (ClearCommError then reports CE_IOE) and is tried
 // again every 2 s, to the same host and port, with the last line settings,
-// DTR and RTS sent again. Linux only, like SetCommPortMapA.
+// DTR and RTS sent again; a connect that fails then (also with the errors
+// above) keeps it COMMLINK_DISCONNECTED and tried again. ERROR_BAD_NET_RESP:
+// the server's negotiation was not well formed. Linux only, like
+// SetCommPortMapA.
+//
+// SetCommState on an open rfc2217 port sends the change and returns without
+// waiting for the server; Unconfirmed counts the changes whose answers are
+// still to come, Refusals the changes the server refused since the port
+// opened (a count that only rises: a caller that polls sees each refusal
+// once). GetCommConfirm tells what the far port runs and what was refused.
+// Both are 0 for other ports.
 #define COMMLINK_LOCAL 0
 #define COMMLINK_TCP 1
 #define COMMLINK_RFC2217 2
@@ -454,8 +492,32 @@ struct COMMLINK {
   DWORD Kind;
   DWORD State;
   DWORD Error;  // ERROR_SUCCESS unless State is COMMLINK_FAILED
+  DWORD Unconfirmed;
+  DWORD Refusals;
 };
 BOOL GetCommLink(HANDLE handle, COMMLINK* link);
+
+// The line settings a port runs, as far as its far end confirmed them. A
+// local port runs what SetCommState took (the call fails when the device does
+// not take it): Known, Confirmed its DCB. An rfc2217 port runs what its
+// server last confirmed (Known FALSE until it has, after each connect);
+// a refused change is counted in Refusals, with the DCB asked for in Refused
+// and the COMMFIELD_ bits of what the server refused (or did not answer) in
+// RefusedFields; the server's port is then sent back to Confirmed. A tcp port
+// confirms nothing: Known FALSE.
+#define COMMFIELD_RATE 0x01
+#define COMMFIELD_DATABITS 0x02
+#define COMMFIELD_PARITY 0x04
+#define COMMFIELD_STOPBITS 0x08
+#define COMMFIELD_FLOW 0x10
+struct COMMCONFIRM {
+  BOOL Known;
+  DCB Confirmed;
+  DWORD Refusals;
+  DWORD RefusedFields;
+  DCB Refused;
+};
+BOOL GetCommConfirm(HANDLE handle, COMMCONFIRM* confirm);
 
 // ---------------------------------------------------------------- profiles
 // Windows' rules: section and key names compared without case, blanks around

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     if (MainForm != nullptr) MainForm->close();
   });
   try {
-    TMainForm form;
+    TMainForm form(options);
     MainForm = &form;
     form.show();
     application.exec();

@@ -4,8 +4,8 @@
 // what changed (WriteSettings: the port name and the baud text, the screen
 // mode, the line keys, the button panel, hex and echo, each only when it
 // changed, and the devices chosen in the device dialog that opened;
-// WriteToolSettings: TIMESTAMPS), and says so when it cannot. LoadPortMap hands the "PORTS" section (port name = device
-// path) to the platform; of that section only the keys of chosen devices are
+// WriteToolSettings: TIMESTAMPS), and says so when it cannot. LoadPortMap hands the "PORTS" section
+// (port name = device path) to the platform; of that section only the keys of chosen devices are
 // ever written.
 #pragma once
 
@@ -48,9 +48,14 @@ struct TSettings {
   std::string TextLog;
 };
 
-// The settings file's path: the current directory + "/vellix.ini". False when
-// it does not fit in MAX_PATH.
+// The settings file's path: the one UseSettingsFile chose, else the current
+// directory + "/vellix.ini". False when it does not fit in MAX_PATH.
 bool SettingsPath(char* path);
+// -c: SettingsPath gives file from now on (a relative name taken from the
+// current directory as it is now); nullptr or "" goes back to ./vellix.ini.
+// False when the path does not fit in MAX_PATH: SettingsPath then fails
+// rather than fall back to another file.
+bool UseSettingsFile(const char* file);
 
 // The values of the file at path; all defaults when path is nullptr or no
 // file is there.

@@ -109,7 +109,8 @@ void TScriptRunner::Feed(const BYTE* bytes, DWORD count) {
   FFed = true;
   // The match is tried from the event loop, after the tick that brought the
   // bytes: the script's calls never run inside the session's tick.
-  if (FState == rsWaiting && FWait == wtExpect && !FWake.isActive()) FWake.start(0);
+  // The wake may stand at the time-out: it comes at once instead.
+  if (FState == rsWaiting && FWait == wtExpect) FWake.start(0);
 }
 
 bool TScriptRunner::Due() const {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -134,6 +135,18 @@ TEST_F(ScriptApi, ExpectMatchesWhatArrivedAndConsumesUpToTheMatch) {
     EXPECT_TRUE(scriptHost.ended) << scriptHost.error;
     EXPECT_EQ(scriptHost.exitCode, 0);
   }
+}
+
+// Run by the event loop alone: bytes that arrive wake an expect with a long
+// time-out at once, and the script goes on to its end.
+TEST_F(ScriptApi, ArrivingBytesWakeTheExpectFromTheEventLoop) {
+  Run("log(select(2, expect('=> ', 600000)))");
+  device->Deliver(std::string("=> "));
+  const TDrained drained = session.DrainInput();  // the session's tick alone
+  EXPECT_EQ(drained.received, 3u);
+  for (int i = 0; i < 10 && !scriptHost.ended; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(scriptHost.logs, std::vector<std::string>{"=> "});
+  EXPECT_TRUE(scriptHost.ended);
 }
 
 // A time-out gives nil at its time, not before, and the script goes on; an

@@ -14,6 +14,7 @@ void TFormLink::ViewMoved() {
 
 void TFormLink::Received(const BYTE* bytes, DWORD count) {
   FForm.FView.Feed(bytes, count, 1);
+  FForm.ScriptItem->FRunner.Feed(bytes, count);
 }
 
 // With echo on, every CR and LF of a paste stands for a line break, whose

@@ -94,7 +94,7 @@ TMainForm::TMainForm(const TStartOptions& options, QWidget* parent)
 
   // The timer polls an open port only; a menu choice that opens one starts it.
   if (opened) Timer1.start();
-  StartRecording();
+  StartRequested();
 
   // Centred on the desktop, never beyond it.
   KeepOnWorkArea(true);
@@ -110,6 +110,8 @@ void TMainForm::Release(TRelease how) {
   FClosed = true;
   Timer1.stop();
   NextTick.stop();
+  // A script ends first: nothing it does reaches the session any more.
+  ScriptItem->Discard();
   // The transfer files close before the port they run on.
   FSession.StopAll(QStringLiteral("the window was closed"));
   if (how == TRelease::Close) SaveSettings();

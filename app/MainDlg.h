@@ -17,6 +17,7 @@
 #include "app/FormLink.h"
 #include "app/LineMenu.h"
 #include "app/MacroKeys.h"
+#include "app/ScriptItem.h"
 #include "app/TextLogItem.h"
 #include "app/TransferMenu.h"
 #include "app/ViewMenu.h"
@@ -106,6 +107,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TFieldBars> FieldBars;
   std::unique_ptr<TMacroKeys> MacroKeys;
   std::unique_ptr<TTextLogItem> TextLogItem;
+  std::unique_ptr<TScriptItem> ScriptItem;  // Transfer > "Run script..."
   // The window's client area: the view draws the screen here. Made first, so
   // that the view can take it.
   TPaintArea* ClientArea = new TPaintArea(this);
@@ -303,9 +305,10 @@ class TMainForm : public QMainWindow {
   void SaveSettings();
   // The command line's device in place of the settings' port (port has room
   // for kPortNameText characters), once the port map is loaded; and the
-  // capture and text log it asks for, once the port is open (app/StartOptions.cpp).
+  // capture, text log and script it asks for, once the port is open
+  // (app/StartOptions.cpp).
   void ApplyStartDevice(char* port);
-  void StartRecording();
+  void StartRequested();
 
   // ---------------------------------------------------------------- size (app/WindowSize.cpp)
   // The window's outer size, as the toolkit's Width and Height.

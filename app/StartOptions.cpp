@@ -1,4 +1,4 @@
-// The command line's device, capture and text log at start. The overrides of
+// The command line's device, capture, text log and script at start. The overrides of
 // the line settings are folded into the settings as read (app/Settings.cpp).
 #include "app/MainDlg.h"
 #include "settings/StartDevice.h"
@@ -21,7 +21,7 @@ void TMainForm::ApplyStartDevice(char* port) {
   std::snprintf(FRead.Port, sizeof FRead.Port, "%s", port);
 }
 
-void TMainForm::StartRecording() {
+void TMainForm::StartRequested() {
   if (FStart.CaptureFile && !FSession.OpenCaptureFile(FStart.CaptureFile->c_str(), true)) {
     char text[MAX_PATH + 64];
     std::snprintf(text, sizeof text, "Cannot write the capture to %s.",
@@ -30,4 +30,7 @@ void TMainForm::StartRecording() {
   }
   // The session says itself when the log cannot be written.
   if (FStart.LogFile) FSession.StartTextLog(FStart.LogFile->c_str(), TTextLog::lmAppend);
+  // A script runs even on a port that did not open: it may wait for the user
+  // to pick another, or say so itself.
+  if (FStart.ScriptFile) ScriptItem->Run(*FStart.ScriptFile);
 }

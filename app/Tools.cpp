@@ -14,6 +14,7 @@ void TMainForm::CreateTools(QWidget* central) {
   FieldBars = std::make_unique<TFieldBars>(*this, central);
   MacroKeys = std::make_unique<TMacroKeys>(*this);
   TextLogItem = std::make_unique<TTextLogItem>(*this);
+  ScriptItem = std::make_unique<TScriptItem>(*this);
 }
 
 bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {

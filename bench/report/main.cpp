@@ -10,6 +10,7 @@
 #include "idle_run.h"
 #include "microbench.h"
 #include "picocom_run.h"
+#include "script_run.h"
 #include "ser2net_bridge.h"
 #include "terminal_child.h"
 #include "terminal_run.h"
@@ -208,6 +209,12 @@ int main(int argc, char** argv) {
   const YmodemFigures ymodem = RunYmodemSend(options.ymodemBytes);
   if (!ymodem.error.empty()) std::fprintf(stderr, "ymodem: %s\n", ymodem.error.c_str());
 
+  // ---- a script's expect over the feed, beside a capture of it, once
+  std::fprintf(stderr, "a script's expect over the feed, and its capture ...\n");
+  const ScriptFigures script = RunScriptFlood(
+      (here + QStringLiteral("/brakmo-terminal")).toStdString(), feed, options.feedBytes);
+  if (!script.error.empty()) std::fprintf(stderr, "script: %s\n", script.error.c_str());
+
   // ---- the table
   std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
       events, peak, growth, perRead;
@@ -309,6 +316,18 @@ int main(int argc, char** argv) {
             std::string(ymodem.terminalIdentical ? "yes" : "no") + ", " +
                 (ymodem.sbIdentical ? "yes" : "no"),
             "", ymodem.terminalIdentical && ymodem.sbIdentical);
+
+  const double scriptRatio = script.captureCpuSeconds > 0
+                                 ? script.expectCpuSeconds / script.captureCpuSeconds
+                                 : -1;
+  table.Row("script: expect over " + feedName + " / a capture of it, CPU", "<= 1.50x",
+            scriptRatio > 0 ? Format("%.2fx", scriptRatio) : "missing",
+            Format("%.2f s", script.expectCpuSeconds) +
+                Format(" vs %.2f s", script.captureCpuSeconds),
+            script.error.empty() && scriptRatio > 0 && scriptRatio <= 1.5);
+  table.Row("  script: its match after the flood's last line", "<= 50 ms",
+            script.matchLatencyMs >= 0 ? Format("%.1f ms", script.matchLatencyMs) : "missing", "",
+            script.matchLatencyMs >= 0 && script.matchLatencyMs <= 50);
 
   for (const char* content : {"text", "hex", "random"}) {
     const double ratio = PaintRatio(paint, QLatin1String(content));

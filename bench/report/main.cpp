@@ -4,6 +4,7 @@
 // prints one table of every speed figure with its target.
 //
 //   bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]
+//   bench_report --script [MiB]    (only a script's expect beside a capture)
 //
 // Exits 0 when every figure meets its target (ratios by their median over the
 // rounds, the others by their worst round), else 1.
@@ -132,6 +133,38 @@ double PaintRatio(const Microbench& paint, const QString& content) {
   return -1;
 }
 
+// The script's rows: its expect's processor time against a capture's, and how
+// soon its match follows the flood.
+void ScriptRows(const ScriptFigures& script, const std::string& feedName, Table* table) {
+  const double scriptRatio =
+      script.captureCpuSeconds > 0 ? script.expectCpuSeconds / script.captureCpuSeconds : -1;
+  table->Row(
+      "script: expect over " + feedName + " / a capture of it, CPU", "<= 1.50x",
+      scriptRatio > 0 ? Format("%.2fx", scriptRatio) : "missing",
+      Format("%.2f s", script.expectCpuSeconds) + Format(" vs %.2f s", script.captureCpuSeconds),
+      script.error.empty() && scriptRatio > 0 && scriptRatio <= 1.5);
+  table->Row("  script: its match after the flood's last line", "<= 50 ms",
+             script.matchLatencyMs >= 0 ? Format("%.1f ms", script.matchLatencyMs) : "missing", "",
+             script.matchLatencyMs >= 0 && script.matchLatencyMs <= 50);
+}
+
+// `bench_report --script [MiB]`: the script's rows alone.
+int ScriptOnly(const QString& here, std::size_t bytes) {
+  std::vector<std::uint8_t> feed(bytes);
+  std::mt19937_64 random(20260101);
+  for (std::size_t i = 0; i < feed.size(); i += 8) {
+    const std::uint64_t word = random();
+    std::memcpy(feed.data() + i, &word, std::min<std::size_t>(8, feed.size() - i));
+  }
+  const ScriptFigures script =
+      RunScriptFlood((here + QStringLiteral("/brakmo-terminal")).toStdString(), feed, bytes);
+  if (!script.error.empty()) std::fprintf(stderr, "script: %s\n", script.error.c_str());
+  Table table;
+  ScriptRows(script, Format("%.0f MiB", static_cast<double>(bytes) / (1 << 20)), &table);
+  table.Print();
+  return table.AllMet() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,14 +172,16 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   Options options;
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
+  const QString here = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
+  if (argc > 1 && std::strcmp(argv[1], "--script") == 0)
+    return ScriptOnly(here, static_cast<std::size_t>(argc > 2 ? std::atol(argv[2]) : 10) << 20);
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: bench_report [--rounds N] [--mib N] [--flood-mib N] [--ymodem-mib N]\n");
     return 2;
   }
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
-  const QString here = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
 
   Table table;
   const double feedMiB = static_cast<double>(options.feedBytes) / (1 << 20);
@@ -317,17 +352,7 @@ int main(int argc, char** argv) {
                 (ymodem.sbIdentical ? "yes" : "no"),
             "", ymodem.terminalIdentical && ymodem.sbIdentical);
 
-  const double scriptRatio = script.captureCpuSeconds > 0
-                                 ? script.expectCpuSeconds / script.captureCpuSeconds
-                                 : -1;
-  table.Row("script: expect over " + feedName + " / a capture of it, CPU", "<= 1.50x",
-            scriptRatio > 0 ? Format("%.2fx", scriptRatio) : "missing",
-            Format("%.2f s", script.expectCpuSeconds) +
-                Format(" vs %.2f s", script.captureCpuSeconds),
-            script.error.empty() && scriptRatio > 0 && scriptRatio <= 1.5);
-  table.Row("  script: its match after the flood's last line", "<= 50 ms",
-            script.matchLatencyMs >= 0 ? Format("%.1f ms", script.matchLatencyMs) : "missing", "",
-            script.matchLatencyMs >= 0 && script.matchLatencyMs <= 50);
+  ScriptRows(script, feedName, &table);
 
   for (const char* content : {"text", "hex", "random"}) {
     const double ratio = PaintRatio(paint, QLatin1String(content));

@@ -72,7 +72,8 @@ bool FloodRun(const std::string& program, const std::vector<std::string>& extra,
               DevicePty& pty) {
   const std::string path = folder.filePath(QStringLiteral("s.lua")).toStdString();
   std::ofstream(path) << script;
-  std::vector<std::string> args = {program, "--headless", "--quiet", "-f", "none", "--script", path};
+  std::vector<std::string> args = {program, "--headless", "--quiet", "-f",
+                                   "none",  "--script",   path};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(pty.slave);
   if (!Spawn(args, child)) return false;
@@ -86,8 +87,10 @@ bool FloodRun(const std::string& program, const std::vector<std::string>& extra,
   const std::string end = kEndLine;
   while (written < end.size()) {
     const ssize_t n = write(pty.master, end.data() + written, end.size() - written);
-    if (n > 0) written += static_cast<std::size_t>(n);
-    else usleep(100);
+    if (n > 0)
+      written += static_cast<std::size_t>(n);
+    else
+      usleep(100);
   }
   *endWritten = Clock::now();
   return true;
@@ -123,9 +126,9 @@ ScriptFigures RunScriptFlood(const std::string& program, const std::vector<std::
     Child child;
     const std::string capture = folder.filePath(QStringLiteral("flood.bin")).toStdString();
     const long long expected = static_cast<long long>(bytes + sizeof kEndLine - 1);
-    bool complete = FloodRun(program, {"--capture", capture},
-                             "send('go\\r') while true do sleep(1000) end\n", feed, bytes, folder,
-                             &child, &endWritten, pty);
+    bool complete =
+        FloodRun(program, {"--capture", capture}, "send('go\\r') while true do sleep(1000) end\n",
+                 feed, bytes, folder, &child, &endWritten, pty);
     const Clock::time_point end = Clock::now() + kTimeout;
     long long size = -1;
     while (complete && Clock::now() < end) {

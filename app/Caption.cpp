@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 const QString kProgramCaption = QStringLiteral("Brakmo - Terminal V 1.00");
@@ -15,7 +17,9 @@ void TMainForm::UpdateCaption() {
   if (FPort != nullptr && FPort->IsOpen()) {
     caption += QStringLiteral(" - ") + QLatin1String(FPort->Name());
     char device[kDevicePathSize] = {};
-    if (GetCommPortPathA(FPort->Name(), device, sizeof device) != 0)
+    // A device of the command line may be its own port name.
+    if (GetCommPortPathA(FPort->Name(), device, sizeof device) != 0 &&
+        std::strcmp(device, FPort->Name()) != 0)
       caption += QLatin1Char(' ') + QFile::decodeName(device);
   }
   if (windowTitle() != caption) setWindowTitle(caption);

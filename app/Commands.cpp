@@ -1,6 +1,7 @@
 // The port, device, baud and line commands of the main window, and the look
 // of the menus and buttons that follows them.
 #include "app/MainDlg.h"
+#include "session/OpenError.h"
 
 #include <QAction>
 #include <QFile>
@@ -11,30 +12,8 @@
 
 namespace {
 
-// Details of an access-denied open: the port's name, then the device's group
-// twice.
-constexpr char kLockedDetail[] = "%s hardware is not available (is locked by another device).";
-constexpr char kJoinGroupDetail[] =
-    "Access to %s was denied: be a member of the group %s (sudo adduser $USER %s), then log in "
-    "again.";
-constexpr char kNoAccessDetail[] =
-    "Access to %s was denied: its device does not let you read and write it.";
-
 const char* const kPortNames[] = {"COM1", "COM2", "COM3", "COM4", "COM5",
                                   "COM6", "COM7", "COM8", "COM9"};
-
-// What an open that failed with code found at the device's path, in plain
-// words; nullptr where the box's text says all there is.
-const char* PlainOpenFailure(std::int32_t code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return "no such device";
-    case ERROR_INVALID_FUNCTION:
-      return "not a serial device";
-    default:
-      return nullptr;
-  }
-}
 
 // Checks the one item whose text equals text; an unknown text checks none.
 void CheckMatching(QAction* const* items, const char* const* texts, int count, const char* text) {
@@ -210,96 +189,7 @@ void TMainForm::EnablePortControls() {
   LineMenu->CheckLineItems();
 }
 
-// Explains a failed open or reconfiguration. Both texts are cut to their
-// buffers, whatever the length of the port's name. Access denied stands both
-// for a port held by another program and for a device the user may not open;
-// the platform tells which, and only the first is "locked".
+// Explains a failed open or reconfiguration in the box.
 void TMainForm::ShowOpenError(std::int32_t code) {
-  char group[128] = {};
-  const bool permission =
-      code == ERROR_ACCESS_DENIED && GetCommPermissionGroupA(group, sizeof group);
-  const char* detail;
-  switch (code) {
-    case oeBaudRate:
-    case oeSettingsRefused:
-      detail = "%s baud rate is unsupported.";
-      break;
-    case oeByteSize:
-      detail = "The specified byte size for %s is invalid.";
-      break;
-    case oeHardware:
-      detail = kLockedDetail;
-      break;
-    case ERROR_ACCESS_DENIED:
-      detail = !permission ? kLockedDetail : group[0] != '\0' ? kJoinGroupDetail : kNoAccessDetail;
-      break;
-    case oeDefault:
-      detail = "The default parameters for %s are in error.";
-      break;
-    case oeMemory:
-      detail = "The function cannot allocate the queues for %s.";
-      break;
-    case oeNotOpen:
-      detail = "%s is not open.";
-      break;
-    case oeAlreadyOpen:
-      detail = "%s is already open.";
-      break;
-    case ERROR_DEVICE_NOT_CONNECTED:
-      detail = "The device of %s is not connected.";
-      break;
-    case WSAECONNREFUSED:
-      detail = "%s: the connection to %s was refused.";
-      break;
-    case WSAHOST_NOT_FOUND:
-      detail = "%s: no such host in %s.";
-      break;
-    case WSAENETUNREACH:
-      detail = "%s: %s cannot be reached (network unreachable).";
-      break;
-    case WSAETIMEDOUT:
-      detail = "%s: %s did not answer within 10 seconds (timed out).";
-      break;
-    case WSAECONNRESET:
-      detail = "%s: %s closed the connection.";
-      break;
-    case ERROR_NOT_SUPPORTED:
-      detail = "%s: %s offers no serial-port control (RFC 2217).";
-      break;
-    case ERROR_BAD_NET_RESP:
-      detail = "%s: %s answered with a broken telnet negotiation.";
-      break;
-    default:
-      detail = "The %s identifier is invalid or unsupported.";
-      break;
-  }
-  const char* name = FPort != nullptr ? FPort->Name() : "";
-  // A network port's failures name its host and port.
-  if (!permission) {
-    char path[160] = {};
-    GetCommPortPathA(name, path, sizeof path);
-    const char* scheme = std::strstr(path, "://");
-    std::snprintf(group, sizeof group, "%s", scheme != nullptr ? scheme + 3 : path);
-  }
-  char detailText[256];
-  std::snprintf(detailText, sizeof detailText, detail, name, group, group);
-  // A port name that leads to a device that is not there (or is no serial
-  // device) is a good name: the box names the path looked for instead, so
-  // the user can see whether the name leads where they meant.
-  char device[kDevicePathSize] = {};
-  const char* reason = PlainOpenFailure(code);
-  if (reason != nullptr && FPort != nullptr && !FPort->NameCut() &&
-      GetCommPortPathA(name, device, sizeof device) != 0)
-    std::snprintf(detailText, sizeof detailText, "%s: %s", device, reason);
-  char text[256];
-  // A cut text is still shown: both results are at most 255 characters.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-#endif
-  std::snprintf(text, sizeof text, "Cannot open %s.\n\r%s", name, detailText);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-  MessageBoxA(Handle(), text, "Error", MB_OK | MB_ICONHAND);
+  MessageBoxA(Handle(), OpenErrorText(FPort.get(), code).c_str(), "Error", MB_OK | MB_ICONHAND);
 }

@@ -2,6 +2,7 @@
 
 #include "app/MainDlg.h"
 #include "app/MenuItems.h"
+#include "settings/StartDevice.h"
 
 #include <QFile>
 #include <QMenu>
@@ -16,11 +17,12 @@ TDeviceItem::TDeviceItem(TMainForm& form) : FForm(form) {
 
 // The port name a device is chosen for: the port in use when its name leads
 // to a device (COM1 to COM9, or a name "PORTS" maps), else COM2, so that
-// whatever "COM" holds (a path, say) never becomes a key of "PORTS".
+// whatever "COM" holds (a path, say) never becomes a key of "PORTS"; nor does
+// the name a device of the command line opens under.
 std::string TDeviceItem::DevicePortName() const {
   const std::unique_ptr<TComPort>& port = FForm.FPort;
   char device[kDevicePathSize] = {};
-  if (port != nullptr && !port->NameCut() &&
+  if (port != nullptr && !port->NameCut() && !IsStartPortName(port->Name()) &&
       GetCommPortPathA(port->Name(), device, sizeof device) != 0)
     return port->Name();
   return "COM2";

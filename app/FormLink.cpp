@@ -15,6 +15,7 @@ void TFormLink::ViewMoved() {
 void TFormLink::Received(const BYTE* bytes, DWORD count) {
   FForm.PlotItem->Feed(bytes, count);
   FForm.FView.Feed(bytes, count, 1);
+  FForm.ScriptItem->FRunner.Feed(bytes, count);
 }
 
 // With echo on, every CR and LF of a paste stands for a line break, whose

@@ -51,7 +51,8 @@ QIcon TerminalIcon() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(const TStartOptions& options, QWidget* parent)
+    : QMainWindow(parent), FStart(options) {
   CreateComponents();
 
   // The settings may replace the port name and the baud text. The port name
@@ -60,14 +61,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   char port[kPortNameText] = "COM2";
   char baud[32] = "115200";
   LoadSettings(baud, port);
+  // The port names the settings map to devices must be known before the
+  // first open, and before a device of the command line is looked up.
+  LoadPortMap();
+  ApplyStartDevice(port);
   // A name too long for FPortName is cut here as in the port object, so the
   // two still compare equal at close.
   std::snprintf(FPortName, sizeof FPortName, "%s", port);
   std::snprintf(FBaudName, sizeof FBaudName, "%s", baud);
 
-  // The port names the settings map to devices must be known before the
-  // first open.
-  LoadPortMap();
   FPort->SetPortName(port);
   FPort->SetBaudName(baud);
   FSendChunk = SendChunkSize();
@@ -92,6 +94,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   // The timer polls an open port only; a menu choice that opens one starts it.
   if (opened) Timer1.start();
+  StartRequested();
 
   // Centred on the desktop, never beyond it.
   KeepOnWorkArea(true);
@@ -107,6 +110,8 @@ void TMainForm::Release(TRelease how) {
   FClosed = true;
   Timer1.stop();
   NextTick.stop();
+  // A script ends first: nothing it does reaches the session any more.
+  ScriptItem->Discard();
   // The transfer files close before the port they run on.
   FSession.StopAll(QStringLiteral("the window was closed"));
   if (how == TRelease::Close) SaveSettings();

@@ -18,9 +18,11 @@
 #include "app/LineMenu.h"
 #include "app/MacroKeys.h"
 #include "app/PlotItem.h"
+#include "app/ScriptItem.h"
 #include "app/TextLogItem.h"
 #include "app/TransferMenu.h"
 #include "app/ViewMenu.h"
+#include "cli/StartOptions.h"
 #include "port/ComPort.h"
 #include "port/LineSettings.h"
 #include "screen/TerminalView.h"
@@ -79,7 +81,9 @@ enum TStatusPanelIndex : int {
 
 class TMainForm : public QMainWindow {
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // options: what the command line asks of this run (device, overrides of
+  // the settings file, settings file, capture, text log).
+  explicit TMainForm(const TStartOptions& options = TStartOptions(), QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // ---------------------------------------------------------------- components
@@ -105,6 +109,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TMacroKeys> MacroKeys;
   std::unique_ptr<TTextLogItem> TextLogItem;
   std::unique_ptr<TPlotItem> PlotItem;
+  std::unique_ptr<TScriptItem> ScriptItem;  // Transfer > "Run script..."
   // The window's client area: the view draws the screen here. Made first, so
   // that the view can take it.
   TPaintArea* ClientArea = new TPaintArea(this);
@@ -183,9 +188,11 @@ class TMainForm : public QMainWindow {
   // cursor (FCursor) and the interpreter's state (FEscState, FEscParam1,
   // FEscParam2).
   TTextScreen& FTextScreen = FView.FTextScreen;
-  // The settings as the file gave them, which SaveSettings compares with
-  // what is in force at close.
+  // The settings as the file gave them with the command line's overrides
+  // folded in, which SaveSettings compares with what is in force at close.
   TSettings FRead;
+  // What the command line asked of this run.
+  TStartOptions FStart;
 
   // ---------------------------------------------------------------- lifecycle (app/)
   void FormClose(TObject* Sender);
@@ -298,6 +305,12 @@ class TMainForm : public QMainWindow {
   // to the window, the session and the view.
   void LoadSettings(char* baud, char* port);
   void SaveSettings();
+  // The command line's device in place of the settings' port (port has room
+  // for kPortNameText characters), once the port map is loaded; and the
+  // capture, text log and script it asks for, once the port is open
+  // (app/StartOptions.cpp).
+  void ApplyStartDevice(char* port);
+  void StartRequested();
 
   // ---------------------------------------------------------------- size (app/WindowSize.cpp)
   // The window's outer size, as the toolkit's Width and Height.

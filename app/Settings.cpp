@@ -6,15 +6,19 @@
 #include "app/MainDlg.h"
 #include "app/SendBytesBar.h"
 #include "app/ViewMenu.h"
+#include "settings/StartOverrides.h"
 
 #include <cstdio>
 #include <cstring>
 
 void TMainForm::LoadSettings(char* baud, char* port) {
+  // Every form chooses afresh: ./vellix.ini unless -c named another file.
+  UseSettingsFile(FStart.SettingsFile ? FStart.SettingsFile->c_str() : nullptr);
   char path[MAX_PATH];
   // A directory too long for the path reads nothing: the defaults apply.
   const bool found = SettingsPath(path);
   FRead = ReadSettings(found ? path : nullptr);
+  ApplyStartOverrides(FRead, FStart.Overrides);
   std::snprintf(port, kPortNameText, "%s", FRead.Port);
   std::snprintf(baud, 8, "%s", FRead.Baud);
   FEcho = FRead.Echo;
@@ -36,7 +40,9 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   if (!found) return;
   MacroKeys->FMacros.Load(path);
   FieldBars->SendBytesBar->History.Load(path);
-  if (!FRead.TextLog.empty()) FSession.StartTextLog(FRead.TextLog.c_str(), TTextLog::lmAppend);
+  // --log takes the text log's place for this run.
+  if (!FRead.TextLog.empty() && !FStart.LogFile)
+    FSession.StartTextLog(FRead.TextLog.c_str(), TTextLog::lmAppend);
 }
 
 // A change that cannot be saved is said once, so the user knows why the next

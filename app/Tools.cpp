@@ -16,6 +16,7 @@ void TMainForm::CreateTools(QWidget* central) {
   MacroKeys = std::make_unique<TMacroKeys>(*this);
   TextLogItem = std::make_unique<TTextLogItem>(*this);
   PlotItem = std::make_unique<TPlotItem>(*this, central);
+  ScriptItem = std::make_unique<TScriptItem>(*this);
 }
 
 bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {

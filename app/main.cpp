@@ -5,6 +5,7 @@
 #include "app/MainDlg.h"
 #include "cli/CommandLine.h"
 #include "cli/DeviceList.h"
+#include "headless/HeadlessRun.h"
 #include "vcl/session_end.h"
 #include "win32/ui_host.h"
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     case TStartAction::saRun:
       break;
   }
+  // A run without a window never makes the GUI's application object, so it
+  // needs no display.
+  if (options.Headless) return RunHeadless(options, argv[0]);
 
   // Qt takes options of its own from the arguments it is given (-reverse,
   // -style ...); the command line is the terminal's alone, and a device named
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     if (MainForm != nullptr) MainForm->close();
   });
   try {
-    TMainForm form;
+    TMainForm form(options);
     MainForm = &form;
     form.show();
     application.exec();

@@ -48,6 +48,9 @@ class TParser {
         taken = TakeShorts(argument);
       if (!taken) break;
     }
+    // A run without a window has nothing to do but its script.
+    if (FOptions.Action == TStartAction::saRun && FOptions.Headless && !FOptions.ScriptFile)
+      Fail("--headless needs --script FILE");
     return FOptions;
   }
 

@@ -19,6 +19,10 @@ _brakmo_terminal() {
       _filedir
       return
       ;;
+    --script)
+      _filedir lua
+      return
+      ;;
     -l | --list | -h | --help | -V | --version) return ;;
   esac
   if [[ -n $values ]]; then
@@ -29,7 +33,8 @@ _brakmo_terminal() {
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "-b --baudrate -d --databits -p --parity -s --stopbits -f --flow
-      -e --enter -m --mode --capture --log -c --settings -l --list -h --help -V --version" \
+      -e --enter -m --mode --capture --log -c --settings --script --headless --quiet -l --list
+      -h --help -V --version" \
       -- "$cur"))
     return
   fi

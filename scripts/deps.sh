@@ -9,8 +9,9 @@ set -euo pipefail
 # Mono (fonts-liberation) on the screen, DejaVu Sans (fonts-dejavu-core) in the
 # labels, buttons and status bar; the latter is also fontconfig's sans-serif,
 # the face of menus and dialogs where no desktop chooses one.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev fonts-liberation
-          fonts-dejavu-core)
+# liblua5.4-dev runs the scripts.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libvterm-dev liblua5.4-dev
+          fonts-liberation fonts-dejavu-core)
 if [ "${1:-}" = "--bench" ]; then
   # picocom, and lrzsz over a socat cable, are what the report measures against;
   # ser2net stands in front of a pseudo-terminal for the network-port run;

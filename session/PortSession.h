@@ -138,6 +138,9 @@ class TPortSession {
   DWORD FTransferNoticeUntil = 0;
   DWORD FTransferShownAt = 0;
   QString FTransferText;
+  // How the last transfer ended: done, or failed with its reason.
+  bool FLastTransferDone = false;
+  QString FLastTransferReason;
 
   // ---------------------------------------------------------------- break and loss
   // A break held since FBreakSince, which the tick ends.

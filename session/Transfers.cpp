@@ -214,6 +214,8 @@ void TPortSession::EndTransfer(bool box) {
   FOutputHeld = false;
   FTransferNotice = false;
   FZmodemStart.Reset();
+  FLastTransferDone = session->Result() == TTransferResult::trDone;
+  FLastTransferReason = session->Reason();
   ShowTransferText(session->ResultText());
   // A stop the user asked for needs no box.
   if (box && session->Result() == TTransferResult::trFailed &&

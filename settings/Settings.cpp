@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +17,10 @@ constexpr char kPortsSection[] = "PORTS";
 constexpr char kFileName[] = "/vellix.ini";
 // Room for the "PORTS" section as GetPrivateProfileSectionA returns it.
 constexpr DWORD kPortMapSize = 32768;
+
+// -c: the settings file of this run as an absolute path; "" for one that
+// could not be made absolute, which is then neither read nor written.
+std::optional<std::string> chosenFile;
 
 std::int32_t IntKey(const char* key, std::int32_t fallback, const char* path) {
   return static_cast<std::int32_t>(GetPrivateProfileIntA(kSection, key, fallback, path));
@@ -52,7 +58,27 @@ bool LineKeysChanged(const TLineKeys& read, const TLineKeys& now) {
 
 }  // namespace
 
+bool UseSettingsFile(const char* file) {
+  chosenFile.reset();
+  if (file == nullptr || file[0] == '\0') return true;
+  std::string absolute = file;
+  if (absolute[0] != '/') {
+    char dir[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, dir);
+    absolute = length == 0 || length >= MAX_PATH
+                   ? std::string()
+                   : std::string(dir, length) + (dir[length - 1] == '/' ? "" : "/") + absolute;
+  }
+  if (absolute.size() >= MAX_PATH) absolute.clear();
+  chosenFile = absolute;
+  return !absolute.empty();
+}
+
 bool SettingsPath(char* path) {
+  if (chosenFile) {
+    std::memcpy(path, chosenFile->c_str(), chosenFile->size() + 1);
+    return !chosenFile->empty();
+  }
   char dir[MAX_PATH];
   const DWORD length = GetCurrentDirectoryA(MAX_PATH, dir);
   // 0 is a failure; MAX_PATH or more is the size the directory would need.

@@ -55,9 +55,14 @@ struct TSettings {
   std::string TextLog;
 };
 
-// The settings file's path: the current directory + "/vellix.ini". False when
-// it does not fit in MAX_PATH.
+// The settings file's path: the one UseSettingsFile chose, else the current
+// directory + "/vellix.ini". False when it does not fit in MAX_PATH.
 bool SettingsPath(char* path);
+// -c: SettingsPath gives file from now on (a relative name taken from the
+// current directory as it is now); nullptr or "" goes back to ./vellix.ini.
+// False when the path does not fit in MAX_PATH: SettingsPath then fails
+// rather than fall back to another file.
+bool UseSettingsFile(const char* file);
 
 // The values of the file at path; all defaults when path is nullptr or no
 // file is there.

@@ -183,6 +183,7 @@ const BadCase kBadLines[] = {
     {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, "two devices given: '/dev/ttyUSB0' and '/dev/ttyUSB1'"},
     {{"-b", "9600", "COM3", "--", "-p"}, "two devices given: 'COM3' and '-p'"},
     {{""}, "the device name is empty"},
+    {{"--headless", "/dev/ttyUSB0"}, "--headless needs --script FILE"},
     // An error wins over what the line asks, and the first one is named.
     {{"--help", "-b", "fast", "-d", "9"},
      "-b: 'fast' is not a rate: give a whole number of bits per second, 1 to 9999999"},

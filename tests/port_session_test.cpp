@@ -4,6 +4,7 @@
 // only). It sends a file, captures what arrives while the screen gets it,
 // and receives a YMODEM file.
 #include "session/PortSession.h"
+#include "support/recording_session_host.h"
 #include "testing/scripted_serial.h"
 #include "testing/stepping_clock.h"
 #include "transfer/XYModemBlock.h"
@@ -19,27 +20,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingSessionHost final : public TPortSessionHost {
- public:
-  void Received(const BYTE* bytes, DWORD count) override {
-    screen.append(reinterpret_cast<const char*>(bytes), count);
-  }
-  void PasteSent(const std::string& bytes, std::size_t from, std::size_t to) override {}
-  void TransferText(const QString& text) override { texts.push_back(text.toStdString()); }
-  void Bell() override { ++bells; }
-  void Failure(const char* caption, const std::string& text) override { failures.push_back(text); }
-  void PortChanged() override {}
-  void PortFailed(std::int32_t code) override {}
-  void RunningChanged(TRunning what) override { running.push_back(what); }
-  void WakeTick(bool now) override {}
-
-  std::string screen;
-  std::vector<std::string> texts;
-  std::vector<std::string> failures;
-  std::vector<TRunning> running;
-  int bells = 0;
-};
 
 std::string ReadAll(const QString& path) {
   QFile file(path);

@@ -88,7 +88,7 @@ TEST_F(TransferWindowTest, MenuItemsAndTheirEnabling) {
             "Send with XMODEM...,Send with YMODEM...,Send with ZMODEM...,|,"
             "Receive with XMODEM...,Receive with YMODEM...,Receive with ZMODEM...,|,"
             "Cancel transfer,|,Send a file...,Receive to file...,|,"
-            "Send bytes...\tCtrl+Shift+H,Macros...,Text log...");
+            "Send bytes...\tCtrl+Shift+H,Macros...,Text log...,Run script...");
 
   EXPECT_EQ(Enabled(f), "1111110");  // the port open, nothing running
 

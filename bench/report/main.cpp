@@ -9,12 +9,14 @@
 // the plot shown, beside the same flood to the screen alone. --network 1 runs
 // only the receive through ser2net's tcp:// beside the local pseudo-terminal,
 // and prints their rows.
+//   bench_report --script [MiB]    (only a script's expect beside a capture)
 //
 // Exits 0 when every figure meets its target (ratios by their median over the
 // rounds, the others by their worst round), else 1.
 #include "idle_run.h"
 #include "microbench.h"
 #include "picocom_run.h"
+#include "script_run.h"
 #include "ser2net_bridge.h"
 #include "terminal_child.h"
 #include "terminal_run.h"
@@ -230,6 +232,38 @@ int NetworkRows(const std::string& self, const Options& options, Table* table) {
   return table->AllMet() ? 0 : 1;
 }
 
+// The script's rows: its expect's processor time against a capture's, and how
+// soon its match follows the flood.
+void ScriptRows(const ScriptFigures& script, const std::string& feedName, Table* table) {
+  const double scriptRatio =
+      script.captureCpuSeconds > 0 ? script.expectCpuSeconds / script.captureCpuSeconds : -1;
+  table->Row(
+      "script: expect over " + feedName + " / a capture of it, CPU", "<= 1.50x",
+      scriptRatio > 0 ? Format("%.2fx", scriptRatio) : "missing",
+      Format("%.2f s", script.expectCpuSeconds) + Format(" vs %.2f s", script.captureCpuSeconds),
+      script.error.empty() && scriptRatio > 0 && scriptRatio <= 1.5);
+  table->Row("  script: its match after the flood's last line", "<= 50 ms",
+             script.matchLatencyMs >= 0 ? Format("%.1f ms", script.matchLatencyMs) : "missing", "",
+             script.matchLatencyMs >= 0 && script.matchLatencyMs <= 50);
+}
+
+// `bench_report --script [MiB]`: the script's rows alone.
+int ScriptOnly(const QString& here, std::size_t bytes) {
+  std::vector<std::uint8_t> feed(bytes);
+  std::mt19937_64 random(20260101);
+  for (std::size_t i = 0; i < feed.size(); i += 8) {
+    const std::uint64_t word = random();
+    std::memcpy(feed.data() + i, &word, std::min<std::size_t>(8, feed.size() - i));
+  }
+  const ScriptFigures script =
+      RunScriptFlood((here + QStringLiteral("/brakmo-terminal")).toStdString(), feed, bytes);
+  if (!script.error.empty()) std::fprintf(stderr, "script: %s\n", script.error.c_str());
+  Table table;
+  ScriptRows(script, Format("%.0f MiB", static_cast<double>(bytes) / (1 << 20)), &table);
+  table.Print();
+  return table.AllMet() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +271,11 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   Options options;
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
+  const QString here = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
+  if (argc > 1 && std::strcmp(argv[1], "--script") == 0)
+    return ScriptOnly(here, static_cast<std::size_t>(argc > 2 ? std::atol(argv[2]) : 10) << 20);
   // --plot: the plot's run alone.
   const bool plotOnly = argc > 1 && std::strcmp(argv[1], "--plot") == 0;
   if (plotOnly) --argc, ++argv;
@@ -246,9 +285,6 @@ int main(int argc, char** argv) {
                  "[--ymodem-mib N] [--network 1]\n");
     return 2;
   }
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 2;
-  const QString here = QFileInfo(QString::fromLocal8Bit(self)).absolutePath();
 
   Table table;
   const double feedMiB = static_cast<double>(options.feedBytes) / (1 << 20);
@@ -319,6 +355,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "YMODEM send to rb, the terminal and sb ...\n");
   const YmodemFigures ymodem = RunYmodemSend(options.ymodemBytes);
   if (!ymodem.error.empty()) std::fprintf(stderr, "ymodem: %s\n", ymodem.error.c_str());
+
+  // ---- a script's expect over the feed, beside a capture of it, once
+  std::fprintf(stderr, "a script's expect over the feed, and its capture ...\n");
+  const ScriptFigures script = RunScriptFlood(
+      (here + QStringLiteral("/brakmo-terminal")).toStdString(), feed, options.feedBytes);
+  if (!script.error.empty()) std::fprintf(stderr, "script: %s\n", script.error.c_str());
 
   // ---- the table
   std::vector<double> cpuRatio, wallRatio, termCpu, termWall, picoCpu, picoWall, keys, ticks,
@@ -406,6 +448,8 @@ int main(int argc, char** argv) {
             std::string(ymodem.terminalIdentical ? "yes" : "no") + ", " +
                 (ymodem.sbIdentical ? "yes" : "no"),
             "", ymodem.terminalIdentical && ymodem.sbIdentical);
+
+  ScriptRows(script, feedName, &table);
 
   for (const char* content : {"text", "hex", "random"}) {
     const double ratio = PaintRatio(paint, QLatin1String(content));

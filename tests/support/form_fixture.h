@@ -74,8 +74,8 @@ class FormFixture : public ::testing::Test {
     EXPECT_EQ(calls.back().result, TRUE);
   }
 
-  TMainForm& Create() {
-    form = std::make_unique<TMainForm>();
+  TMainForm& Create(const TStartOptions& options = TStartOptions()) {
+    form = std::make_unique<TMainForm>(options);
     MainForm = form.get();
     return *form;
   }

@@ -31,6 +31,8 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   FView.FImplicitCR = FRead.LineKeys.ImplicitCR;
   FView.FTimestamps = FRead.Timestamps;
   ViewMenu->Timestamps1->setChecked(FRead.Timestamps != 0);
+  FView.FClassicColours = FRead.ClassicColours != 0;
+  ViewMenu->ClassicColours1->setChecked(FRead.ClassicColours != 0);
   if (!found) return;
   MacroKeys->FMacros.Load(path);
   FieldBars->SendBytesBar->History.Load(path);
@@ -51,6 +53,7 @@ void TMainForm::SaveSettings() {
   now.Hex = FHex != 0 ? 1 : 0;
   now.Echo = FEcho != 0 ? 1 : 0;
   now.Timestamps = FView.FTimestamps;
+  now.ClassicColours = FView.FClassicColours ? 1 : 0;
   char path[MAX_PATH];
   if (SettingsPath(path)) {
     FieldBars->SendBytesBar->History.Save(path);

@@ -26,7 +26,7 @@ constexpr char kSettings[] =
     "the file -c names; the desktop launcher starts it in\n"
     "$XDG_CONFIG_HOME/brakmo-terminal, by default ~/.config/brakmo-terminal.\n"
     "Section [SETTINGS]: COM, BAUD, DATABITS, PARITY, STOPBITS, XONXOFF, CTSCTRL,\n"
-    "ENTER, IMPLICITCR, ANSI, ECHO, HEX, TIMESTAMPS, FONTSIZE, LINES, PANEL,\n"
+    "ENTER, IMPLICITCR, ANSI, ECHO, HEX, TIMESTAMPS, CLASSICCOLOURS, FONTSIZE, LINES,\n"
     "SCROLLBACK, TRDELAYED, TEXTLOG, XMODEM1K, ZMODEM.\n"
     "Section [MACROS]: F1 ... F12, what the function keys send.\n"
     "Section [SENDHISTORY]: the last lines sent from the send-bytes field.\n"

@@ -86,6 +86,7 @@ TSettings ReadSettings(const char* path) {
     s.ZmodemAuto = IntKey("ZMODEM", 1, path) == 0 ? 0 : 1;
     s.LineKeys = LoadLineKeys(path);
     s.Timestamps = IntKey("TIMESTAMPS", 0, path) == 1 ? 1 : 0;
+    s.ClassicColours = IntKey("CLASSICCOLOURS", 0, path) == 1 ? 1 : 0;
     s.TextLog = TextLogPath(path);
   }
   // A text that is no rate would name a rate the line does not run at.
@@ -151,6 +152,9 @@ std::string WriteSettings(const char* path, const TSettings& read, const TSettin
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now) {
   if (now.Timestamps != read.Timestamps)
     WritePrivateProfileStringA(kSection, "TIMESTAMPS", now.Timestamps != 0 ? "1" : "0", path);
+  if (now.ClassicColours != read.ClassicColours)
+    WritePrivateProfileStringA(kSection, "CLASSICCOLOURS", now.ClassicColours != 0 ? "1" : "0",
+                               path);
 }
 
 void LoadPortMap() {

@@ -127,9 +127,13 @@ TGlyph TGlyphCache::Learn(char32_t ch, unsigned style, QSize box,
       painter.setFont(font);
       painter.setPen(Qt::white);
       // On the base line of the regular face, so that styles line up.
-      painter.drawText(
-          0, QFontMetrics(FFont).ascent(),
-          text != nullptr ? QString::fromStdU32String(*text) : QString::fromUcs4(&ch, 1));
+      // Marks composed with their base where Unicode has the character: the
+      // font may have é but no combining acute.
+      const QString drawn =
+          text != nullptr
+              ? QString::fromStdU32String(*text).normalized(QString::NormalizationForm_C)
+              : QString::fromUcs4(&ch, 1);
+      painter.drawText(0, QFontMetrics(FFont).ascent(), drawn);
     }
     DrawLines(painter, style, box);
   }

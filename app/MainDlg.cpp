@@ -183,6 +183,8 @@ void TMainForm::CreateComponents() {
   };
   KeyPreview->OnKeyPress = [this](char& key) { FormKeyPress(this, key); };
   KeyPreview->OnWideChar = [this](char32_t key) { return FormWideChar(key); };
+  KeyPreview->AltKeysTyped = [this] { return &FView.Backend() != &FTextScreen; };
+  KeyPreview->OnAltChar = [this](char32_t key) { return FormAltChar(key); };
   KeyPreview->OnKeyUp = [this](unsigned short& key, TShiftState shift) {
     FormKeyUp(this, key, shift);
   };

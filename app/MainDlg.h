@@ -217,6 +217,8 @@ class TMainForm : public QMainWindow {
   // (true) and sends its UTF-8; the text modes leave it to FormKeyPress.
   bool FormWideChar(char32_t Key);
   // Typed bytes to the open port; a byte it does not take beeps.
+  // A character typed with Alt in the emulation: ESC and the character.
+  bool FormAltChar(char32_t Key);
   void SendTyped(const char* bytes, std::size_t count);
 
   // ---------------------------------------------------------------- commands (app/)

@@ -20,7 +20,7 @@ void TMainForm::ConnectMouse() {
   ClientArea->OnDblClick = [this](int x, int y) {
     FView.DblClick(ShiftStateOf(QGuiApplication::keyboardModifiers()), x, y);
   };
-  ClientArea->OnMouseWheel = [this](TShiftState shift, int delta) {
-    FView.MouseWheel(shift, delta);
+  ClientArea->OnMouseWheel = [this](TShiftState shift, int delta, int x, int y) {
+    FView.MouseWheel(shift, delta, x, y);
   };
 }

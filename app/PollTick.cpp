@@ -83,12 +83,19 @@ void TMainForm::FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Sh
     Key = 0;
     return;
   }
+  std::string bytes;
+  // The keypad's Enter, in the program's application keypad mode.
+  if ((Shift & ssKeypad) != 0 && FView.Backend().EncodeKey(Key, Shift, &bytes)) {
+    SendTyped(bytes.data(), bytes.size());
+    Key = 0;
+    return;
+  }
+  Shift &= ~ssKeypad;
   if (Key == VK_RETURN && FSession.FEnter != esCR) {
     Key = 0;
     TypeEnter();
     return;
   }
-  std::string bytes;
   if (FView.Backend().EncodeKey(Key, Shift, &bytes)) {
     SendTyped(bytes.data(), bytes.size());
     // The echo shows what the keys that make a character do on a screen.
@@ -139,6 +146,13 @@ bool TMainForm::FormWideChar(char32_t Key) {
     FView.Feed(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), 0);
     FView.PaintChanges();
   }
+  return true;
+}
+
+bool TMainForm::FormAltChar(char32_t Key) {
+  std::string bytes;
+  if (!FView.Backend().EncodeAltChar(Key, &bytes)) return false;
+  SendTyped(bytes.data(), bytes.size());
   return true;
 }
 

@@ -37,6 +37,8 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   ViewMenu->Timestamps1->setChecked(FRead.Timestamps != 0);
   PlotItem->Recorder.SetCapacity(static_cast<std::size_t>(FRead.PlotSamples));
   PlotItem->SetShown(FRead.Plot != 0);
+  FView.FClassicColours = FRead.ClassicColours != 0;
+  ViewMenu->ClassicColours1->setChecked(FRead.ClassicColours != 0);
   if (!found) return;
   MacroKeys->FMacros.Load(path);
   FieldBars->SendBytesBar->History.Load(path);
@@ -60,6 +62,7 @@ void TMainForm::SaveSettings() {
   now.Echo = FEcho != 0 ? 1 : 0;
   now.Timestamps = FView.FTimestamps;
   now.Plot = PlotItem->Shown() ? 1 : 0;
+  now.ClassicColours = FView.FClassicColours ? 1 : 0;
   char path[MAX_PATH];
   if (SettingsPath(path)) {
     FieldBars->SendBytesBar->History.Save(path);

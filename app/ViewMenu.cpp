@@ -21,6 +21,10 @@ TViewMenu::TViewMenu(TMainForm& form) : FForm(form) {
   View1->addSeparator();
   Timestamps1 = AddCheckItem(View1, QStringLiteral("Timestamps\tCtrl+Shift+T"),
                              [this] { Timestamps1Click(); });
+  ClassicColours1 = AddCheckItem(View1, QStringLiteral("Classic colours"), [this] {
+    FForm.FView.SetClassicColours(!FForm.FView.FClassicColours);
+    ClassicColours1->setChecked(FForm.FView.FClassicColours);
+  });
 }
 
 void TViewMenu::ButtonPanel1Click() {

@@ -2,8 +2,9 @@
 // items, so that they need no panel), the screen modes of the ANSI setting
 // (plain text 0, ANSI cursor sequences 1, terminal emulation 2; a switch
 // clears the screen and keeps the rows scrolled off), and the timestamps
-// gutter. The panel, hex, echo and mode are written at close when they
-// changed (SaveSettings), TIMESTAMPS too.
+// gutter, and the emulation's classic colours. The panel, hex, echo and mode
+// are written at close when they changed (SaveSettings), TIMESTAMPS and
+// CLASSICCOLOURS too.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ class TViewMenu {
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
   // View > "Timestamps", also Ctrl+Shift+T.
   QAction* Timestamps1 = nullptr;
+  // Checked: the emulation's default text in the received red rather than
+  // light grey.
+  QAction* ClassicColours1 = nullptr;
 
   // The panel shown or hidden; the window keeps the height the font gives
   // it with or without the panel.

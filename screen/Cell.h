@@ -2,15 +2,17 @@
 // and the painting draws, whichever screen the row came from. Eight bytes: a
 // character with its attributes, and a foreground and a background colour.
 //
-// Character. The low 21 bits hold a Unicode code point; a cell of the text
-// screen (caText) holds its Windows-1252 byte there instead, drawn as the text
-// modes draw it. A blank is a space. The right half of a wide character is a
-// cell of its own (caWideTail) holding no character.
+// Character. The low 21 bits hold a Unicode code point, or above Unicode's
+// range the number of a character with combining marks (screen/Clusters.h);
+// a cell of the text screen (caText) holds its Windows-1252 byte there
+// instead, drawn as the text modes draw it. A blank is a space. The right
+// half of a wide character is a cell of its own (caWideTail) holding no
+// character.
 //
 // Colours. 0 to 255 are the 256 colours of the xterm palette; the named
 // colours below are the terminal's own (received red, typed green, hex-digit
-// blue, black); from kFirstDirectColor on, colours given by their red, green
-// and blue values, numbered in order of first use (screen/ColorTable.h).
+// blue, black, the emulation's light grey); from kFirstDirectColor on, colours given by their red,
+// green and blue values, numbered in order of first use (screen/ColorTable.h).
 #pragma once
 
 #include "screen/Screen.h"
@@ -22,19 +24,24 @@
 constexpr std::uint32_t kCharMask = 0x1FFFFF;
 // Attributes, above the character.
 constexpr std::uint32_t caBold = 1u << 21;
-constexpr std::uint32_t caUnderline = 1u << 22;
+constexpr std::uint32_t caUnderline = 1u << 22;  // single, or with caUnderline2 double
 constexpr std::uint32_t caItalic = 1u << 23;
-constexpr std::uint32_t caReverse = 1u << 24;   // foreground and background swapped
-constexpr std::uint32_t caHidden = 1u << 25;    // the character is not drawn
-constexpr std::uint32_t caWide = 1u << 26;      // the left half of a character two cells wide
-constexpr std::uint32_t caWideTail = 1u << 27;  // its right half
-constexpr std::uint32_t caText = 1u << 28;      // a Windows-1252 byte of the text modes
+constexpr std::uint32_t caReverse = 1u << 24;     // foreground and background swapped
+constexpr std::uint32_t caHidden = 1u << 25;      // the character is not drawn
+constexpr std::uint32_t caWide = 1u << 26;        // the left half of a character two cells wide
+constexpr std::uint32_t caWideTail = 1u << 27;    // its right half
+constexpr std::uint32_t caText = 1u << 28;        // a Windows-1252 byte of the text modes
+constexpr std::uint32_t caUnderline2 = 1u << 29;  // alone: curly underline
+constexpr std::uint32_t caStrike = 1u << 30;
+constexpr std::uint32_t caBlink = 1u << 31;
+constexpr std::uint32_t caUnderlines = caUnderline | caUnderline2;
 
-constexpr std::uint16_t kColorReceived = 256;    // red: the default foreground
-constexpr std::uint16_t kColorLocal = 257;       // green: typed and echoed
-constexpr std::uint16_t kColorHexDigit = 258;    // blue: the digits of hex mode
-constexpr std::uint16_t kColorBackground = 259;  // black: the default background
-constexpr std::uint16_t kFirstDirectColor = 260;
+constexpr std::uint16_t kColorReceived = 256;     // red: the default foreground
+constexpr std::uint16_t kColorLocal = 257;        // green: typed and echoed
+constexpr std::uint16_t kColorHexDigit = 258;     // blue: the digits of hex mode
+constexpr std::uint16_t kColorBackground = 259;   // black: the default background
+constexpr std::uint16_t kColorDefaultText = 260;  // light grey: the emulation's default text
+constexpr std::uint16_t kFirstDirectColor = 261;
 
 // Trivial, so that a ring of them is reserved without touching its memory.
 struct TCell {

@@ -29,11 +29,13 @@ class TColorTable {
     for (int i = 0; i < 216; ++i)
       FNamed[16 + i] = Rgb(kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6]);
     for (int i = 0; i < 24; ++i) FNamed[232 + i] = Rgb(8 + 10 * i, 8 + 10 * i, 8 + 10 * i);
-    // The terminal's own: received red, typed green, hex-digit blue, black.
+    // The terminal's own: received red, typed green, hex-digit blue, black,
+    // and the emulation's default text in the palette's light grey.
     FNamed[kColorReceived] = Rgb(255, 0, 0);
     FNamed[kColorLocal] = Rgb(0, 128, 0);
     FNamed[kColorHexDigit] = Rgb(0, 0, 255);
     FNamed[kColorBackground] = Rgb(0, 0, 0);
+    FNamed[kColorDefaultText] = kSixteen[7];
   }
 
   std::uint32_t Value(std::uint16_t color) const {

@@ -10,6 +10,7 @@
 #include "screen/TerminalView.h"
 #include "screen/VtermScreen.h"
 
+#include "screen/Clusters.h"
 #include "screen/ColorTable.h"
 
 #include <QPalette>
@@ -107,6 +108,7 @@ void TTerminalView::DrawSelectedCells(const TCell* cells, int from, int to, int 
 // A cell of the emulation: its box in its colours, which reverse video and
 // the selection each swap; a concealed character shows as a blank, a wide one
 // takes its right half's box too, and that half draws nothing of its own.
+// Blinking text is drawn steady.
 void TTerminalView::DrawEmulatedCell(const TCell* cells, int k, int y, bool selected) {
   const TCell& cell = cells[k];
   if ((cell.ch & caWideTail) != 0) return;
@@ -116,10 +118,31 @@ void TTerminalView::DrawEmulatedCell(const TCell* cells, int k, int y, bool sele
   unsigned style = 0;
   if (cell.ch & caBold) style |= gsBold;
   if (cell.ch & caItalic) style |= gsItalic;
-  if ((cell.ch & caUnderline) && !hidden) style |= gsUnderline;
+  if (!hidden) {
+    switch (cell.ch & caUnderlines) {
+      case caUnderline:
+        style |= gsUnderline;
+        break;
+      case caUnderlines:
+        style |= gsDoubleUnderline;
+        break;
+      case caUnderline2:
+        style |= gsCurlyUnderline;
+        break;
+      default:
+        break;
+    }
+    if (cell.ch & caStrike) style |= gsStrike;
+  }
   const int width = (cell.ch & caWide) != 0 && k + 1 < kColumns ? 2 : 1;
-  FArea.Canvas.CellOut(QRect(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight),
-                       hidden ? U' ' : static_cast<char32_t>(CellChar(cell)), style, fg, bg);
+  const QRect box(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight);
+  const std::uint32_t ch = hidden ? U' ' : CellChar(cell);
+  if (ch >= kFirstCluster) {
+    const std::u32string text = ClusterText(ch);
+    FArea.Canvas.CellOut(box, ch, style, fg, bg, &text);
+  } else {
+    FArea.Canvas.CellOut(box, ch, style, fg, bg);
+  }
 }
 
 // A whole paint leaves no change of the emulator's to paint again, whichever

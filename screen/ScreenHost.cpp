@@ -15,21 +15,6 @@ namespace {
 // The simple beep of the bell.
 constexpr UINT kBellBeep = 0xFFFFFFFF;
 
-// Received bytes with a CR ahead of each LF: the implicit CR for a back end
-// that has no such mode of its own.
-void FeedWithImplicitCr(TTerminalBackend& screen, const BYTE* bytes, std::size_t count,
-                        int received) {
-  static const BYTE kCr = '\r';
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] != '\n') continue;
-    screen.Feed(bytes + from, i - from, received);
-    screen.Feed(&kCr, 1, received);
-    from = i;
-  }
-  screen.Feed(bytes + from, count - from, received);
-}
-
 // The text's characters through add, each line break (LF, CR LF or CR) as
 // lineEnd.
 template <typename Add>
@@ -103,7 +88,17 @@ void TTerminalView::ApplyModes() {
   FTextScreen.FHex = FHex;
   FTextScreen.FAnsi = FVtermScreen != nullptr ? 0 : FAnsi;
   FTextScreen.FImplicitCR = FImplicitCR ? 1 : 0;
-  if (FVtermScreen != nullptr) FVtermScreen->Resize(kColumns, FLines);
+  if (FVtermScreen != nullptr) {
+    FVtermScreen->Resize(kColumns, FLines);
+    FVtermScreen->SetImplicitCr(FImplicitCR);
+    FVtermScreen->SetClassicColours(FClassicColours);
+  }
+}
+
+void TTerminalView::SetClassicColours(bool on) {
+  FClassicColours = on;
+  ApplyModes();
+  PaintScreen();
 }
 
 void TTerminalView::SetMode(std::int32_t ansi) {
@@ -149,10 +144,7 @@ void TTerminalView::Feed(const BYTE* bytes, std::size_t count, int received) {
     // The hex view shows what comes while the emulator goes on being fed, so
     // that leaving it shows the program's screen as it is by then.
     if (FHex != 0) FTextScreen.Feed(bytes, count, received);
-    if (FImplicitCR && received != 0)
-      FeedWithImplicitCr(*FVtermScreen, bytes, count, received);
-    else
-      FVtermScreen->Feed(bytes, count, received);
+    FVtermScreen->Feed(bytes, count, received);
     FArea.setMouseTracking(FVtermScreen->WantsMotion());
   }
   if (received != 0) EndRowTimes();

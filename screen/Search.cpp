@@ -3,6 +3,7 @@
 // stays on its text while rows move into the scrollback; once its row leaves
 // the ring the next search starts again from the newest row. A match is
 // selected, offered as the primary selection and scrolled into view.
+#include "screen/Clusters.h"
 #include "screen/TerminalView.h"
 
 #include "vcl/clipboard.h"
@@ -12,10 +13,12 @@
 
 namespace {
 
-// The character of a cell as Unicode: a text cell's byte is Windows-1252.
+// The character of a cell as Unicode: a text cell's byte is Windows-1252;
+// a character with combining marks is found by its base.
 char32_t CellUnicode(const TCell& cell) {
   const std::uint32_t ch = CellChar(cell);
-  return (cell.ch & caText) != 0 ? Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode() : ch;
+  if ((cell.ch & caText) != 0) return Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode();
+  return ch >= kFirstCluster ? ClusterText(ch)[0] : ch;
 }
 
 // A row's text, one character a cell (a wide character's right half as a

@@ -1,5 +1,6 @@
 // TTerminalView: the mouse selection over the view, its text and word
 // selection.
+#include "screen/Clusters.h"
 #include "screen/TerminalView.h"
 #include "win32/cp1252.h"
 
@@ -8,10 +9,12 @@
 
 namespace {
 
-// The character of a cell as Unicode: a text cell's byte is Windows-1252.
+// The character of a cell as Unicode: a text cell's byte is Windows-1252;
+// a character with combining marks counts as its base.
 char32_t CellUnicode(const TCell& cell) {
   const std::uint32_t ch = CellChar(cell);
-  return (cell.ch & caText) != 0 ? Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode() : ch;
+  if ((cell.ch & caText) != 0) return Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode();
+  return ch >= kFirstCluster ? ClusterText(ch)[0] : ch;
 }
 
 }  // namespace
@@ -68,6 +71,10 @@ QString TTerminalView::SelectedText() const {
     while (to >= from && CellChar(cells[to]) == ' ') --to;
     for (int k = from; k <= to; ++k) {
       if ((cells[k].ch & caWideTail) != 0) continue;  // its character is in the left half
+      if ((cells[k].ch & caText) == 0) {
+        text += QString::fromStdU32String(ClusterText(CellChar(cells[k])));
+        continue;
+      }
       const char32_t ch = CellUnicode(cells[k]);
       text += QString::fromUcs4(&ch, 1);
     }

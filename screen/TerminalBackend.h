@@ -65,6 +65,8 @@ class TTerminalBackend {
   // The bytes a typed character sends in this screen's terms; false when the
   // window's rules apply (its Windows-1252 byte).
   virtual bool EncodeChar(char32_t ch, std::string* bytes) { return false; }
+  // The bytes a character typed with Alt sends; false when it sends none.
+  virtual bool EncodeAltChar(char32_t ch, std::string* bytes) { return false; }
   // Typed and pasted text goes out as UTF-8 rather than Windows-1252.
   virtual bool Utf8() const { return false; }
   // What goes before and after pasted text: the bracketed-paste marks while

@@ -75,6 +75,8 @@ class TTerminalView final : private TTerminalHost {
   bool FImplicitCR = false;
   std::int32_t FFontSize = kDefaultFontSize;
   std::int32_t FTimestamps = 0;  // the gutter shows
+  // The emulation's default text in the received red, not light grey.
+  bool FClassicColours = false;
 
   // ---------------------------------------------------------------- screens
   // The screen of the text modes, the emulation's (while FAnsi is 2), and
@@ -134,6 +136,8 @@ class TTerminalView final : private TTerminalHost {
   // Switches the screen mode (FAnsi): the screen is cleared, the kept rows
   // stay; the emulation is made or dropped.
   void SetMode(std::int32_t ansi);
+  // The emulation's default text colour switched; the screen drawn again.
+  void SetClassicColours(bool on);
   // Hex mode on or off; in the emulation the hex view shows from a blank
   // screen, or the program's screen as it is by then.
   void SetHex(std::int32_t hex);
@@ -182,7 +186,8 @@ class TTerminalView final : private TTerminalHost {
   void MouseMove(TShiftState shift, int x, int y);
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   void DblClick(TShiftState shift, int x, int y);
-  void MouseWheel(TShiftState shift, int wheelDelta);
+  // A wheel turn with the pointer at (x, y).
+  void MouseWheel(TShiftState shift, int wheelDelta, int x, int y);
 
   // ---------------------------------------------------------------- search (Search.cpp)
   // Finds text from the newest row, or from the match shown to the next

@@ -100,15 +100,14 @@ void TTerminalView::DblClick(TShiftState shift, int x, int y) {
   PaintScreen();
 }
 
-void TTerminalView::MouseWheel(TShiftState shift, int wheelDelta) {
+void TTerminalView::MouseWheel(TShiftState shift, int wheelDelta, int x, int y) {
   // Fine-grained wheels report parts of a notch; they add up to whole steps.
   FWheelRest += wheelDelta;
   const int notches = FWheelRest / kWheelNotch;
   FWheelRest -= notches * kWheelNotch;
   // To a program that takes the mouse each notch is a press of button 4 (up)
-  // or 5 (down), at the middle of the screen.
+  // or 5 (down), at the cell under the pointer.
   if (MouseReporting(shift)) {
-    const int x = ScreenLeft() + FCellWidth * (kColumns / 2), y = FCellHeight * (FLines / 2 + 1);
     for (int i = 0; i < std::abs(notches); ++i) ReportMouse(notches > 0 ? 4 : 5, true, shift, x, y);
     return;
   }

@@ -1,6 +1,8 @@
 #include "screen/VtermScreen.h"
 
+#include "screen/Clusters.h"
 #include "screen/ColorTable.h"
+#include "screen/VtermFonts.h"
 #include "vcl/key_preview.h"
 
 #include <vterm.h>
@@ -10,13 +12,6 @@
 #include <new>
 
 namespace {
-
-// The pen's font marks what this libvterm has no attribute for: text drawn
-// while the program conceals it (SGR 8), and echoed text, drawn in the typed
-// colour whatever colour the program set. Programs hardly ever choose the alternative fonts 8
-// and 9.
-constexpr int kConcealFont = 8;
-constexpr int kEchoFont = 9;
 
 constexpr std::uint32_t kWideTail = 0xFFFFFFFF;  // libvterm's right half of a wide character
 
@@ -28,9 +23,10 @@ std::uint64_t RowMask(int start, int end) {
   return below(end) & ~below(start);
 }
 
-std::uint16_t FgOf(const VTermColor& color) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&color)) return kColorReceived;
-  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+std::uint16_t FgOf(const VTermColor& color, std::uint16_t defaultText, bool bold) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color)) return defaultText;
+  if (VTERM_COLOR_IS_INDEXED(&color))  // bold brightens the eight basic colours
+    return color.indexed.idx < 8 && bold ? color.indexed.idx + 8 : color.indexed.idx;
   return DirectColor(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
@@ -40,25 +36,57 @@ std::uint16_t BgOf(const VTermColor& color) {
   return DirectColor(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
+// Dim text: halfway from its colour to the background's.
+std::uint16_t Dimmed(std::uint16_t fg, std::uint16_t bg) {
+  const std::uint32_t a = CellRgb(fg), b = CellRgb(bg);
+  const auto mid = [&](int shift) {
+    return static_cast<std::uint8_t>(((a >> shift & 0xFF) + (b >> shift & 0xFF)) / 2);
+  };
+  return DirectColor(mid(16), mid(8), mid(0));
+}
+
+std::uint32_t UnderlineOf(unsigned underline) {
+  switch (underline) {
+    case VTERM_UNDERLINE_SINGLE:
+      return caUnderline;
+    case VTERM_UNDERLINE_DOUBLE:
+      return caUnderline | caUnderline2;
+    case VTERM_UNDERLINE_CURLY:
+      return caUnderline2;
+    default:
+      return 0;
+  }
+}
+
 // One of libvterm's cells packed; the right half of a wide character takes
 // the colours of its left half, which libvterm does not keep there.
-TCell Packed(const VTermScreenCell& from, const TCell* left) {
-  std::uint32_t ch = from.chars[0];
-  std::uint32_t attributes = 0;
-  if (from.attrs.bold) attributes |= caBold;
-  if (from.attrs.underline) attributes |= caUnderline;
-  if (from.attrs.italic) attributes |= caItalic;
-  if (from.attrs.reverse) attributes |= caReverse;
-  if (from.attrs.font == kConcealFont) attributes |= caHidden;
-  if (from.width == 2) attributes |= caWide;
-  if (ch == kWideTail && left != nullptr) {
+TCell Packed(const VTermScreenCell& from, const TCell* left, std::uint16_t defaultText) {
+  if (from.chars[0] == kWideTail && left != nullptr) {
     TCell tail = *left;
     tail.ch = (left->ch & ~(kCharMask | caWide)) | caWideTail;
     return tail;
   }
-  if (ch == 0 || ch > kCharMask) ch = ' ';
-  const std::uint16_t fg = from.attrs.font == kEchoFont ? kColorLocal : FgOf(from.fg);
-  return {ch | attributes, fg, BgOf(from.bg)};
+  std::uint32_t ch = from.chars[0];
+  if (ch == 0 || ch > 0x10FFFF) {
+    ch = ' ';
+  } else if (from.chars[1] != 0) {
+    std::size_t count = 1;
+    while (count < VTERM_MAX_CHARS_PER_CELL && from.chars[count] != 0) ++count;
+    ch = ClusterChar(from.chars, count);
+  }
+  std::uint32_t attributes = UnderlineOf(from.attrs.underline);
+  if (from.attrs.bold) attributes |= caBold;
+  if (from.attrs.italic) attributes |= caItalic;
+  if (from.attrs.reverse) attributes |= caReverse;
+  if (from.attrs.strike) attributes |= caStrike;
+  if (from.attrs.blink) attributes |= caBlink;
+  if (from.attrs.font == kConcealFont) attributes |= caHidden;
+  if (from.width == 2) attributes |= caWide;
+  const std::uint16_t bg = BgOf(from.bg);
+  std::uint16_t fg = FgOf(from.fg, defaultText, from.attrs.bold);
+  if (from.attrs.font == kEchoFont) fg = kColorLocal;
+  if (from.attrs.font == kDimFont) fg = Dimmed(fg, bg);
+  return {ch | attributes, fg, bg};
 }
 
 VTermModifier ModifierOf(unsigned shift) {
@@ -169,55 +197,17 @@ struct TVtermScreen::Callbacks {
     TCell* row = self.FHost.RowScrollingOff(self);
     if (row == nullptr) return 1;
     for (int k = 0; k < kColumns; ++k) {
-      row[k] = k < cols ? Packed(cells[k], k > 0 ? &row[k - 1] : nullptr)
-                        : TCell{' ', kColorReceived, kColorBackground};
+      row[k] = k < cols ? Packed(cells[k], k > 0 ? &row[k - 1] : nullptr, self.FDefaultText)
+                        : TCell{' ', self.FDefaultText, kColorBackground};
     }
-    return 1;
-  }
-
-  // The watching parser: the last of the concealing (8) and revealing (0,
-  // 28) parameters of a complete SGR sequence.
-  // Text runs up to the next control byte, which the parser takes itself.
-  static int WatchText(const char* bytes, std::size_t count, void* user) {
-    std::size_t n = 0;
-    while (n < count && static_cast<unsigned char>(bytes[n]) >= 0x20 && bytes[n] != 0x7F) ++n;
-    return static_cast<int>(n);
-  }
-
-  static int WatchCsi(const char* leader, const long args[], int argcount, const char* intermed,
-                      char command, void* user) {
-    if (command != 'm' || (leader != nullptr && leader[0] != '\0') ||
-        (intermed != nullptr && intermed[0] != '\0'))
-      return 1;
-    int seen = 0;
-    for (int i = 0; i < argcount; ++i) {
-      const long arg = CSI_ARG(args[i]);
-      bool more = CSI_ARG_HAS_MORE(args[i]);
-      if (arg == CSI_ARG_MISSING || arg == 0 || arg == 28) {
-        seen = -1;
-      } else if (arg == 8) {
-        seen = 1;
-      } else if ((arg == 38 || arg == 48 || arg == 58) && !more && i + 1 < argcount) {
-        // A colour given in ";" form: its parameters are not attributes.
-        const long kind = CSI_ARG(args[i + 1]);
-        i += kind == 5 ? 2 : kind == 2 ? 4 : 0;
-      }
-      // The ":" parts of one parameter belong to it.
-      while (more && i + 1 < argcount) more = CSI_ARG_HAS_MORE(args[++i]);
-    }
-    if (seen != 0) Self(user).FConcealSeen = seen;
     return 1;
   }
 };
 
-TVtermScreen::TVtermScreen(TTerminalHost& host, int rows) : FHost(host), FRows(rows) {
+TVtermScreen::TVtermScreen(TTerminalHost& host, int rows)
+    : FHost(host), FRows(rows), FDefaultText(kColorDefaultText) {
   FVt = vterm_new(FRows, kColumns);
-  FSgrWatch = vterm_new(1, kColumns);
-  if (FVt == nullptr || FSgrWatch == nullptr) {
-    if (FVt != nullptr) vterm_free(FVt);
-    if (FSgrWatch != nullptr) vterm_free(FSgrWatch);
-    throw std::bad_alloc();
-  }
+  if (FVt == nullptr) throw std::bad_alloc();
   vterm_set_utf8(FVt, 1);
   vterm_output_set_callback(FVt, &Callbacks::Output, this);
   FState = vterm_obtain_state(FVt);
@@ -236,28 +226,11 @@ TVtermScreen::TVtermScreen(TTerminalHost& host, int rows) : FHost(host), FRows(r
   // Changes of a block gather into one rectangle, told when the block ends.
   vterm_screen_set_damage_merge(FScreen, VTERM_DAMAGE_SCREEN);
   vterm_screen_enable_altscreen(FScreen, 1);
-  VTermColor fg, bg;
-  vterm_color_rgb(&fg, 255, 0, 0);
-  vterm_color_rgb(&bg, 0, 0, 0);
-  vterm_state_set_default_colors(FState, &fg, &bg);
   vterm_screen_reset(FScreen, 1);
-
-  vterm_set_utf8(FSgrWatch, 1);
-  static const VTermParserCallbacks kWatch = {
-      &Callbacks::WatchText,
-      nullptr,  // control
-      nullptr,  // escape
-      &Callbacks::WatchCsi,
-      nullptr,  // osc
-      nullptr,  // dcs
-      nullptr,  // resize
-  };
-  vterm_parser_set_callbacks(FSgrWatch, &kWatch, this);
   FChangedRows = RowMask(0, FRows);
 }
 
 TVtermScreen::~TVtermScreen() {
-  vterm_free(FSgrWatch);
   vterm_free(FVt);
 }
 
@@ -269,16 +242,15 @@ void TVtermScreen::Feed(const std::uint8_t* bytes, std::size_t count, int receiv
   const auto* text = reinterpret_cast<const char*>(bytes);
   if (received != 0) {
     FeedReceived(text, count);
+    if (!FPendingEcho.empty() && FScanner.InGround()) {
+      const std::string echo = std::move(FPendingEcho);
+      FPendingEcho.clear();
+      WriteEcho(echo.data(), echo.size());
+    }
+  } else if (!FScanner.InGround()) {
+    FPendingEcho.append(text, count);
   } else {
-    // Echoed bytes in the echo font, then the font the program had.
-    VTermValue font = {};
-    vterm_state_get_penattr(FState, VTERM_ATTR_FONT, &font);
-    char restore[16];
-    std::snprintf(restore, sizeof restore, "\x1b[%dm", 10 + font.number);
-    Write("\x1b[19m", 5);
-    vterm_input_write(FSgrWatch, text, count);
-    Write(text, count);
-    Write(restore, std::strlen(restore));
+    WriteEcho(text, count);
   }
   vterm_screen_flush_damage(FScreen);
   if (!FOutput.empty()) {
@@ -295,40 +267,33 @@ void TVtermScreen::Feed(const std::uint8_t* bytes, std::size_t count, int receiv
   }
 }
 
-// This libvterm ignores SGR 8 and 28. The watching parser reads the bytes up
-// to the end of each possible SGR sequence (its final "m") first; where one
-// concealed or revealed text, the emulator gets the bytes up to there and
-// then the pen's conceal font set or dropped.
-void TVtermScreen::FeedReceived(const char* bytes, std::size_t count) {
-  std::size_t written = 0, read = 0;
-  while (read < count) {
-    const void* m = std::memchr(bytes + read, 'm', count - read);
-    const std::size_t end = m != nullptr ? static_cast<const char*>(m) - bytes + 1 : count;
-    FConcealSeen = 0;
-    vterm_input_write(FSgrWatch, bytes + read, end - read);
-    read = end;
-    if (FConcealSeen == 0) continue;
-    Write(bytes + written, end - written);
-    written = end;
-    VTermValue font = {};
-    vterm_state_get_penattr(FState, VTERM_ATTR_FONT, &font);
-    if (FConcealSeen > 0 && font.number != kConcealFont) {
-      Write("\x1b[18m", 5);
-    } else if (FConcealSeen < 0 && font.number == kConcealFont) {
-      Write("\x1b[10m", 5);
-    }
-  }
-  Write(bytes + written, count - written);
+// Echoed bytes in the echo font, then the font the program had; a sequence
+// the echo leaves open (a typed Escape) is cancelled first.
+void TVtermScreen::WriteEcho(const char* bytes, std::size_t count) {
+  VTermValue font = {};
+  vterm_state_get_penattr(FState, VTERM_ATTR_FONT, &font);
+  char restore[16];
+  std::snprintf(restore, sizeof restore, "\x18\x1b[%dm", 10 + font.number);
+  Write("\x1b[19m", 5);
+  Write(bytes, count);
+  Write(restore, std::strlen(restore));
+}
+
+void TVtermScreen::SetClassicColours(bool on) {
+  const std::uint16_t text = on ? kColorReceived : kColorDefaultText;
+  if (text == FDefaultText) return;
+  FDefaultText = text;
+  FChangedRows = RowMask(0, FRows);
 }
 
 void TVtermScreen::ReadRow(int row, TCell* cells) const {
   for (int k = 0; k < kColumns; ++k) {
     VTermScreenCell cell;
     if (row < 0 || row >= FRows || !vterm_screen_get_cell(FScreen, VTermPos{row, k}, &cell)) {
-      cells[k] = {' ', kColorReceived, kColorBackground};
+      cells[k] = {' ', FDefaultText, kColorBackground};
       continue;
     }
-    cells[k] = Packed(cell, k > 0 ? &cells[k - 1] : nullptr);
+    cells[k] = Packed(cell, k > 0 ? &cells[k - 1] : nullptr, FDefaultText);
   }
 }
 
@@ -345,8 +310,10 @@ void TVtermScreen::Clear() {
   FChangedRows = RowMask(0, FRows);
   FCursorMoved = false;
   FBell = false;
-  // The watching parser leaves any sequence it was in.
-  vterm_input_write(FSgrWatch, "\x18", 1);
+  FPendingEcho.clear();
+  FUtf8Tail.clear();
+  FScanner.Reset();
+  ForgetModes();
 }
 
 void TVtermScreen::SetRows(int rows) {
@@ -364,6 +331,12 @@ std::string TVtermScreen::TakeOutput() {
 }
 
 bool TVtermScreen::EncodeKey(unsigned short key, unsigned shift, std::string* bytes) {
+  if (key == VK_RETURN && (shift & ssKeypad) != 0) {
+    if (!FKeypadApplication) return false;
+    vterm_keyboard_key(FVt, VTERM_KEY_KP_ENTER, ModifierOf(shift));
+    *bytes = TakeOutput();
+    return true;
+  }
   const VTermKey vkey = KeyOf(key);
   if (vkey == VTERM_KEY_NONE) return false;
   vterm_keyboard_key(FVt, vkey, ModifierOf(shift));
@@ -391,13 +364,13 @@ std::string TVtermScreen::MouseButton(int row, int column, int button, bool pres
   if (FMouseMode == mmNone) return std::string();
   vterm_mouse_move(FVt, row, column, ModifierOf(shift));
   vterm_mouse_button(FVt, button, pressed, ModifierOf(shift));
-  return TakeOutput();
+  return TakeMouseReports();
 }
 
 std::string TVtermScreen::MouseMove(int row, int column, unsigned shift) {
   if (FMouseMode == mmNone) return std::string();
   vterm_mouse_move(FVt, row, column, ModifierOf(shift));
-  return TakeOutput();
+  return TakeMouseReports();
 }
 
 std::uint64_t TVtermScreen::TakeChangedRows() {

@@ -153,18 +153,14 @@ std::int32_t TPortSession::ChangeRate(const char* rate) {
   return result;
 }
 
-// A key the port does not take (its device gone, the line full) beeps rather
-// than vanish unnoticed. While a transfer runs nothing typed goes out: it
-// would break the transfer.
+// A key's bytes go out in one write, so that a sequence (an arrow's ESC [ A)
+// reaches the far end together. A key the port does not take whole (its
+// device gone, the line full) beeps rather than vanish unnoticed. While a
+// transfer runs nothing typed goes out: it would break the transfer.
 void TPortSession::SendTyped(const char* bytes, std::size_t count) {
   if (RefuseKeyDuringTransfer()) return;
-  if (FPort == nullptr || !FPort->IsOpen()) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (FPort->WriteByte(static_cast<BYTE>(bytes[i])) == 0) {
-      FHost.Bell();
-      return;
-    }
-  }
+  if (FPort == nullptr || !FPort->IsOpen() || count == 0) return;
+  if (FPort->Write(static_cast<DWORD>(count), bytes) != count) FHost.Bell();
 }
 
 void TPortSession::SendReply(const char* bytes, std::size_t count) {

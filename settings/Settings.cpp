@@ -114,6 +114,7 @@ TSettings ReadSettings(const char* path) {
     s.Timestamps = IntKey("TIMESTAMPS", 0, path) == 1 ? 1 : 0;
     s.Plot = IntKey("PLOT", 0, path) == 1 ? 1 : 0;
     s.PlotSamples = IntKey("PLOTSAMPLES", kDefaultPlotSamples, path);
+    s.ClassicColours = IntKey("CLASSICCOLOURS", 0, path) == 1 ? 1 : 0;
     s.TextLog = TextLogPath(path);
   }
   // A text that is no rate would name a rate the line does not run at.
@@ -184,6 +185,9 @@ void WriteToolSettings(const char* path, const TSettings& read, const TSettings&
     WritePrivateProfileStringA(kSection, "TIMESTAMPS", now.Timestamps != 0 ? "1" : "0", path);
   if (now.Plot != read.Plot)
     WritePrivateProfileStringA(kSection, "PLOT", now.Plot != 0 ? "1" : "0", path);
+  if (now.ClassicColours != read.ClassicColours)
+    WritePrivateProfileStringA(kSection, "CLASSICCOLOURS", now.ClassicColours != 0 ? "1" : "0",
+                               path);
 }
 
 void LoadPortMap() {

@@ -4,9 +4,9 @@
 // what changed (WriteSettings: the port name and the baud text, the screen
 // mode, the line keys, the button panel, hex and echo, each only when it
 // changed, and the devices chosen in the device dialog that opened;
-// WriteToolSettings: TIMESTAMPS, PLOT), and says so when it cannot. LoadPortMap hands the "PORTS"
-// section (port name = device path) to the platform; of that section only the keys of chosen
-// devices are ever written.
+// WriteToolSettings: TIMESTAMPS, CLASSICCOLOURS, PLOT), and says so when it cannot. LoadPortMap
+// hands the "PORTS" section (port name = device path) to the platform; of that section only the
+// keys of chosen devices are ever written.
 #pragma once
 
 #include "port/ComPort.h"
@@ -50,6 +50,8 @@ struct TSettings {
   std::int32_t Plot = 0;
   // Samples the plot keeps a series: 1 .. kMaxPlotSamples.
   std::int32_t PlotSamples = kDefaultPlotSamples;
+  // The emulation's default text in the received red of the text modes.
+  std::int32_t ClassicColours = 0;
   // The text log's file, a relative name taken from the settings file's
   // folder; empty for none.
   std::string TextLog;
@@ -82,7 +84,7 @@ struct TPortChange {
 // will not be used next time."), or "" when everything was.
 std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
                           TPortChange port, const std::map<std::string, std::string>& devices);
-// TIMESTAMPS and PLOT, each when it changed; a write that fails costs only this.
+// TIMESTAMPS, CLASSICCOLOURS and PLOT, each when it changed; a write that fails costs only this.
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now);
 
 // Hands the "PORTS" section of the settings file to the platform.

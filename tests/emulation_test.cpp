@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <string>
@@ -87,8 +88,8 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
   // The panel, Hex, Echo, a separator, the modes, a separator, "Timestamps",
-  // a separator, the plot's three items.
-  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 13);
+  // "Classic colours", a separator, the plot's three items.
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 14);
   EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");
@@ -122,7 +123,7 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
 TEST_F(EmulationTest, RepliesGoToThePortAfterTheBlockThatAsked) {
   TMainForm& f = Emulating();
   Receive(f, "\x1b[5;10H\x1b[6n\x1b[c");
-  EXPECT_EQ(Written(), "\x1b[5;10R\x1b[?1;2c");
+  EXPECT_EQ(Written(), "\x1b[5;10R\x1b[?62;6;22c");
 }
 
 // Through the key preview: the emulator's sequences, Backspace as DEL,
@@ -151,17 +152,67 @@ TEST_F(EmulationTest, KeysAreEncodedByTheEmulator) {
       {"", static_cast<Qt::Key>(0x142), Qt::NoModifier, QString(QChar(0x142)), "\xc5\x82"},
       {"\x1b[?1h", Qt::Key_Up, Qt::NoModifier, QString(), "\x1bOA"},
       {"\x1b[?1h", Qt::Key_Home, Qt::NoModifier, QString(), "\x1bOH"},
+      // Alt sends ESC and the key's character; F10 is the program's.
+      {"", Qt::Key_B, Qt::AltModifier, QStringLiteral("b"),
+       "\x1b"
+       "b"},
+      {"", Qt::Key_B, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("B"),
+       "\x1b"
+       "B"},
+      {"", Qt::Key_1, Qt::AltModifier, QStringLiteral("1"),
+       "\x1b"
+       "1"},
+      {"", Qt::Key_Period, Qt::AltModifier, QStringLiteral("."), "\x1b."},
+      {"", Qt::Key_B, Qt::AltModifier | Qt::ControlModifier, QString(), "\x1b\x02"},
+      {"", Qt::Key_F10, Qt::NoModifier, QString(), "\x1b[21~"},
+      // xterm's controls of Ctrl with a digit, Space and /.
+      {"", Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "), std::string(1, '\0')},
+      {"", Qt::Key_Slash, Qt::ControlModifier, QStringLiteral("/"), "\x1f"},
+      {"", Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"), std::string(1, '\0')},
+      {"", Qt::Key_3, Qt::ControlModifier, QStringLiteral("3"), "\x1b"},
+      {"", Qt::Key_6, Qt::ControlModifier, QStringLiteral("6"), "\x1e"},
+      {"", Qt::Key_8, Qt::ControlModifier, QStringLiteral("8"), "\x7f"},
+      // The keypad's Enter in application keypad mode, and out of it.
+      {"\x1b=", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), "\x1bOM"},
+      {"\x1b>", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), "\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);
     if (*c.mode) Receive(f, c.mode);
     Written();
+    com2->writeSizes.clear();
     QTest::sendKeyEvent(QTest::Click, window, c.key, c.text, c.mods);
     EXPECT_EQ(Written(), c.sent);
+    EXPECT_EQ(com2->writeSizes, std::vector<DWORD>{static_cast<DWORD>(c.sent.size())})
+        << "a key's bytes in one write";
   }
+  EXPECT_FALSE(f.MainMenu1->activeAction()) << "no key opened a menu";
+  // Ctrl+Shift+F10 opens the first menu and sends nothing.
+  QTest::keyClick(window, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Written(), "");
+  EXPECT_EQ(f.MainMenu1->activeAction(), f.MainMenu1->actions().value(0));
+  QTest::keyClick(f.MainMenu1->actions().value(0)->menu(), Qt::Key_Escape);
   // Shift+PageUp still moves the view and sends nothing.
   QTest::keyClick(window, Qt::Key_PageUp, Qt::ShiftModifier);
   EXPECT_EQ(Written(), "");
+}
+
+// A mode switch in the middle of a full-screen program's colours and
+// alternate screen leaves the new emulator nothing of them: later text is
+// drawn in the default colours, visible.
+TEST_F(EmulationTest, AModeSwitchLeavesNoPenBehind) {
+  TMainForm& f = Emulating();
+  Receive(f, "\x1b[?1049h\x1b[8;30;40;7mhidden");
+  f.ViewMenu->SetScreenMode(1);
+  Receive(f, "\x1b[1;1Hmode 1");
+  f.ViewMenu->SetScreenMode(2);
+  Receive(f, "\x1b[2;1Hshown");
+  TCell cells[kColumns];
+  f.FView.FVtermScreen->ReadRow(1, cells);
+  EXPECT_EQ(CellsText(cells), "shown");
+  EXPECT_EQ(cells[0].fg, kColorDefaultText);
+  EXPECT_EQ(cells[0].bg, kColorBackground);
+  EXPECT_EQ(cells[0].ch & (caHidden | caReverse), 0u);
 }
 
 TEST_F(EmulationTest, EchoGoesThroughTheEmulatorInGreen) {
@@ -175,17 +226,32 @@ TEST_F(EmulationTest, EchoGoesThroughTheEmulatorInGreen) {
   EXPECT_EQ(ShownRow(f, 1), "out");
   TCell row[kColumns];
   f.FView.FVtermScreen->ReadRow(0, row);
-  EXPECT_EQ(row[0].fg, 1);
+  EXPECT_EQ(row[0].fg, 9) << "bold brightens red";
   EXPECT_EQ(row[8].fg, kColorLocal) << "typed text is green whatever the program set";
   EXPECT_NE(row[8].ch & caBold, 0u) << "in the program's other attributes";
   f.FView.FVtermScreen->ReadRow(1, row);
-  EXPECT_EQ(row[0].fg, 1) << "and on the program's text after it";
+  EXPECT_EQ(row[0].fg, 9) << "and on the program's text after it";
 
   Receive(f, "\x1b[0m\r\n$ ");
   QTest::keyClick(f.windowHandle(), Qt::Key_X);
   f.FView.FVtermScreen->ReadRow(2, row);
   EXPECT_EQ(row[2].fg, kColorLocal);
-  EXPECT_EQ(row[0].fg, kColorReceived) << "received text in the default colour is red";
+  EXPECT_EQ(row[0].fg, kColorDefaultText) << "received text in the default colour is light grey";
+
+  // Classic colours: the default text red as in the text modes, saved at
+  // close; switched back, nothing is written.
+  f.ViewMenu->ClassicColours1->trigger();
+  EXPECT_TRUE(f.ViewMenu->ClassicColours1->isChecked());
+  f.FView.FVtermScreen->ReadRow(2, row);
+  EXPECT_EQ(row[0].fg, kColorReceived);
+  CloseForm();
+  EXPECT_NE(Settings(dir).find("CLASSICCOLOURS=1"), std::string::npos) << Settings(dir);
+  TMainForm& again = Create();
+  EXPECT_TRUE(again.ViewMenu->ClassicColours1->isChecked());
+  again.ViewMenu->ClassicColours1->trigger();
+  again.ViewMenu->ClassicColours1->trigger();
+  CloseForm();
+  EXPECT_NE(Settings(dir).find("CLASSICCOLOURS=1"), std::string::npos) << Settings(dir);
 }
 
 // Hex on shows the hex view from a blank screen while the emulator goes on
@@ -253,9 +319,14 @@ TEST_F(EmulationTest, MouseReportsAndShiftSelection) {
   QTest::mouseClick(area, Qt::LeftButton, {}, centre(0, 2));
   EXPECT_EQ(Written(), "") << "no reports asked for";
 
-  Receive(f, "\x1b[?1000h\x1b[?1006h");
+  Receive(f, "\x1b[?1006;1000h");
   QTest::mouseClick(area, Qt::LeftButton, {}, centre(2, 3));
   EXPECT_EQ(Written(), "\x1b[<0;4;3M\x1b[<0;4;3m");
+  // A wheel turn is reported at the cell under the pointer.
+  QWheelEvent wheel(centre(4, 9), area->mapToGlobal(centre(4, 9)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(area, &wheel);
+  EXPECT_EQ(Written(), "\x1b[<64;10;5M");
   QTest::mouseClick(area, Qt::RightButton, {}, centre(0, 0));
   EXPECT_EQ(Written(), "\x1b[<2;1;1M\x1b[<2;1;1m");
 

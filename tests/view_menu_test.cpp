@@ -41,6 +41,7 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "Terminal emulation (xterm)",
                                              "|",
                                              "Timestamps\tCtrl+Shift+T",
+                                             "Classic colours",
                                              "|",
                                              "Plot\tCtrl+Shift+P",
                                              "&Export plot CSV...",

@@ -43,7 +43,7 @@ const Script kScripts[] = {
      {"hi"},
      0,
      2,
-     {{0, 0, 'h', kColorReceived, kColorBackground}}},
+     {{0, 0, 'h', kColorDefaultText, kColorBackground}}},
     {"deferred wrap: 80 characters leave the cursor on the row", k80, {k80}, 0, 79, {}},
     {"deferred wrap: the 81st goes to the next row", k80 + "b", {k80, "b"}, 1, 1, {}},
     {"deferred wrap: CR after 80 stays on the row", k80 + "\rb", {"b" + k80.substr(1)}, 0, 1, {}},
@@ -73,13 +73,59 @@ const Script kScripts[] = {
      {"XY"},
      0,
      2,
-     {{0, 0, 'X', 196, 21, caReverse}, {0, 1, 'Y', kColorReceived, kColorBackground}}},
+     {{0, 0, 'X', 196, 21, caReverse}, {0, 1, 'Y', kColorDefaultText, kColorBackground}}},
     {"SGR 16 colours, bold and underline",
      "\x1b[1;4;33;44mB\x1b[22;24;93mC",
      {"BC"},
      0,
      2,
-     {{0, 0, 'B', 3, 4, caBold | caUnderline}, {0, 1, 'C', 11, 4}}},
+     {{0, 0, 'B', 11, 4, caBold | caUnderline}, {0, 1, 'C', 11, 4}}},
+    {"new attributes: strike, dim, blink, double and curly underline; bold brightens",
+     "\x1b[9mS\x1b[29;2mD\x1b[22;5mB\x1b[25;4:2mU\x1b[4:3mC\x1b[24;21mW\x1b[0;1;34mb\x1b[22mn"
+     "\x1b[2;8mh\x1b[28mD\x1b[0md",
+     {"SDBUCWbnhDd"},
+     0,
+     11,
+     {{0, 0, 'S', kColorDefaultText, std::nullopt, caStrike},
+      {0, 1, 'D', DirectColor(114, 114, 114)},
+      {0, 2, 'B', kColorDefaultText, std::nullopt, caBlink},
+      {0, 3, 'U', std::nullopt, std::nullopt, caUnderline | caUnderline2},
+      {0, 4, 'C', std::nullopt, std::nullopt, caUnderline2},
+      {0, 5, 'W', std::nullopt, std::nullopt, caUnderline | caUnderline2},
+      {0, 6, 'b', 12, std::nullopt, caBold},
+      {0, 7, 'n', 4},
+      {0, 8, 'h', std::nullopt, std::nullopt, caHidden},
+      {0, 9, 'D', DirectColor(0, 0, 119)},
+      {0, 10, 'd', kColorDefaultText}}},
+    {"combining characters stay with their base",
+     "e\xcc\x81 a\xcc\x88\xcc\xa3|",
+     {"e\u0301 a\u0308\u0323|"},
+     0,
+     4,
+     {}},
+    {"save and restore of the cursor keep the character sets",
+     "\x1b(0qqqqq\x1b"
+     "7\x1b(B\x1b[10Cxx\x1b"
+     "8qqqqq\x1b(Bq",
+     {"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500q    xx"},
+     0,
+     11,
+     {}},
+    {"the alternate screen's cursor save keeps them too",
+     "\x1b(0\x1b[?1049h\x1b(Bq\x1b[?1049lq",
+     {"\u2500"},
+     0,
+     1,
+     {}},
+    {"a reset forgets a saved set",
+     "\x1b(0\x1b"
+     "7\x1b"
+     "c\x1b"
+     "8q",
+     {"q"},
+     0,
+     1,
+     {}},
     {"SGR hidden, and revealed",
      "\x1b[8mpw\x1b[28mok",
      {"pwok"},
@@ -107,7 +153,20 @@ const Script kScripts[] = {
      9,
      {},
      "\x1b[5;10R"},
-    {"DA is answered", "\x1b[c", {}, 0, 0, {}, "\x1b[?1;2c"},
+    {"CSI 6n in origin mode counts from the scroll region's top",
+     "\x1b[6;10r\x1b[?6h\x1b[2;3H\x1b[6n\x1b[?6l\x1b[3;1H\x1b[6n",
+     {},
+     2,
+     0,
+     {},
+     "\x1b[2;3R\x1b[3;1R"},
+    {"DA names a VT220 with its features; DA2 as before",
+     "\x1b[c\x1b[0c\x1b[>c",
+     {},
+     0,
+     0,
+     {},
+     "\x1b[?62;6;22c\x1b[?62;6;22c\x1b[>0;100;0c"},
     {"status report", "\x1b[5n", {}, 0, 0, {}, "\x1b[0n"},
 };
 
@@ -171,7 +230,75 @@ TEST(VtermScreen, DirectColoursAndEchoedText) {
   EXPECT_EQ(CellRgb(cells[0].fg), 0x010203u);
   EXPECT_EQ(CellRgb(cells[0].bg), 0xC86432u);
   EXPECT_EQ(cells[1].fg, kColorLocal) << "echoed text is green";
-  EXPECT_EQ(cells[2].fg, kColorReceived) << "received text after the echo is not";
+  EXPECT_EQ(cells[2].fg, kColorDefaultText) << "received text after the echo is not";
+}
+
+void FeedBytes(TVtermScreen& screen, const std::string& bytes, int received = 1) {
+  screen.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), received);
+}
+
+// An echo that comes while a received sequence is incomplete is drawn after
+// it, not inside it; a character cut between blocks is kept back whole.
+TEST(VtermScreen, EchoWaitsForTheReceivedSequenceToEnd) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    std::string text;
+    int echoColumn;
+  } cases[] = {
+      {"an SGR sequence", "AB\x1b[3", "1mCD", "ABCDx", 4},
+      {"an OSC string", "AB\x1b]0;title", "\aCD", "ABCDx", 4},
+      {"a UTF-8 character (kept back until whole)", "AB\xc3",
+       "\xa9"
+       "CD",
+       "ABx\u00e9CD", 2},
+      {"nothing open", "AB", "CD", "ABxCD", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    TVtermScreen screen(host, kRows);
+    FeedBytes(screen, c.before);
+    FeedBytes(screen, "x", 0);
+    FeedBytes(screen, c.after);
+    EXPECT_EQ(RowText(screen, 0), c.text);
+    TCell cells[kColumns];
+    screen.ReadRow(0, cells);
+    EXPECT_EQ(cells[c.echoColumn].fg, kColorLocal);
+    EXPECT_NE(cells[c.echoColumn == 2 ? 3 : 2].fg, kColorLocal);
+  }
+}
+
+// Implicit CR: each LF starts its line, and an LF inside a string (which
+// this libvterm carries out as a line feed) gets no CR.
+TEST(VtermScreen, ImplicitCrLeavesStringsAlone) {
+  RecordingHost host;
+  TVtermScreen screen(host, kRows);
+  screen.SetImplicitCr(true);
+  FeedBytes(screen, "ab\ncd\x1b[31m\n");
+  EXPECT_EQ(RowText(screen, 1), "cd");
+  EXPECT_EQ(screen.Cursor().row, 2);
+  EXPECT_EQ(screen.Cursor().column, 0);
+  FeedBytes(screen, "xy\x1b]0;t\nz\a");
+  EXPECT_EQ(screen.Cursor().row, 3);
+  EXPECT_EQ(screen.Cursor().column, 2) << "no CR went into the string";
+}
+
+TEST(VtermScreen, ClassicColoursDrawDefaultTextRed) {
+  RecordingHost host;
+  TVtermScreen screen(host, kRows);
+  FeedBytes(screen, "a\x1b[7mb\x1b[32mc");
+  screen.TakeChangedRows();
+  screen.SetClassicColours(true);
+  EXPECT_EQ(screen.TakeChangedRows(), (std::uint64_t{1} << kRows) - 1) << "drawn again";
+  TCell cells[kColumns];
+  screen.ReadRow(0, cells);
+  EXPECT_EQ(cells[0].fg, kColorReceived);
+  EXPECT_EQ(cells[1].fg, kColorReceived);
+  EXPECT_EQ(cells[2].fg, 2);
+  screen.SetClassicColours(false);
+  screen.ReadRow(0, cells);
+  EXPECT_EQ(cells[0].fg, kColorDefaultText);
 }
 
 // Rows leave the main screen's top into the host as packed cells, colours
@@ -250,6 +377,36 @@ TEST(VtermScreen, PasteMarksAndMouseReportsOnlyWhenAsked) {
   screen.Clear();
   EXPECT_EQ(screen.MouseMode(), TVtermScreen::mmNone) << "a reset ends the program's modes";
   EXPECT_EQ(screen.PasteStart(), "");
+}
+
+// The mouse modes ncurses sets in one sequence all take effect: a click, a
+// drag or motion and a wheel turn are reported at their cell in the
+// encoding asked for.
+TEST(VtermScreen, MouseModesSetTogetherAllTakeEffect) {
+  const struct {
+    const char* modes;
+    std::string click, wheel, move;  // at row 13 column 12, row 4 column 9, row 2 column 3
+  } cases[] = {
+      {"\x1b[?1006;1000h", "\x1b[<0;13;14M\x1b[<0;13;14m", "\x1b[<64;10;5M", ""},
+      {"\x1b[?1000;1006h", "\x1b[<0;13;14M\x1b[<0;13;14m", "\x1b[<64;10;5M", ""},
+      {"\x1b[?1003;1015h", "\x1b[67;13;14M\x1b[32;13;14M\x1b[35;13;14M",
+       "\x1b[67;10;5M\x1b[96;10;5M", "\x1b[67;4;3M"},
+      {"\x1b[?1002;1005;1006h", "\x1b[<0;13;14M\x1b[<0;13;14m", "\x1b[<64;10;5M", ""},
+      {"\x1b[?1000;1005h", "\x1b[M -.\x1b[M#-.", "\x1b[M`*%", ""},
+      {"\x1b[?1000h\x1b[?1006;1000l", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modes);
+    RecordingHost host;
+    TVtermScreen screen(host, kRows);
+    FeedBytes(screen, c.modes);
+    std::string click = screen.MouseButton(13, 12, 1, true, 0);
+    click += screen.MouseButton(13, 12, 1, false, 0);
+    EXPECT_EQ(click, c.click);
+    EXPECT_EQ(screen.MouseButton(4, 9, 4, true, 0), c.wheel);
+    EXPECT_EQ(screen.MouseMove(2, 3, 0), c.move);
+    EXPECT_EQ(screen.WantsMotion(), !c.move.empty());
+  }
 }
 
 TEST(VtermScreen, CursorHidesAndChangedRowsAreTold) {

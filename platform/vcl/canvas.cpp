@@ -69,11 +69,12 @@ void TCanvas::FillRect(const QRect& rect) {
   }
 }
 
-void TCanvas::CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg) {
+void TCanvas::CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg,
+                      const std::u32string* text) {
   if (!FPainter || box.isEmpty()) return;
   if (!FRegion.isEmpty() && !FRegion.intersects(box)) return;
   FGlyphs.SetFont(FDc.font);
-  const TGlyph& glyph = FGlyphs.Glyph(ch, style, box.size());
+  const TGlyph& glyph = FGlyphs.Glyph(ch, style, box.size(), text);
   if (Batching()) {
     FBatch->Put(glyph, box.x(), box.y(), fg, bg);
     return;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QPainter;
 class TTextBatch;
@@ -60,9 +61,11 @@ class TCanvas {
   // The rectangle filled with the brush colour.
   void FillRect(const QRect& rect);
   // A cell box of the emulation mode: filled with bg and the glyph of ch
-  // (glyph_cache.h) in the style drawn over it in fg, clipped to the box.
-  // Colours are opaque 0xAARRGGBB values.
-  void CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg);
+  // (glyph_cache.h) in the style drawn over it in fg, clipped to the box;
+  // with text, ch stands for those characters. Colours are opaque
+  // 0xAARRGGBB values.
+  void CellOut(const QRect& box, char32_t ch, unsigned style, QRgb fg, QRgb bg,
+               const std::u32string* text = nullptr);
 
   HDC Handle() { return win32::ToHdc(&FDc); }
 

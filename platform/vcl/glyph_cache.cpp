@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QString>
 
 #include <algorithm>
@@ -70,22 +72,50 @@ void TGlyph::Put(QRgb* bits, int stride, int width, int height, int x, int y, QR
   }
 }
 
+// Underlines (single, double, curly) and the strike-through line, in the
+// font's line width.
+void TGlyphCache::DrawLines(QPainter& painter, unsigned style, QSize box) const {
+  const QFontMetrics metrics(FFont);
+  const int thickness = std::max(1, metrics.lineWidth());
+  const int under = std::min(metrics.ascent() + metrics.underlinePos(), box.height() - thickness);
+  if (style & gsUnderline) painter.fillRect(0, under, box.width(), thickness, Qt::white);
+  if (style & gsDoubleUnderline) {
+    const int second = std::min(under + 2 * thickness, box.height() - thickness);
+    painter.fillRect(0, std::max(0, second - 4 * thickness), box.width(), thickness, Qt::white);
+    painter.fillRect(0, second, box.width(), thickness, Qt::white);
+  }
+  if (style & gsCurlyUnderline) {
+    // Half a wave a cell, so that waves run on across cells of even columns.
+    const int depth = std::max(2, thickness * 2);
+    const int top = std::max(0, std::min(under, box.height() - depth - thickness));
+    QPainterPath wave(QPointF(0, top + depth));
+    wave.cubicTo(box.width() / 3.0, top, 2 * box.width() / 3.0, top, box.width(), top + depth);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(wave, QPen(Qt::white, thickness));
+  }
+  if (style & gsStrike)
+    painter.fillRect(0, metrics.ascent() - metrics.strikeOutPos(), box.width(), thickness,
+                     Qt::white);
+}
+
 void TGlyphCache::SetFont(const QFont& font) {
   if (font == FFont) return;
   FFont = font;
   FGlyphs.clear();
 }
 
-const TGlyph& TGlyphCache::Glyph(char32_t ch, unsigned style, QSize box) {
-  const std::uint64_t key = std::uint64_t{ch} | std::uint64_t{style & 7} << 21 |
-                            std::uint64_t(box.width() & 0xFFFF) << 24 |
-                            std::uint64_t(box.height() & 0xFFFF) << 40;
+const TGlyph& TGlyphCache::Glyph(char32_t ch, unsigned style, QSize box,
+                                 const std::u32string* text) {
+  const std::uint64_t key =
+      std::uint64_t{ch & 0x1FFFFF} | std::uint64_t{style & kGlyphStyles} << 21 |
+      std::uint64_t(box.width() & 0xFFFF) << 27 | std::uint64_t(box.height() & 0xFFFF) << 43;
   std::unique_ptr<TGlyph>& glyph = FGlyphs[key];
-  if (!glyph) glyph = std::make_unique<TGlyph>(Learn(ch, style, box));
+  if (!glyph) glyph = std::make_unique<TGlyph>(Learn(ch, style, box, text));
   return *glyph;
 }
 
-TGlyph TGlyphCache::Learn(char32_t ch, unsigned style, QSize box) const {
+TGlyph TGlyphCache::Learn(char32_t ch, unsigned style, QSize box,
+                          const std::u32string* text) const {
   QImage picture(box, QImage::Format_RGB32);
   picture.fill(Qt::black);
   {
@@ -97,14 +127,15 @@ TGlyph TGlyphCache::Learn(char32_t ch, unsigned style, QSize box) const {
       painter.setFont(font);
       painter.setPen(Qt::white);
       // On the base line of the regular face, so that styles line up.
-      painter.drawText(0, QFontMetrics(FFont).ascent(), QString::fromUcs4(&ch, 1));
+      // Marks composed with their base where Unicode has the character: the
+      // font may have é but no combining acute.
+      const QString drawn =
+          text != nullptr
+              ? QString::fromStdU32String(*text).normalized(QString::NormalizationForm_C)
+              : QString::fromUcs4(&ch, 1);
+      painter.drawText(0, QFontMetrics(FFont).ascent(), drawn);
     }
-    if (style & gsUnderline) {
-      const QFontMetrics metrics(FFont);
-      const int thickness = std::max(1, metrics.lineWidth());
-      const int y = std::min(metrics.ascent() + metrics.underlinePos(), box.height() - thickness);
-      painter.fillRect(0, y, box.width(), thickness, Qt::white);
-    }
+    DrawLines(painter, style, box);
   }
   return TGlyph::FromPicture(picture);
 }

@@ -16,12 +16,23 @@
 #include <QSize>
 
 #include <cstdint>
+
+class QPainter;
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 // Styles of a glyph, besides its character.
-enum TGlyphStyleFlag : unsigned { gsBold = 1, gsItalic = 2, gsUnderline = 4 };
+enum TGlyphStyleFlag : unsigned {
+  gsBold = 1,
+  gsItalic = 2,
+  gsUnderline = 4,
+  gsStrike = 8,
+  gsDoubleUnderline = 16,
+  gsCurlyUnderline = 32,
+};
+constexpr unsigned kGlyphStyles = 63;
 
 class TGlyph {
  public:
@@ -49,10 +60,14 @@ class TGlyphCache {
  public:
   // The font of the glyphs from now on; those of another font are dropped.
   void SetFont(const QFont& font);
-  const TGlyph& Glyph(char32_t ch, unsigned style, QSize box);
+  // The glyph of ch, which stands for the characters of text when text is
+  // given (a character with combining marks under a number of its own).
+  const TGlyph& Glyph(char32_t ch, unsigned style, QSize box, const std::u32string* text = nullptr);
 
  private:
-  TGlyph Learn(char32_t ch, unsigned style, QSize box) const;
+  TGlyph Learn(char32_t ch, unsigned style, QSize box, const std::u32string* text) const;
+
+  void DrawLines(QPainter& painter, unsigned style, QSize box) const;
 
   QFont FFont;
   std::unordered_map<std::uint64_t, std::unique_ptr<TGlyph>> FGlyphs;

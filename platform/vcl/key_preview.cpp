@@ -121,6 +121,54 @@ int TKeyPreview::CharOf(const QKeyEvent& event) {
   return ch < 0 ? -1 : UnicodeToCp1252(static_cast<char32_t>(ch));
 }
 
+int TKeyPreview::XtermControlOf(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (mods != Qt::ControlModifier) return -1;
+  switch (event.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_2:
+    case Qt::Key_At:
+      return 0x00;
+    case Qt::Key_3:
+      return 0x1B;
+    case Qt::Key_4:
+      return 0x1C;
+    case Qt::Key_5:
+      return 0x1D;
+    case Qt::Key_6:
+    case Qt::Key_AsciiCircum:
+      return 0x1E;
+    case Qt::Key_7:
+    case Qt::Key_Slash:
+    case Qt::Key_Underscore:
+      return 0x1F;
+    case Qt::Key_8:
+      return 0x7F;
+    default:
+      return -1;
+  }
+}
+
+int TKeyPreview::AltCharOf(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_Shift || key == Qt::Key_Control)
+    return -1;
+  if (event.modifiers() & Qt::ControlModifier) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key - Qt::Key_A + 1;
+    const int control = XtermControlOf(event);
+    if (control >= 0) return control;
+  }
+  const QString text = event.text();
+  if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F)
+    return static_cast<int>(text.toUcs4().value(0));
+  // No text with Alt held: the key's own character, a letter in the case
+  // Shift gives it.
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    return (event.modifiers() & Qt::ShiftModifier) ? key : key - Qt::Key_A + 'a';
+  if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return key;
+  return -1;
+}
+
 int TKeyPreview::WideCharOf(const QKeyEvent& event) {
   const int key = event.key();
   const Qt::KeyboardModifiers mods = event.modifiers();
@@ -181,20 +229,31 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
   // The menu bar holds the focus only while it is driven from the keyboard
   // (after Alt or F10): its arrows, Enter and Escape are the menu's own.
   if (qobject_cast<QMenuBar*>(widget)) return false;
+  const bool altTyped = AltKeysTyped && AltKeysTyped();
+  const bool menuKey = IsMenuKey(*key) && !altTyped;
 
   switch (type) {
     case QEvent::ShortcutOverride:
       // Claim the keys the form takes, so no shortcut acts on them (Tab
       // included, before focus handling sees it).
-      if (IsMenuKey(*key)) return false;
+      if (menuKey) return false;
       event->accept();
       return true;
     case QEvent::KeyPress: {
       const unsigned short pressed = VirtualKey(*key);
       unsigned short vk = pressed;
-      if (OnKeyDown) OnKeyDown(vk, ShiftStateOf(key->modifiers()));
+      TShiftState shift = ShiftStateOf(key->modifiers());
+      if (key->key() == Qt::Key_Enter) shift |= ssKeypad;
+      if (OnKeyDown) OnKeyDown(vk, shift);
       // A key OnKeyDown took (its code set to 0) makes no character.
-      const int wide = pressed != 0 && vk == 0 ? -1 : WideCharOf(*key);
+      const bool taken = pressed != 0 && vk == 0;
+      if (altTyped && (key->modifiers() & Qt::AltModifier)) {
+        const int alt = taken ? -1 : AltCharOf(*key);
+        if (alt >= 0 && OnAltChar) OnAltChar(static_cast<char32_t>(alt));
+        return true;
+      }
+      int wide = taken ? -1 : WideCharOf(*key);
+      if (wide < 0 && !taken && altTyped) wide = XtermControlOf(*key);
       if (wide >= 0 && OnWideChar && OnWideChar(static_cast<char32_t>(wide))) return true;
       const int ch = wide < 0 ? -1 : UnicodeToCp1252(static_cast<char32_t>(wide));
       if (ch >= 0) {
@@ -202,12 +261,12 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
         if (OnKeyPress) OnKeyPress(c);
         return true;
       }
-      return vk == 0 || !IsMenuKey(*key);
+      return vk == 0 || !menuKey;
     }
     case QEvent::KeyRelease: {
       unsigned short vk = VirtualKey(*key);
       if (OnKeyUp) OnKeyUp(vk, ShiftStateOf(key->modifiers()));
-      return vk == 0 || !IsMenuKey(*key);
+      return vk == 0 || !menuKey;
     }
     default:
       return false;

@@ -9,6 +9,12 @@
 // character without a Windows-1252 byte makes none), and OnKeyUp on release.
 // The event is then consumed, so a focused button never acts on a key. Keys
 // for the menu bar while it has the keyboard go to the menu alone.
+//
+// While AltKeysTyped says so (a terminal program on the other end reads Alt
+// as Meta), Alt with a key, Alt alone and F10 belong to the form, not the
+// menu bar: the key goes to OnKeyDown, and the character it makes without
+// Alt to OnAltChar. OnWideChar then also hears the control codes xterm gives
+// Ctrl+Space, Ctrl+2 to Ctrl+8 and Ctrl+/.
 #pragma once
 
 #include <QEvent>
@@ -20,7 +26,9 @@
 class QKeyEvent;
 class QWidget;
 
-enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+// ssKeypad marks the keypad's Enter, the one keypad key whose virtual-key
+// code it shares with another key.
+enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssKeypad = 8 };
 using TShiftState = unsigned;
 
 // The shift state of the toolkit's modifiers, for key and mouse events.
@@ -62,12 +70,19 @@ class TKeyPreview : public QObject {
   // True for a widget of the window that takes its own keys (a text field):
   // its key events, and their travel to its parents, are left to it.
   std::function<bool(QWidget* target)> OnOwnKeys;
+  std::function<bool()> AltKeysTyped;
+  // A character typed with Alt held; true when taken.
+  std::function<bool(char32_t key)> OnAltChar;
 
   // The translation on its own, for tests: the virtual-key code of a Qt key
   // and the byte a stroke makes (-1 for none).
   static unsigned short VirtualKey(const QKeyEvent& event);
   static int CharOf(const QKeyEvent& event);
   static int WideCharOf(const QKeyEvent& event);
+  // The control code xterm sends for Ctrl with Space, 2 to 8 or /; -1 else.
+  static int XtermControlOf(const QKeyEvent& event);
+  // The character a stroke makes with Alt left out; -1 for none.
+  static int AltCharOf(const QKeyEvent& event);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -115,6 +115,7 @@ void TPaintArea::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  OnMouseWheel(ShiftStateOf(event->modifiers()), delta);
+  const QPoint at = event->position().toPoint();
+  OnMouseWheel(ShiftStateOf(event->modifiers()), delta, at.x(), at.y());
   event->accept();
 }

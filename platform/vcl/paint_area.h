@@ -8,7 +8,7 @@
 // coordinates: OnMouseDown and OnMouseUp with the button, OnMouseMove while a
 // button is held, OnDblClick in place of the second press of a double click
 // (with where it was), and OnMouseWheel with the turn in the toolkit's units
-// (120 a notch, positive away from the user).
+// (120 a notch, positive away from the user) and where the pointer is.
 #pragma once
 
 #include "vcl/canvas.h"
@@ -30,7 +30,7 @@ class TPaintArea : public QWidget {
   std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
   std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseUp;
   std::function<void(int x, int y)> OnDblClick;
-  std::function<void(TShiftState shift, int wheelDelta)> OnMouseWheel;
+  std::function<void(TShiftState shift, int wheelDelta, int x, int y)> OnMouseWheel;
 
   // Runs draw with Canvas ready to paint. Returns false when the widget cannot
   // paint now (hidden); draw has then not run. With a region, only that part

@@ -31,11 +31,11 @@ class PtyPair {
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
-  // Reads from the master until count bytes came or 10 s passed, processing
-  // the program's events meanwhile.
-  std::string Read(size_t count) {
+  // Reads from the master until count bytes came or the wait (10 s unless
+  // told) passed, processing the program's events meanwhile.
+  std::string Read(size_t count, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
       QCoreApplication::processEvents();
       pollfd p{master, POLLIN, 0};

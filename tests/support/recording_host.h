@@ -4,6 +4,7 @@
 // dropped.
 #pragma once
 
+#include "screen/Clusters.h"
 #include "screen/TerminalBackend.h"
 #include "win32/cp1252.h"
 
@@ -38,7 +39,7 @@ inline std::string CellsText(const TCell* cells) {
     if (cells[k].ch & caText)
       text += Cp1252ToUnicode(static_cast<std::uint8_t>(ch));
     else
-      text += QString::fromUcs4(&ch, 1);
+      text += QString::fromStdU32String(ClusterText(ch));
   }
   while (text.endsWith(QLatin1Char(' '))) text.chop(1);
   return text.toStdString();

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <string>
 
 namespace x11 {
@@ -49,8 +54,66 @@ TEST_F(XSessionTest, KeysSendXtermSequencesAndBackspaceSendsDel) {
     ASSERT_TRUE(t.Key(QString::fromLatin1(c.key)));
     EXPECT_EQ(t.ReadDevice(c.sent.size()), c.sent);
   }
+  // xdotool binds a character the keymap lacks to a spare keycode only for
+  // the moment of the stroke: a busy terminal may read the keymap after it is
+  // unbound and make nothing of the stroke. Then it is typed once more.
   ASSERT_TRUE(t.Type(QStringLiteral("\u00e9")));
-  EXPECT_EQ(t.ReadDevice(2), "\xc3\xa9") << "typed characters go out as UTF-8";
+  std::string typed = t.ReadDevice(2, std::chrono::seconds(3));
+  if (typed.empty()) {
+    ASSERT_TRUE(t.Type(QStringLiteral("\u00e9")));
+    typed = t.ReadDevice(2);
+  }
+  EXPECT_EQ(typed, "\xc3\xa9") << "typed characters go out as UTF-8";
+}
+
+// The keys a board's console needs: Alt with a key is ESC and the key, and
+// opens no menu; F10 is the program's and Ctrl+Shift+F10 opens the first
+// menu; Ctrl+Space is NUL; each key's bytes come in one read; a wheel turn is
+// reported at the cell under the pointer.
+TEST_F(XSessionTest, AltF10AndTheWheelBelongToTheProgram) {
+  ASSERT_TRUE(StartTerminal("ANSI=2\n"));
+  TerminalUnderX& t = *terminal;
+  const struct {
+    const char* key;
+    std::string sent;
+  } cases[] = {
+      {"alt+b",
+       "\x1b"
+       "b"},
+      {"alt+shift+b",
+       "\x1b"
+       "B"},
+      {"alt+period", "\x1b."},
+      {"F10", "\x1b[21~"},
+      {"ctrl+space", std::string(1, '\0')},
+      {"ctrl+slash", "\x1f"},
+      {"Up", "\x1b[A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(t.Key(QString::fromLatin1(c.key)));
+    // One read takes what one write put on the line.
+    pollfd ready{t.DeviceMaster(), POLLIN, 0};
+    ASSERT_TRUE(WaitUntil([&] { return poll(&ready, 1, 0) == 1; }));
+    char got[64];
+    const ssize_t n = read(t.DeviceMaster(), got, sizeof got);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), c.sent);
+    EXPECT_EQ(t.ShownWindows(), 1) << "a menu opened";
+  }
+
+  ASSERT_TRUE(t.Key(QStringLiteral("ctrl+shift+F10")));
+  ASSERT_TRUE(t.WaitForShownWindows(2)) << "the first menu did not open";
+  ASSERT_TRUE(t.Key(QStringLiteral("Escape")));
+  ASSERT_TRUE(t.WaitForShownWindows(1));
+  ASSERT_TRUE(t.Type(QStringLiteral("z")));
+  EXPECT_EQ(t.ReadDevice(1), "z") << "Ctrl+Shift+F10 or the menu's Escape reached the device";
+
+  const CellGrid grid = MeasureCells(t);
+  ASSERT_TRUE(grid.Valid()) << "no caret at the first cell";
+  ASSERT_TRUE(Settle(t, "\x1b[?1006;1000h"));
+  ASSERT_TRUE(t.Wheel(grid.Centre(4, 9), -1));
+  const std::string wheel = "\x1b[<64;10;5M";
+  EXPECT_EQ(t.ReadDevice(wheel.size()), wheel);
 }
 
 TEST_F(XSessionTest, AClickReportsToTheProgramAndShiftDragStillSelects) {

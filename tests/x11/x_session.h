@@ -113,6 +113,9 @@ class TerminalUnderX {
   // ---- the device end of COM2
   // Reads until count bytes came or the deadline passed.
   std::string ReadDevice(size_t count) { return FPty.Read(count); }
+  std::string ReadDevice(size_t count, std::chrono::milliseconds wait) {
+    return FPty.Read(count, wait);
+  }
   bool WriteDevice(const std::string& bytes);
   // The device end's descriptor, for reading the line's termios (TCGETS2 on
   // the master reads the slave's).

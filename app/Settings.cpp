@@ -24,6 +24,7 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   FFontSize = FRead.FontSize;
   FCtsFlow = FRead.CtsFlow;
   FLines = FRead.Lines;
+  FView.FColumns = FRead.Columns;
   Panel1->setVisible(FRead.Panel == 1);
   FSession.FXmodem1K = FRead.Xmodem1K;
   FSession.FZmodemAuto = FRead.ZmodemAuto;
@@ -51,6 +52,11 @@ void TMainForm::SaveSettings() {
   now.Hex = FHex != 0 ? 1 : 0;
   now.Echo = FEcho != 0 ? 1 : 0;
   now.Timestamps = FView.FTimestamps;
+  if (FFontChosen) now.FontSize = FFontSize;
+  if (FUserSized) {
+    now.Columns = FView.FColumns;
+    now.Lines = FLines;
+  }
   char path[MAX_PATH];
   if (SettingsPath(path)) {
     FieldBars->SendBytesBar->History.Save(path);

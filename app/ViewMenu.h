@@ -2,8 +2,8 @@
 // items, so that they need no panel), the screen modes of the ANSI setting
 // (plain text 0, ANSI cursor sequences 1, terminal emulation 2; a switch
 // clears the screen and keeps the rows scrolled off), and the timestamps
-// gutter. The panel, hex, echo and mode are written at close when they
-// changed (SaveSettings), TIMESTAMPS too.
+// gutter, and the screen's size. The panel, hex, echo and mode are written at
+// close when they changed (SaveSettings), TIMESTAMPS, COLUMNS and LINES too.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ class TViewMenu {
   QAction *PlainText1 = nullptr, *AnsiCursor1 = nullptr, *TerminalEmulation1 = nullptr;
   // View > "Timestamps", also Ctrl+Shift+T.
   QAction* Timestamps1 = nullptr;
+  // View > "Reset size": back to the default screen of 80 x 24.
+  QAction* ResetSize1 = nullptr;
+  // Zoom in, out and back to the default font size (Ctrl++, Ctrl+-, Ctrl+0).
+  QAction *ZoomIn1 = nullptr, *ZoomOut1 = nullptr, *NormalSize1 = nullptr;
 
   // The panel shown or hidden; the window keeps the height the font gives
   // it with or without the panel.

@@ -108,7 +108,8 @@ void TTerminalView::MouseWheel(TShiftState shift, int wheelDelta) {
   // To a program that takes the mouse each notch is a press of button 4 (up)
   // or 5 (down), at the middle of the screen.
   if (MouseReporting(shift)) {
-    const int x = ScreenLeft() + FCellWidth * (kColumns / 2), y = FCellHeight * (FLines / 2 + 1);
+    const int x = ScreenLeft() + FCellWidth * (FScreen->Columns() / 2),
+              y = FCellHeight * (FLines / 2 + 1);
     for (int i = 0; i < std::abs(notches); ++i) ReportMouse(notches > 0 ? 4 : 5, true, shift, x, y);
     return;
   }

@@ -64,8 +64,10 @@ class EmulationTest : public FormFixture {
   }
 
   static std::string ShownRow(const TMainForm& f, int row) {
-    TCell live[kColumns];
-    return CellsText(f.FView.ViewRow(row, live));
+    TCell live[kMaxColumns];
+    int width = 0;
+    const TCell* cells = f.FView.ViewRow(row, live, &width);
+    return CellsText(cells, width);
   }
 
   static std::string Settings(const QTemporaryDir& dir) {
@@ -172,7 +174,7 @@ TEST_F(EmulationTest, EchoGoesThroughTheEmulatorInGreen) {
   Receive(f, "out");
   EXPECT_EQ(ShownRow(f, 0), "prompt> ls");
   EXPECT_EQ(ShownRow(f, 1), "out");
-  TCell row[kColumns];
+  TCell row[kDefaultColumns];
   f.FView.FVtermScreen->ReadRow(0, row);
   EXPECT_EQ(row[0].fg, 1);
   EXPECT_EQ(row[8].fg, kColorLocal) << "typed text is green whatever the program set";

@@ -277,7 +277,7 @@ TEST_F(FormStartup, ComponentsHaveTheirDesignedGeometryAndBindings) {
 
 TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   TMainForm& form = Create();
-  form.FTextScreen.FCursor = 2 * kColumns + 5;
+  form.FTextScreen.FCursor = 2 * kDefaultColumns + 5;
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -313,7 +313,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
 
   // Back again: a fresh caret at the cursor, shown.
-  form.FTextScreen.FCursor = 10 * kColumns;
+  form.FTextScreen.FCursor = 10 * kDefaultColumns;
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Count("CreateCaret") == 2; }, 10000));

@@ -113,7 +113,7 @@ const Script kScripts[] = {
 
 // Only the attributes a check names are compared; a hidden one must be there.
 ::testing::AssertionResult CellIs(const TTerminalBackend& screen, const CellCheck& c) {
-  TCell cells[kColumns];
+  TCell cells[kDefaultColumns];
   screen.ReadRow(c.row, cells);
   const TCell& cell = cells[c.column];
   if (CellChar(cell) != (c.ch == 0 ? 0u : static_cast<std::uint32_t>(c.ch)))
@@ -166,7 +166,7 @@ TEST(VtermScreen, DirectColoursAndEchoedText) {
   screen.Feed(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(), 0);
   const std::string more = "r";
   screen.Feed(reinterpret_cast<const std::uint8_t*>(more.data()), more.size(), 1);
-  TCell cells[kColumns];
+  TCell cells[kDefaultColumns];
   screen.ReadRow(0, cells);
   EXPECT_EQ(CellRgb(cells[0].fg), 0x010203u);
   EXPECT_EQ(CellRgb(cells[0].bg), 0xC86432u);

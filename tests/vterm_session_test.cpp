@@ -25,7 +25,7 @@ const QString kPyte = QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/support/pyte_
 // pyte's rows and a last line "cursor ROW COLUMN"; empty when it cannot run.
 std::vector<std::string> PyteScreen(const QString& file, bool eightBit) {
   QProcess python;
-  QStringList args = {kPyte, file, QString::number(kRows), QString::number(kColumns)};
+  QStringList args = {kPyte, file, QString::number(kRows), QString::number(kDefaultColumns)};
   if (eightBit) args << QStringLiteral("--8bit");
   // Debian's own interpreter, which python3-pyte installs into.
   python.start(QStringLiteral("/usr/bin/python3"), args);

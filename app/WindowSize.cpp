@@ -98,8 +98,8 @@ void TMainForm::UpdateMinimumSize() {
 }
 
 // Whole cells only: a part of a cell left over stays black beyond the last
-// column and row.
-// A hidden window (during construction) keeps the screen the settings gave.
+// column and row. A hidden window (during construction) keeps the screen the
+// settings gave.
 bool TMainForm::FitScreenToWindow() {
   if (FSettingSize || !isVisible() || FBaseWidth == 0 || FCellWidth <= 0 || FCellHeight <= 0)
     return false;

@@ -88,8 +88,9 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
                              f.ViewMenu->TerminalEmulation1->isChecked()};
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
-  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 9);  // the panel, Hex, Echo, a separator, the
-                                                      // modes, a separator, "Timestamps"
+  // The panel, Hex, Echo, a separator, the modes, a separator, "Timestamps",
+  // a separator, the three zoom items and "Reset size".
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 14);
   EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");

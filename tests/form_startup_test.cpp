@@ -176,10 +176,12 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
 
   EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00 - COM2 scripted:COM2");
   EXPECT_FALSE(form.windowIcon().isNull());
-  // Designed size: a 735 x 453 client area below the menu bar, fixed.
+  // Designed size: a 735 x 453 client area below the menu bar, which the
+  // user may resize.
   EXPECT_EQ(form.FormWidth(), 735);
   EXPECT_EQ(form.FormHeight(), 453 + form.MainMenu1->sizeHint().height());
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_LT(form.minimumSize().width(), form.FormWidth());
+  EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
   EXPECT_EQ(Captions(form.MainMenu1->actions()),
             (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Line", "&Transfer",

@@ -40,7 +40,12 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "ANSI cursor sequences",
                                              "Terminal emulation (xterm)",
                                              "|",
-                                             "Timestamps\tCtrl+Shift+T"};
+                                             "Timestamps\tCtrl+Shift+T",
+                                             "|",
+                                             "Zoom in\tCtrl++",
+                                             "Zoom out\tCtrl+-",
+                                             "Normal size\tCtrl+0",
+                                             "Reset size"};
   EXPECT_EQ(captions, expected);
   EXPECT_EQ(f.ViewMenu->View1->title(), "&View");
   for (QAction* a : {f.ViewMenu->ButtonPanel1, f.ViewMenu->Hex1, f.ViewMenu->Echo1})

@@ -190,8 +190,8 @@ void TMainForm::CreateComponents() {
   };
   CreateTools(central);
 
-  // The designed client area below the menu bar; fixed border.
-  setFixedSize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
+  // The designed client area below the menu bar; the user may resize it.
+  resize(kDesignClientWidth, kDesignClientHeight + MainMenu1->sizeHint().height());
 }
 
 void TMainForm::CreateMenus() {

@@ -326,9 +326,20 @@ class TMainForm : public QMainWindow {
   void FitGutter();
   // Places the window inside the desktop's work area, centred when asked.
   void KeepOnWorkArea(bool centre);
+  // The window's size for a screen of columns by rows, and the screen's size
+  // for the window's: whole cells, within the screen's range.
+  QSize FormSizeFor(int columns, int rows) const;
+  // True when the screen's size changed.
+  bool FitScreenToWindow();
+  // View > "Reset size": the default screen, the window sized for it.
+  void ResetScreenSize();
+  // Zoom: the font a size larger (step 1) or smaller (-1), or back to the
+  // default (0); the screen keeps its columns and rows, the window follows.
+  void Zoom(int step);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -359,6 +370,23 @@ class TMainForm : public QMainWindow {
   // ApplyFontMetrics.
   int FBaseHeight = 0;
   int FBaseWidth = 0;  // the same for the width, without the timestamps gutter
+  // The screen the base was given for, and the window's size as designed
+  // (the default screen at the default font).
+  int FBaseColumns = 0;
+  int FBaseLines = 0;
+  QSize FBaseCell;
+  int FBaseFontSize = 0;
+  QSize FDesignSize;
+  // The user resized the window (or reset its size): COLUMNS and LINES are
+  // written at close.
+  bool FUserSized = false;
+  // The user zoomed: FONTSIZE is written at close.
+  bool FFontChosen = false;
+  // The window is being resized to fit the screen: the screen stays.
+  bool FSettingSize = false;
+  void SetFormSize(QSize size);
+  // The least size: the smallest screen.
+  void UpdateMinimumSize();
 };
 
 extern TMainForm* MainForm;

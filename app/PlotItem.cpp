@@ -63,6 +63,10 @@ bool TPlotItem::Shown() const {
   return Pane->isVisibleTo(&FForm);
 }
 
+int TPlotItem::PaneHeight() const {
+  return Shown() ? Pane->minimumHeight() : 0;
+}
+
 void TPlotItem::SetShown(bool shown) {
   Plot1->setChecked(shown);
   if (shown == Shown()) return;

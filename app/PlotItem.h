@@ -47,6 +47,8 @@ class TPlotItem {
   // Sets the pane's height for a window whose other parts take rest pixels
   // and gives it; 0 while the pane is hidden.
   int FitHeight(int rest);
+  // The height the pane takes in the window: 0 while hidden.
+  int PaneHeight() const;
 
  private:
   TMainForm& FForm;

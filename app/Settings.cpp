@@ -28,6 +28,7 @@ void TMainForm::LoadSettings(char* baud, char* port) {
   FFontSize = FRead.FontSize;
   FCtsFlow = FRead.CtsFlow;
   FLines = FRead.Lines;
+  FView.FColumns = FRead.Columns;
   Panel1->setVisible(FRead.Panel == 1);
   FSession.FXmodem1K = FRead.Xmodem1K;
   FSession.FZmodemAuto = FRead.ZmodemAuto;
@@ -63,6 +64,11 @@ void TMainForm::SaveSettings() {
   now.Timestamps = FView.FTimestamps;
   now.Plot = PlotItem->Shown() ? 1 : 0;
   now.ClassicColours = FView.FClassicColours ? 1 : 0;
+  if (FFontChosen) now.FontSize = FFontSize;
+  if (FUserSized) {
+    now.Columns = FView.FColumns;
+    now.Lines = FLines;
+  }
   char path[MAX_PATH];
   if (SettingsPath(path)) {
     FieldBars->SendBytesBar->History.Save(path);

@@ -37,6 +37,17 @@ bool TMainForm::ToolKey(unsigned short Key, TShiftState Shift) {
     PlotItem->Plot1Click();
     return true;
   }
+  // Zoom: Ctrl with plus (Shift or not: the key of "=" and "+"), minus, 0.
+  if ((modifiers & ~ssShift) == ssCtrl) {
+    const int step = Key == VK_OEM_PLUS || Key == VK_ADD         ? 1
+                     : Key == VK_OEM_MINUS || Key == VK_SUBTRACT ? -1
+                     : Key == '0' || Key == VK_NUMPAD0           ? 0
+                                                                 : 2;
+    if (step != 2) {
+      Zoom(step);
+      return true;
+    }
+  }
   if (modifiers == 0 && Key >= VK_F1 && Key < VK_F1 + kMacroCount)
     return MacroKeys->MacroKey(Key - VK_F1);
   return false;

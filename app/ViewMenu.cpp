@@ -25,11 +25,20 @@ TViewMenu::TViewMenu(TMainForm& form) : FForm(form) {
     FForm.FView.SetClassicColours(!FForm.FView.FClassicColours);
     ClassicColours1->setChecked(FForm.FView.FClassicColours);
   });
+  View1->addSeparator();
+  ZoomIn1 = View1->addAction(QStringLiteral("Zoom in\tCtrl++"));
+  QObject::connect(ZoomIn1, &QAction::triggered, View1, [this] { FForm.Zoom(1); });
+  ZoomOut1 = View1->addAction(QStringLiteral("Zoom out\tCtrl+-"));
+  QObject::connect(ZoomOut1, &QAction::triggered, View1, [this] { FForm.Zoom(-1); });
+  NormalSize1 = View1->addAction(QStringLiteral("Normal size\tCtrl+0"));
+  QObject::connect(NormalSize1, &QAction::triggered, View1, [this] { FForm.Zoom(0); });
+  ResetSize1 = View1->addAction(QStringLiteral("Reset size"));
+  QObject::connect(ResetSize1, &QAction::triggered, View1, [this] { FForm.ResetScreenSize(); });
 }
 
 void TViewMenu::ButtonPanel1Click() {
   FForm.Panel1->setVisible(!FForm.Panel1->isVisibleTo(&FForm));
-  FForm.ApplyFontMetrics();
+  FForm.FitFieldBars();
   CheckViewItems();
 }
 

@@ -2,9 +2,9 @@
 // items, so that they need no panel), the screen modes of the ANSI setting
 // (plain text 0, ANSI cursor sequences 1, terminal emulation 2; a switch
 // clears the screen and keeps the rows scrolled off), and the timestamps
-// gutter, and the emulation's classic colours. The panel, hex, echo and mode
-// are written at close when they changed (SaveSettings), TIMESTAMPS and
-// CLASSICCOLOURS too.
+// gutter, the emulation's classic colours and the screen's size. The panel,
+// hex, echo and mode are written at close when they changed (SaveSettings),
+// TIMESTAMPS, CLASSICCOLOURS, COLUMNS and LINES too.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ class TViewMenu {
   // Checked: the emulation's default text in the received red rather than
   // light grey.
   QAction* ClassicColours1 = nullptr;
+  // View > "Reset size": back to the default screen of 80 x 24.
+  QAction* ResetSize1 = nullptr;
+  // Zoom in, out and back to the default font size (Ctrl++, Ctrl+-, Ctrl+0).
+  QAction *ZoomIn1 = nullptr, *ZoomOut1 = nullptr, *NormalSize1 = nullptr;
 
   // The panel shown or hidden; the window keeps the height the font gives
   // it with or without the panel.

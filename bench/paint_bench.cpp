@@ -59,8 +59,8 @@ class Screen {
   void Fill(Content content) {
     static const char kHexDigits[] = "0123456789ABCDEF";
     std::mt19937 random(10);
-    for (int i = 0; i < FForm->FLines * kColumns; ++i) {
-      const int column = i % kColumns;
+    for (int i = 0; i < FForm->FLines * kDefaultColumns; ++i) {
+      const int column = i % kDefaultColumns;
       const auto byte = static_cast<std::uint8_t>(0x21 + (i * 7) % 94);
       std::uint16_t cell = 0;
       if (content == Content::kRandom) {
@@ -101,7 +101,7 @@ void BM_PaintScreen(benchmark::State& state, Content content) {
   Screen screen(content);
   TMainForm& form = screen.Form();
   for (auto _ : state) form.PaintScreen();
-  state.counters["cells"] = form.FLines * kColumns;
+  state.counters["cells"] = form.FLines * kDefaultColumns;
   state.counters["points"] = form.ClientArea->Canvas.FontSize();
 }
 
@@ -110,7 +110,7 @@ void BM_CellByCell(benchmark::State& state, Content content) {
   TMainForm& form = screen.Form();
   const auto draw = [&] { DrawCellByCell(form); };
   for (auto _ : state) form.ClientArea->Draw(draw);
-  state.counters["cells"] = form.FLines * kColumns;
+  state.counters["cells"] = form.FLines * kDefaultColumns;
   state.counters["points"] = form.ClientArea->Canvas.FontSize();
 }
 

@@ -1,6 +1,7 @@
 // The poll tick on a scripted port: an idle tick, and a tick that drains a
 // full driver queue (one read call per byte, one repaint).
 #include "app/MainDlg.h"
+#include "bench/support/bench_form.h"
 #include "bench/support/offscreen_main.h"
 #include "testing/recording_ui_host.h"
 #include "testing/scripted_serial.h"
@@ -16,29 +17,6 @@
 #include <string>
 
 namespace {
-
-// A shown window on a scripted COM2 in a fresh directory, timer stopped.
-struct BenchForm {
-  BenchForm() {
-    QDir::setCurrent(dir.path());
-    com2 = testing_seams::ScriptedSerial::Attach("COM2");
-    form = std::make_unique<TMainForm>();
-    MainForm = form.get();
-    form->Timer1.stop();
-    form->show();
-    QApplication::processEvents();
-  }
-  ~BenchForm() {
-    form->FormClose(form.get());
-    form.reset();
-    MainForm = nullptr;
-    testing_seams::ScriptedSerial::DetachAll();
-  }
-  QTemporaryDir dir;
-  testing_seams::RecordingUiHost ui;
-  std::shared_ptr<testing_seams::ScriptedSerial> com2;
-  std::unique_ptr<TMainForm> form;
-};
 
 void BM_IdleTick(benchmark::State& state) {
   BenchForm b;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::uint16_t kUntouched = 0xDEAD;  // no valid cell has this value
-
 int argc = 1;
 char arg0[] = "output_char_fuzz";
 char* argv[] = {arg0, nullptr};
@@ -69,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   f.FAnsi = mode & 1;
   f.FHex = (mode >> 1) & 1;
   const int direction = (mode >> 2) & 3;  // 0 received, 1 local, 2 and 3 alternate
-  f.FLines = 1 + data[1] % 48;
-  const int spare = (f.FLines + 1) * kColumns;  // cells from here on must not change
-  std::fill(f.FCells, f.FCells + spare, kBlankCell);
-  std::fill(f.FCells + spare, f.FCells + kCellCount, kUntouched);
+  // Sizes from the narrowest screen to a wide one; the store is sized to fit,
+  // so a write beyond it is a heap overflow the sanitizer reports.
+  f.Resize(kMinColumns + (data[1] >> 6) * 60, 1 + data[1] % 48);
+  std::fill(f.FCells.begin(), f.FCells.end(), kBlankCell);
   f.FCursor = 0;
   f.FEscState = esNormal;
   f.FEscParam1 = 0;
@@ -81,15 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 2; i < size; ++i) {
     const int received = direction == 0 ? 1 : direction == 1 ? 0 : static_cast<int>(i & 1);
     f.OutputChar(data[i], received);
-    if (f.FCursor < 0 || f.FCursor > f.FLines * kColumns) std::abort();
+    if (f.FCursor < 0 || f.FCursor > f.FLines * f.FColumns) std::abort();
   }
-  // Checked once at the end: nothing writes kUntouched and scrolls move rows
-  // only within the screen, so a cell beyond the spare row that was changed
-  // stays changed.
-  for (int c = spare; c < kCellCount; ++c) {
-    if (f.FCells[c] != kUntouched) std::abort();
-  }
-  for (int c = 0; c < spare; ++c) {
+  for (std::size_t c = 0; c < f.FCells.size(); ++c) {
     if (!ValidCell(f.FCells[c])) std::abort();
   }
   harness->ui.Clear();

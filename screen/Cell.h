@@ -86,8 +86,8 @@ inline TCell TextCell(std::uint16_t cell) {
   return out;
 }
 
-inline void TextRow(const std::uint16_t* cells, TCell* row) {
-  for (int k = 0; k < kColumns; ++k) {
+inline void TextRow(const std::uint16_t* cells, TCell* row, int columns) {
+  for (int k = 0; k < columns; ++k) {
     const std::uint64_t packed = text_cell::Packed(cells[k]);
     std::memcpy(&row[k], &packed, sizeof packed);
   }

@@ -22,9 +22,9 @@ std::uint16_t HexDigitCell(unsigned nibble) {
 // that the next character would make comes first, so the cursor stays on the
 // screen.
 void TTextScreen::TabForward() {
-  if (FCursor >= FLines * kColumns) ScrollUp(1);
-  const std::int32_t column = FCursor % kColumns;
-  const std::int32_t stop = std::min((column / kTabWidth + 1) * kTabWidth, kColumns - 1);
+  if (FCursor >= FLines * FColumns) ScrollUp(1);
+  const std::int32_t column = FCursor % FColumns;
+  const std::int32_t stop = std::min((column / kTabWidth + 1) * kTabWidth, FColumns - 1);
   FCursor += stop - column;
 }
 
@@ -54,14 +54,14 @@ int TTextScreen::OutputCharInFull(BYTE byte, int received) {
         break;
       case 0x0A: {  // LF: next row, same column (column 0 with the implicit CR)
         const bool implicitCr = FImplicitCR != 0 && received != 0 && !hexGroup;
-        if (!hexGroup) FCursor += kColumns;
-        if (implicitCr) FCursor -= FCursor % kColumns;
-        if (FCursor >= FLines * kColumns) ScrollUp(implicitCr ? 1 : 0);
+        if (!hexGroup) FCursor += FColumns;
+        if (implicitCr) FCursor -= FCursor % FColumns;
+        if (FCursor >= FLines * FColumns) ScrollUp(implicitCr ? 1 : 0);
         shown = dot;
         break;
       }
       case 0x0D:  // CR: column 0
-        if (!hexGroup) FCursor = (FCursor / kColumns) * kColumns;
+        if (!hexGroup) FCursor = (FCursor / FColumns) * FColumns;
         shown = dot;
         break;
       default:

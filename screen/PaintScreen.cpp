@@ -50,24 +50,33 @@ void TTerminalView::DrawCells(std::uint64_t rows) {
   if (FArea.autoFillBackground() &&
       FArea.palette().color(FArea.backgroundRole()) == ToQColor(canvas.BrushColor()))
     canvas.BeginBatch(canvas.BrushColor());
-  const int count = std::clamp<int>(FLines, 0, kCellCount / kColumns);
+  const int columns = FScreen->Columns();
+  const int count = std::clamp<int>(FLines, 0, kMaxLines);
   const std::int64_t topLine = FScrollback.Pushed() - FViewOffset;
+  TCell live[kMaxColumns];
   for (int row = 0; row < count; ++row) {
     if (row < 64 && ((rows >> row) & 1u) == 0) continue;
-    TCell live[kColumns];
-    const TCell* cells = ViewRow(row, live);
+    int width = 0;
+    const TCell* cells = ViewRow(row, live, &width);
+    if (width < columns) {
+      // A kept row narrower than the screen: blank to its right.
+      if (cells != live) std::copy(cells, cells + width, live);
+      std::fill(live + width, live + columns, TextCell(kBlankCell));
+      cells = live;
+    }
     const int y = FCellHeight + row * FCellHeight;
     if (FTimestamps != 0) DrawGutter(row, y);
-    int first = kColumns, last = kColumns - 1;
-    if (SelectedColumns(topLine + row, &first, &last)) {
+    int first = columns, last = columns - 1;
+    if (SelectedColumns(topLine + row, width, &first, &last)) {
       // Only what a copy takes shows selected: not the row's trailing blanks.
+      last = std::min(last, columns - 1);
       while (last >= first && CellChar(cells[last]) == ' ') --last;
     } else {
-      first = kColumns;
+      first = columns;
     }
     DrawRowCells(cells, 0, first, y);
     DrawSelectedCells(cells, first, last + 1, y);
-    DrawRowCells(cells, last + 1, kColumns, y);
+    DrawRowCells(cells, last + 1, columns, y);
   }
   canvas.EndBatch();
 }
@@ -134,7 +143,7 @@ void TTerminalView::DrawEmulatedCell(const TCell* cells, int k, int y, bool sele
     }
     if (cell.ch & caStrike) style |= gsStrike;
   }
-  const int width = (cell.ch & caWide) != 0 && k + 1 < kColumns ? 2 : 1;
+  const int width = (cell.ch & caWide) != 0 && k + 1 < FScreen->Columns() ? 2 : 1;
   const QRect box(ScreenLeft() + k * FCellWidth, y, width * FCellWidth, FCellHeight);
   const std::uint32_t ch = hidden ? U' ' : CellChar(cell);
   if (ch >= kFirstCluster) {
@@ -152,9 +161,10 @@ void TTerminalView::PaintScreen() {
   PaintRows(kAllRows);
 }
 
-// The hex view of the emulation and a view that is back are painted whole.
+// The hex view of the emulation, a view that is back and a screen taller
+// than the changed-row bits reach are painted whole.
 void TTerminalView::PaintChanges() {
-  if (FViewOffset != 0 || FScreen != &Backend()) {
+  if (FViewOffset != 0 || FScreen != &Backend() || FLines > 64) {
     PaintScreen();
     return;
   }

@@ -28,6 +28,15 @@ TRowTime TRowTimes::ScrollUp(int rows) {
   return top;
 }
 
+void TRowTimes::ScrollDown(TRowTime time) {
+  std::copy_backward(FTimes, FTimes + kMaxLines - 1, FTimes + kMaxLines);
+  FTimes[0] = time;
+}
+
+void TRowTimes::ClearFrom(int row) {
+  std::fill(FTimes + std::clamp(row, 0, kMaxLines), FTimes + kMaxLines, kNoRowTime);
+}
+
 void TRowTimes::Stamp(int first, int last, TRowTime time) {
   if (first > last) std::swap(first, last);
   first = std::max(first, 0);

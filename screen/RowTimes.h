@@ -27,6 +27,10 @@ class TRowTimes {
   // The top row of a screen of rows rows leaves it: its time is returned,
   // the others move up a row and the new bottom row has none.
   TRowTime ScrollUp(int rows);
+  // A row comes back above the top with its time; the others move down.
+  void ScrollDown(TRowTime time);
+  // Rows from row on (no longer on the screen) have no time.
+  void ClearFrom(int row);
   // The rows from first to last (either order, clamped to the screen) that
   // have no time take time.
   void Stamp(int first, int last, TRowTime time);

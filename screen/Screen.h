@@ -9,12 +9,13 @@
 // in the screen font; above it at most one mark says where it came from and
 // so its colour. A blank is a space without marks.
 //
-// Geometry. The screen is kColumns wide and FLines rows high (1 to kMaxLines);
-// the cell of row r, column k is r x kColumns + k. The store holds kCellCount
-// cells, more than the screen: rows from FLines on are never shown.
+// Geometry. The screen is FColumns wide (kMinColumns to kMaxColumns) and FLines
+// rows high (1 to kMaxLines), both set at run time; the cell of row r, column k
+// is r x FColumns + k. The store holds one row more than the screen (the
+// cursor's resting row below it).
 //
 // Cursor. FCursor is the index of the cell the next character fills, from 0 to
-// FLines x kColumns inclusive. The last value, one past the last cell, is an
+// FLines x FColumns inclusive. The last value, one past the last cell, is an
 // ordinary resting state: writing the screen's last cell leaves the cursor
 // there, on the row below the screen, and the scroll that makes room waits
 // until the next cell is written. Every operation keeps the cursor in that
@@ -29,16 +30,17 @@ constexpr std::uint16_t cfReceived = 0x100;  // received from the port, drawn re
 constexpr std::uint16_t cfHexDigit = 0x200;  // a hex digit of hex mode, drawn blue
 constexpr std::uint16_t kBlankCell = 0x0020;
 
-constexpr int kColumns = 80;
 constexpr int kTabWidth = 8;  // a tab stop at every eighth column, from column 0
+// The screen's size in cells: what it opens with, and the range a window of
+// any size keeps it in.
+constexpr int kDefaultColumns = 80;
+constexpr int kMinColumns = 20;
+constexpr int kMaxColumns = 500;
 constexpr int kDefaultLines = 24;
-constexpr int kMaxLines = 48;
-constexpr int kCellCount = 4000;
+constexpr int kMinLines = 2;  // the least a window's resize leaves; LINES may ask for 1
+constexpr int kMaxLines = 200;
 // The screen font's size in points when the settings give none.
 constexpr int kDefaultFontSize = 8;
-// Erasing the cursor's row at the resting state blanks the row below the
-// screen, so the store keeps one row more than the most rows shown.
-static_assert((kMaxLines + 1) * kColumns <= kCellCount);
 
 // The states of the escape-sequence interpreter (FEscState). A sequence may
 // be split across any number of bytes fed one at a time.

@@ -60,7 +60,8 @@ TTerminalView::~TTerminalView() = default;
 void TTerminalView::Start(int keptRows) {
   FScrollback.SetCapacity(keptRows);
   if (FAnsi == 2) {
-    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
+    FVtermScreen =
+        std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines, FColumns);
     if (FHex == 0) FScreen = FVtermScreen.get();
   }
   ApplyModes();
@@ -84,15 +85,19 @@ const TTerminalBackend& TTerminalView::Backend() const {
 // block on. While the emulation runs, the text screen is its hex view and
 // carries out no sequences.
 void TTerminalView::ApplyModes() {
-  FTextScreen.Resize(kColumns, FLines);
+  FColumns = std::clamp(FColumns, kMinColumns, kMaxColumns);
+  FLines = std::clamp(FLines, 1, kMaxLines);
+  FTextScreen.Resize(FColumns, FLines);
   FTextScreen.FHex = FHex;
   FTextScreen.FAnsi = FVtermScreen != nullptr ? 0 : FAnsi;
   FTextScreen.FImplicitCR = FImplicitCR ? 1 : 0;
   if (FVtermScreen != nullptr) {
-    FVtermScreen->Resize(kColumns, FLines);
+    FVtermScreen->Resize(FColumns, FLines);
     FVtermScreen->SetImplicitCr(FImplicitCR);
     FVtermScreen->SetClassicColours(FClassicColours);
   }
+  FRowTimes.ClearFrom(FLines);
+  FViewOffset = std::min(FViewOffset, FScrollback.Count());
 }
 
 void TTerminalView::SetClassicColours(bool on) {
@@ -101,12 +106,21 @@ void TTerminalView::SetClassicColours(bool on) {
   PaintScreen();
 }
 
+void TTerminalView::Resize(int columns, int rows) {
+  FColumns = columns;
+  FLines = rows;
+  ApplyModes();
+  FSelecting = false;
+  PaintScreen();
+}
+
 void TTerminalView::SetMode(std::int32_t ansi) {
   FAnsi = ansi;
   FTextScreen.Clear();
   FRowTimes.Clear();
   if (FAnsi == 2) {
-    FVtermScreen = std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines);
+    FVtermScreen =
+        std::make_unique<TVtermScreen>(static_cast<TTerminalHost&>(*this), FLines, FColumns);
   } else {
     FVtermScreen.reset();
   }
@@ -183,13 +197,27 @@ void TTerminalView::ShowScreen(TTerminalBackend* screen) {
   PaintScreen();
 }
 
-TCell* TTerminalView::RowScrollingOff(const TTerminalBackend& screen) {
+TCell* TTerminalView::RowScrollingOff(const TTerminalBackend& screen, int columns) {
   // Only the rows of the screen shown are kept. A view that is back moves
   // with the rows, so it goes on showing the same ones.
   if (&screen != FScreen) return nullptr;
-  TCell* slot = FScrollback.PushSlot(RowLeavingTime());
+  TCell* slot = FScrollback.PushSlot(columns, RowLeavingTime());
   if (FViewOffset > 0) FViewOffset = std::min(FViewOffset + 1, FScrollback.Count());
   return slot;
+}
+
+bool TTerminalView::RowComingBack(const TTerminalBackend& screen, TCell* cells, int columns) {
+  if (&screen != FScreen) return false;
+  const TCell* kept = nullptr;
+  int width = 0;
+  TRowTime time = kNoRowTime;
+  if (!FScrollback.Pop(&kept, &width, &time)) return false;
+  width = std::min(width, columns);
+  std::copy(kept, kept + width, cells);
+  std::fill(cells + width, cells + columns, TCell{' ', kColorReceived, kColorBackground});
+  FRowTimes.ScrollDown(time);
+  FViewOffset = std::min(FViewOffset, FScrollback.Count());
+  return true;
 }
 
 // The caret follows the cursor; while the program hides the cursor the view

@@ -4,43 +4,67 @@
 
 void TScrollback::SetCapacity(int rows) {
   FCapacity = std::clamp(rows, 0, kMaxScrollbackRows);
-  // Left uninitialised: a row is read only after it was written.
-  FCells.reset(FCapacity > 0 ? new TCell[std::size_t(FCapacity) * kColumns] : nullptr);
-  FTimes.reset(FCapacity > 0 ? new TRowTime[std::size_t(FCapacity)] : nullptr);
+  // A slot's cells come with its first row.
+  FSlots.reset(FCapacity > 0 ? new TSlot[std::size_t(FCapacity)] : nullptr);
   FNext = 0;
   FCount = 0;
   FPushed = 0;
 }
 
-void TScrollback::Push(const TCell* row) {
-  if (TCell* slot = PushSlot()) std::copy(row, row + kColumns, slot);
+void TScrollback::Push(const TCell* row, int width) {
+  if (TCell* slot = PushSlot(width)) std::copy(row, row + width, slot);
 }
 
-TCell* TScrollback::PushSlot(TRowTime time) {
+TCell* TScrollback::PushSlot(int width, TRowTime time) {
   ++FPushed;
   if (FCapacity == 0) return nullptr;
-  TCell* slot = FCells.get() + std::size_t(FNext) * kColumns;
-  FTimes[FNext] = time;
+  TSlot& slot = FSlots[FNext];
+  width = std::max(width, 0);
+  if (slot.room < width) {
+    // Left uninitialised: a row is read only after it was written.
+    slot.cells.reset(new TCell[std::size_t(width)]);
+    slot.room = width;
+  }
+  slot.width = width;
+  slot.time = time;
   FNext = FNext + 1 == FCapacity ? 0 : FNext + 1;
   if (FCount < FCapacity) ++FCount;
-  return slot;
+  return slot.cells.get();
 }
 
-const TCell* TScrollback::Row(int age) const {
-  if (age < 1 || age > FCount) return nullptr;
-  int slot = FNext - age;
-  if (slot < 0) slot += FCapacity;
-  return FCells.get() + std::size_t(slot) * kColumns;
+bool TScrollback::Pop(const TCell** cells, int* width, TRowTime* time) {
+  if (FCount == 0) return false;
+  FNext = FNext == 0 ? FCapacity - 1 : FNext - 1;
+  --FCount;
+  --FPushed;
+  const TSlot& slot = FSlots[FNext];
+  *cells = slot.cells.get();
+  *width = slot.width;
+  *time = slot.time;
+  return true;
 }
 
-const TCell* TScrollback::Line(std::int64_t line) const {
-  if (line < FPushed - FCount || line >= FPushed) return nullptr;
-  return Row(static_cast<int>(FPushed - line));
+int TScrollback::SlotOf(int age) const {
+  if (age < 1 || age > FCount) return -1;
+  const int slot = FNext - age;
+  return slot < 0 ? slot + FCapacity : slot;
+}
+
+const TCell* TScrollback::Row(int age, int* width) const {
+  const int slot = SlotOf(age);
+  if (width != nullptr) *width = slot < 0 ? 0 : FSlots[slot].width;
+  return slot < 0 ? nullptr : FSlots[slot].cells.get();
+}
+
+const TCell* TScrollback::Line(std::int64_t line, int* width) const {
+  if (line < FPushed - FCount || line >= FPushed) {
+    if (width != nullptr) *width = 0;
+    return nullptr;
+  }
+  return Row(static_cast<int>(FPushed - line), width);
 }
 
 TRowTime TScrollback::Time(int age) const {
-  if (age < 1 || age > FCount) return kNoRowTime;
-  int slot = FNext - age;
-  if (slot < 0) slot += FCapacity;
-  return FTimes[slot];
+  const int slot = SlotOf(age);
+  return slot < 0 ? kNoRowTime : FSlots[slot].time;
 }

@@ -1,6 +1,8 @@
 // The rows that scrolled off the top of the screen, newest last, in a ring of
-// a fixed number of rows allocated once: keeping a row is a copy of its cells
-// into the slot of the oldest, never an allocation.
+// a fixed number of rows. Each row keeps the width it was written with (the
+// screen's width at the time); keeping a row is a copy of its cells into the
+// slot of the oldest, an allocation only when the slot is narrower than the
+// row.
 //
 // Rows are counted two ways. By age: 1 is the row that left the screen last,
 // Count() the oldest kept. By line: every row that ever left the top has a
@@ -28,25 +30,38 @@ class TScrollback {
   int Count() const { return FCount; }
   std::int64_t Pushed() const { return FPushed; }
 
-  // Keeps a copy of the kColumns cells of row, dropping the oldest row when
-  // the ring is full. A ring without room only counts the row, so line
-  // numbers go on following the rows.
-  void Push(const TCell* row);
-  // The same, for a row its owner writes into the slot returned, before the
-  // next push; time is kept with it. nullptr from a ring without room.
-  TCell* PushSlot(TRowTime time = kNoRowTime);
+  // Keeps a copy of the width cells of row, dropping the oldest row when the
+  // ring is full. A ring without room only counts the row, so line numbers
+  // go on following the rows.
+  void Push(const TCell* row, int width);
+  // The same, for a row of width cells its owner writes into the slot
+  // returned, before the next push; time is kept with it. nullptr from a ring
+  // without room.
+  TCell* PushSlot(int width, TRowTime time = kNoRowTime);
+  // Takes the newest row back (a screen that grew taller shows it again):
+  // its cells and time, and its line number is the screen's top row's again.
+  // False when no row is kept.
+  bool Pop(const TCell** cells, int* width, TRowTime* time);
 
-  // The row of that age, 1 to Count(); nullptr outside that range.
-  const TCell* Row(int age) const;
+  // The row of that age, 1 to Count(), and its width; nullptr (width 0)
+  // outside that range.
+  const TCell* Row(int age, int* width = nullptr) const;
   // The kept row with that line number; nullptr for a line not (or no
   // longer) kept.
-  const TCell* Line(std::int64_t line) const;
+  const TCell* Line(std::int64_t line, int* width = nullptr) const;
   // The time of the row of that age, kept with it (screen/RowTimes.h).
   TRowTime Time(int age) const;
 
  private:
-  std::unique_ptr<TCell[]> FCells;
-  std::unique_ptr<TRowTime[]> FTimes;  // one a row, beside its cells
+  struct TSlot {
+    std::unique_ptr<TCell[]> cells;  // room cells, width of them the row's
+    int width = 0;
+    int room = 0;
+    TRowTime time = kNoRowTime;
+  };
+  int SlotOf(int age) const;
+
+  std::unique_ptr<TSlot[]> FSlots;
   int FCapacity = 0;
   int FNext = 0;  // the slot the next row goes into: the oldest once full
   int FCount = 0;

@@ -23,10 +23,10 @@ char32_t CellUnicode(const TCell& cell) {
 
 // A row's text, one character a cell (a wide character's right half as a
 // blank), so that an index is a column.
-QString RowText(const TCell* cells) {
+QString RowText(const TCell* cells, int width) {
   QString text;
-  text.reserve(kColumns);
-  for (int k = 0; k < kColumns; ++k) {
+  text.reserve(width);
+  for (int k = 0; k < width; ++k) {
     const char32_t ch = (cells[k].ch & caWideTail) != 0 ? U' ' : CellUnicode(cells[k]);
     text += ch <= 0xFFFF ? QChar(static_cast<char16_t>(ch)) : QChar(u'\uFFFD');
   }
@@ -44,10 +44,11 @@ bool TTerminalView::FindText(const QString& text, bool matchCase, TFindFrom from
   const bool older = from != ffNewer;
   std::int64_t line = from == ffNewest ? newest : FMatchLine;
   for (; line >= oldest && line <= newest; line += older ? -1 : 1) {
-    TCell live[kColumns];
-    const TCell* cells = LineCells(line, live);
+    TCell live[kMaxColumns];
+    int width = 0;
+    const TCell* cells = LineCells(line, live, &width);
     if (cells == nullptr) continue;
-    const QString row = RowText(cells);
+    const QString row = RowText(cells, width);
     int at = -1;
     if (from == ffNewest || line != FMatchLine) {
       at = older ? row.lastIndexOf(text, -1, cs) : row.indexOf(text, 0, cs);
@@ -57,7 +58,7 @@ bool TTerminalView::FindText(const QString& text, bool matchCase, TFindFrom from
       at = row.indexOf(text, FMatchColumn + 1, cs);
     }
     if (at < 0) continue;
-    ShowMatch(line, at, std::min<int>(text.size(), kColumns - at));
+    ShowMatch(line, at, std::min<int>(text.size(), width - at));
     return true;
   }
   return false;

@@ -33,26 +33,29 @@ TCellPos TTerminalView::CellAt(int x, int y) const {
   const auto floorDiv = [](int value, int size) {
     return size > 0 ? (value >= 0 ? value / size : -((-value + size - 1) / size)) : 0;
   };
-  const int column = std::clamp(floorDiv(x - ScreenLeft(), FCellWidth), 0, kColumns - 1);
+  const int column = std::clamp(floorDiv(x - ScreenLeft(), FCellWidth), 0, FScreen->Columns() - 1);
   const int row = std::clamp(floorDiv(y - FCellHeight, FCellHeight), 0, std::max(FLines - 1, 0));
   return {FScrollback.Pushed() - FViewOffset + row, column};
 }
 
-const TCell* TTerminalView::LineCells(std::int64_t line, TCell* live) const {
+const TCell* TTerminalView::LineCells(std::int64_t line, TCell* live, int* width) const {
   const std::int64_t row = line - FScrollback.Pushed();
-  if (row < 0) return FScrollback.Line(line);
+  *width = 0;
+  if (row < 0) return FScrollback.Line(line, width);
   if (row >= FLines) return nullptr;
   FScreen->ReadRow(static_cast<int>(row), live);
+  *width = FScreen->Columns();
   return live;
 }
 
-bool TTerminalView::SelectedColumns(std::int64_t line, int* first, int* last) const {
+bool TTerminalView::SelectedColumns(std::int64_t line, int width, int* first, int* last) const {
   if (!FSelection) return false;
   const TCellPos& start = std::min(FSelAnchor, FSelExtent);
   const TCellPos& end = std::max(FSelAnchor, FSelExtent);
   if (line < start.line || line > end.line) return false;
   *first = line == start.line ? start.column : 0;
-  *last = line == end.line ? end.column : kColumns - 1;
+  const int edge = FScreen->Columns() - 1;
+  *last = line == end.line && end.column != edge ? end.column : std::max(width, edge + 1) - 1;
   return true;
 }
 
@@ -63,11 +66,13 @@ QString TTerminalView::SelectedText() const {
   const std::int64_t last = std::max(FSelAnchor, FSelExtent).line;
   for (std::int64_t line = first; line <= last; ++line) {
     if (line > first) text += QLatin1Char('\n');
-    TCell live[kColumns];
-    const TCell* cells = LineCells(line, live);
+    TCell live[kMaxColumns];
+    int width = 0;
+    const TCell* cells = LineCells(line, live, &width);
     int from = 0, to = 0;
     // A line no longer kept (dropped from a full ring) reads as empty.
-    if (cells == nullptr || !SelectedColumns(line, &from, &to)) continue;
+    if (cells == nullptr || !SelectedColumns(line, width, &from, &to)) continue;
+    to = std::min(to, width - 1);
     while (to >= from && CellChar(cells[to]) == ' ') --to;
     for (int k = from; k <= to; ++k) {
       if ((cells[k].ch & caWideTail) != 0) continue;  // its character is in the left half
@@ -83,13 +88,14 @@ QString TTerminalView::SelectedText() const {
 }
 
 void TTerminalView::SelectWord(TCellPos at) {
-  TCell live[kColumns];
-  const TCell* cells = LineCells(at.line, live);
+  TCell live[kMaxColumns];
+  int width = 0;
+  const TCell* cells = LineCells(at.line, live, &width);
   if (cells == nullptr) return;
   int first = at.column, last = at.column;
-  if (IsWordCell(cells[at.column])) {
+  if (at.column < width && IsWordCell(cells[at.column])) {
     while (first > 0 && IsWordCell(cells[first - 1])) --first;
-    while (last < kColumns - 1 && IsWordCell(cells[last + 1])) ++last;
+    while (last < width - 1 && IsWordCell(cells[last + 1])) ++last;
   }
   FSelAnchor = {at.line, first};
   FSelExtent = {at.line, last};

@@ -19,8 +19,8 @@
 class TTerminalBackend;
 
 // Where the cursor stands: a row from 0 to the screen's rows (the row below
-// the last is the text screen's resting state) and a column from 0 to
-// kColumns - 1; hidden while the program asked for no cursor.
+// the last is the text screen's resting state) and a column from 0 to the
+// screen's columns - 1; hidden while the program asked for no cursor.
 struct TCursor {
   int row = 0;
   int column = 0;
@@ -29,9 +29,15 @@ struct TCursor {
 
 class TTerminalHost {
  public:
-  // screen's top row is scrolling off: where its kColumns cells go, written
-  // before the screen calls again, or nullptr when no rows are kept.
-  virtual TCell* RowScrollingOff(const TTerminalBackend& screen) = 0;
+  // screen's top row of columns cells is scrolling off: where its cells go,
+  // written before the screen calls again, or nullptr when no rows are kept.
+  virtual TCell* RowScrollingOff(const TTerminalBackend& screen, int columns) = 0;
+  // screen grew taller and shows a row above its top again: the newest kept
+  // row, taken out of the keeping into columns cells (blank beyond its own
+  // width); false when none is kept.
+  virtual bool RowComingBack(const TTerminalBackend& screen, TCell* cells, int columns) {
+    return false;
+  }
   // screen's cursor moved to where Cursor() says.
   virtual void CursorMoved(const TTerminalBackend& screen) = 0;
   // Bytes the screen answers with (a report, device attributes), to be sent
@@ -50,14 +56,15 @@ class TTerminalBackend {
   // Bytes onto the screen: received from the port (received != 0) or typed
   // and echoed.
   virtual void Feed(const std::uint8_t* bytes, std::size_t count, int received) = 0;
-  // The kColumns cells of a row, 0 to the screen's rows - 1.
+  // The Columns() cells of a row, 0 to the screen's rows - 1.
   virtual void ReadRow(int row, TCell* cells) const = 0;
   virtual TCursor Cursor() const = 0;
   // Blanks the screen and puts the cursor home, outside any sequence.
   virtual void Clear() = 0;
-  // A new size. The width is kColumns for every screen so far; a screen
-  // takes the rows.
+  // A new size, in the range of screen/Screen.h; the screen tells the
+  // program on the far end what it asks about it.
   virtual void Resize(int columns, int rows) = 0;
+  virtual int Columns() const = 0;
 
   // The bytes a key sends in this screen's terms; false when it has none of
   // its own and the window's key rules apply.

@@ -70,6 +70,7 @@ class TTerminalView final : private TTerminalHost {
 
   // ---------------------------------------------------------------- modes
   std::int32_t FLines = kDefaultLines;
+  std::int32_t FColumns = kDefaultColumns;
   std::int32_t FHex = 0;
   std::int32_t FAnsi = 0;  // 0 plain text, 2 the emulation, else ANSI sequences
   bool FImplicitCR = false;
@@ -131,8 +132,11 @@ class TTerminalView final : private TTerminalHost {
   // runs, else the text screen.
   TTerminalBackend& Backend();
   const TTerminalBackend& Backend() const;
-  // The screens take the modes of the fields.
+  // The screens take the modes of the fields, the size (FColumns, FLines)
+  // brought into its range first.
   void ApplyModes();
+  // A new size for the screens, drawn whole.
+  void Resize(int columns, int rows);
   // Switches the screen mode (FAnsi): the screen is cleared, the kept rows
   // stay; the emulation is made or dropped.
   void SetMode(std::int32_t ansi);
@@ -156,8 +160,8 @@ class TTerminalView final : private TTerminalHost {
 
   // ---------------------------------------------------------------- view and selection (View.cpp,
   // Selection.cpp) The cells shown in row r of the view: a kept row, or a live row read into live
-  // (kColumns cells).
-  const TCell* ViewRow(int row, TCell* live) const;
+  // (room for kMaxColumns cells), and how many cells it has.
+  const TCell* ViewRow(int row, TCell* live, int* width) const;
   // Moves the view by rows (positive: back, towards older rows) or to an
   // offset, within 0 and the kept rows.
   void ScrollView(int rows);
@@ -166,11 +170,13 @@ class TTerminalView final : private TTerminalHost {
   bool ScrollKey(unsigned short key, TShiftState shift);
   // The cell under a point of the paint area, clamped to the view.
   TCellPos CellAt(int x, int y) const;
-  // The cells of a line: a kept row, or a live row read into live; nullptr
-  // when it is neither.
-  const TCell* LineCells(std::int64_t line, TCell* live) const;
-  // The columns of a line that the selection covers; false when none.
-  bool SelectedColumns(std::int64_t line, int* first, int* last) const;
+  // The cells of a line: a kept row, or a live row read into live (room for
+  // kMaxColumns cells), and how many it has; nullptr when it is neither.
+  const TCell* LineCells(std::int64_t line, TCell* live, int* width) const;
+  // The columns of a line of width cells that the selection covers; false
+  // when none. A selection that reaches the screen's last column takes the
+  // rest of a row kept wider than the screen.
+  bool SelectedColumns(std::int64_t line, int width, int* first, int* last) const;
   // The selection as text: rows joined by line breaks, trailing blanks dropped.
   QString SelectedText() const;
   void SelectWord(TCellPos at);
@@ -226,7 +232,8 @@ class TTerminalView final : private TTerminalHost {
 
  private:
   // What the screens tell the view.
-  TCell* RowScrollingOff(const TTerminalBackend& screen) override;
+  TCell* RowScrollingOff(const TTerminalBackend& screen, int columns) override;
+  bool RowComingBack(const TTerminalBackend& screen, TCell* cells, int columns) override;
   void CursorMoved(const TTerminalBackend& screen) override;
   void Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) override;
   void Bell(const TTerminalBackend& screen) override;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 class TTextScreen final : public TTerminalBackend {
  public:
@@ -18,12 +19,14 @@ class TTextScreen final : public TTerminalBackend {
 
   // ---------------------------------------------------------------- modes
   std::int32_t FLines = kDefaultLines;
+  std::int32_t FColumns = kDefaultColumns;
   std::int32_t FHex = 0;
   std::int32_t FAnsi = 0;        // not 0: escape sequences are carried out
   std::int32_t FImplicitCR = 0;  // not 0: a received LF also returns to column 0
 
   // ---------------------------------------------------------------- state
-  std::uint16_t FCells[kCellCount];  // blanked by the constructor
+  // FLines + 1 rows of FColumns cells, blanked by the constructor.
+  std::vector<std::uint16_t> FCells;
   std::int32_t FCursor = 0;
   std::int32_t FEscState = esNormal;
   std::int32_t FEscParam1 = 0;
@@ -34,8 +37,11 @@ class TTextScreen final : public TTerminalBackend {
   void ReadRow(int row, TCell* cells) const override;
   TCursor Cursor() const override;
   void Clear() override;
-  // The rows; the width stays kColumns.
-  void Resize(int columns, int rows) override { FLines = rows; }
+  // A new size. Each row keeps what fits of its cells (the rest of a wider
+  // row is blank); a cursor row that no longer fits scrolls rows off the top
+  // first, so the rows above it stay in the host's keeping.
+  void Resize(int columns, int rows) override;
+  int Columns() const override { return FColumns; }
 
   // ---------------------------------------------------------------- store and cursor
   std::int32_t NextCell();
@@ -76,7 +82,7 @@ class TTextScreen final : public TTerminalBackend {
 // The cell the next character fills, scrolling first when the cursor rests
 // below the last row. Defined here, as OutputChar takes it for every cell.
 inline std::int32_t TTextScreen::NextCell() {
-  if (FCursor >= FLines * kColumns) ScrollUp(1);
+  if (FCursor >= FLines * FColumns) ScrollUp(1);
   return FCursor++;
 }
 

@@ -1,4 +1,4 @@
-// TTerminalView: the timestamps gutter. Left of the screen's 80 columns, each
+// TTerminalView: the timestamps gutter. Left of the screen's columns, each
 // row of the view shows in grey the local time its first received byte
 // arrived; the window grows by the gutter's width so the columns keep their
 // size. Copying reads cells only, so it never takes the gutter.
@@ -48,7 +48,9 @@ void TTerminalView::EndRowTimes() {
 }
 
 TRowTime TTerminalView::RowLeavingTime() {
-  TRowTime time = FRowTimes.ScrollUp(FLines);
+  // All rows move: a screen made shorter sends rows off from beyond its new
+  // last row.
+  TRowTime time = FRowTimes.ScrollUp(kMaxLines);
   if (FStampingRows) {
     // The block's first byte went to this row or one above it.
     if (time == kNoRowTime && FBlockStartRow <= 0) time = FBlockTime;

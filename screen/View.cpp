@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
-const TCell* TTerminalView::ViewRow(int row, TCell* live) const {
-  if (row < FViewOffset) return FScrollback.Row(FViewOffset - row);
+const TCell* TTerminalView::ViewRow(int row, TCell* live, int* width) const {
+  if (row < FViewOffset) return FScrollback.Row(FViewOffset - row, width);
   FScreen->ReadRow(row - FViewOffset, live);
+  *width = FScreen->Columns();
   return live;
 }
 

@@ -7,6 +7,9 @@
 
 #include <vterm.h>
 
+#include "win32/cp1252.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -87,6 +90,61 @@ TCell Packed(const VTermScreenCell& from, const TCell* left, std::uint16_t defau
   if (from.attrs.font == kEchoFont) fg = kColorLocal;
   if (from.attrs.font == kDimFont) fg = Dimmed(fg, bg);
   return {ch | attributes, fg, bg};
+}
+
+VTermColor ColorOf(std::uint16_t color, bool foreground) {
+  VTermColor out;
+  if (color < 256) {
+    vterm_color_indexed(&out, static_cast<std::uint8_t>(color));
+    return out;
+  }
+  const std::uint32_t rgb = CellRgb(color);
+  vterm_color_rgb(&out, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+  if (color == kColorBackground) out.type |= VTERM_COLOR_DEFAULT_BG;
+  if (color == kColorReceived || color == kColorDefaultText || color == kColorLocal ||
+      color == kColorHexDigit)
+    out.type |= foreground ? VTERM_COLOR_DEFAULT_FG : 0;
+  return out;
+}
+
+// A packed cell back in libvterm's form (the inverse of Packed); a text
+// cell's Windows-1252 byte becomes its character.
+VTermScreenCell Unpacked(const TCell& cell) {
+  VTermScreenCell out = {};
+  std::uint32_t ch = CellChar(cell);
+  if ((cell.ch & caText) != 0) ch = Cp1252ToUnicode(static_cast<std::uint8_t>(ch)).unicode();
+  if (ch >= kFirstCluster) {
+    const std::u32string text = ClusterText(ch);
+    for (std::size_t i = 0; i < text.size() && i < VTERM_MAX_CHARS_PER_CELL; ++i)
+      out.chars[i] = text[i];
+  } else {
+    out.chars[0] = ch;
+  }
+  if ((cell.ch & caWideTail) != 0) out.chars[0] = kWideTail;
+  out.width = (cell.ch & caWide) != 0 ? 2 : 1;
+  out.attrs.bold = (cell.ch & caBold) != 0;
+  switch (cell.ch & caUnderlines) {
+    case caUnderline:
+      out.attrs.underline = VTERM_UNDERLINE_SINGLE;
+      break;
+    case caUnderlines:
+      out.attrs.underline = VTERM_UNDERLINE_DOUBLE;
+      break;
+    case caUnderline2:
+      out.attrs.underline = VTERM_UNDERLINE_CURLY;
+      break;
+    default:
+      break;
+  }
+  out.attrs.italic = (cell.ch & caItalic) != 0;
+  out.attrs.reverse = (cell.ch & caReverse) != 0;
+  out.attrs.strike = (cell.ch & caStrike) != 0;
+  out.attrs.blink = (cell.ch & caBlink) != 0;
+  if ((cell.ch & caHidden) != 0) out.attrs.font = kConcealFont;
+  if (cell.fg == kColorLocal) out.attrs.font = kEchoFont;
+  out.fg = ColorOf(cell.fg, true);
+  out.bg = ColorOf(cell.bg, false);
+  return out;
 }
 
 VTermModifier ModifierOf(unsigned shift) {
@@ -194,19 +252,41 @@ struct TVtermScreen::Callbacks {
 
   static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
     TVtermScreen& self = Self(user);
-    TCell* row = self.FHost.RowScrollingOff(self);
+    TCell* row = self.FHost.RowScrollingOff(self, cols);
     if (row == nullptr) return 1;
-    for (int k = 0; k < kColumns; ++k) {
-      row[k] = k < cols ? Packed(cells[k], k > 0 ? &row[k - 1] : nullptr, self.FDefaultText)
-                        : TCell{' ', self.FDefaultText, kColorBackground};
-    }
+    for (int k = 0; k < cols; ++k)
+      row[k] = Packed(cells[k], k > 0 ? &row[k - 1] : nullptr, self.FDefaultText);
+    return 1;
+  }
+
+  // A kept row back onto the top of a screen grown taller.
+  static int PopLine(int cols, VTermScreenCell* cells, void* user) {
+    TVtermScreen& self = Self(user);
+    TCell row[kMaxColumns];
+    cols = std::min(cols, kMaxColumns);
+    if (!self.FHost.RowComingBack(self, row, cols)) return 0;
+    for (int k = 0; k < cols; ++k) cells[k] = Unpacked(row[k]);
+    return 1;
+  }
+
+  // Sequences libvterm leaves to its user: the window-size report (CSI 18 t)
+  // in character cells.
+  static int UnhandledCsi(const char* leader, const long args[], int argcount, const char* intermed,
+                          char command, void* user) {
+    if (command != 't' || (leader != nullptr && leader[0] != '\0') ||
+        (intermed != nullptr && intermed[0] != '\0') || argcount < 1 || CSI_ARG(args[0]) != 18)
+      return 0;
+    TVtermScreen& self = Self(user);
+    char report[32];
+    std::snprintf(report, sizeof report, "\x1b[8;%d;%dt", self.FRows, self.FColumns);
+    self.FOutput += report;
     return 1;
   }
 };
 
-TVtermScreen::TVtermScreen(TTerminalHost& host, int rows)
-    : FHost(host), FRows(rows), FDefaultText(kColorDefaultText) {
-  FVt = vterm_new(FRows, kColumns);
+TVtermScreen::TVtermScreen(TTerminalHost& host, int rows, int columns)
+    : FHost(host), FRows(rows), FColumns(columns), FDefaultText(kColorDefaultText) {
+  FVt = vterm_new(FRows, FColumns);
   if (FVt == nullptr) throw std::bad_alloc();
   vterm_set_utf8(FVt, 1);
   vterm_output_set_callback(FVt, &Callbacks::Output, this);
@@ -220,9 +300,19 @@ TVtermScreen::TVtermScreen(TTerminalHost& host, int rows)
       &Callbacks::Bell,
       nullptr,  // resize: the window sets the size
       &Callbacks::PushLine,
-      nullptr,  // sb_popline: kept rows do not come back
+      &Callbacks::PopLine,
   };
   vterm_screen_set_callbacks(FScreen, &kCallbacks, this);
+  static const VTermParserCallbacks kUnhandled = {
+      nullptr,  // text
+      nullptr,  // control
+      nullptr,  // escape
+      &Callbacks::UnhandledCsi,
+      nullptr,  // osc
+      nullptr,  // dcs
+      nullptr,  // resize
+  };
+  vterm_screen_set_unrecognised_fallbacks(FScreen, &kUnhandled, this);
   // Changes of a block gather into one rectangle, told when the block ends.
   vterm_screen_set_damage_merge(FScreen, VTERM_DAMAGE_SCREEN);
   vterm_screen_enable_altscreen(FScreen, 1);
@@ -287,7 +377,7 @@ void TVtermScreen::SetClassicColours(bool on) {
 }
 
 void TVtermScreen::ReadRow(int row, TCell* cells) const {
-  for (int k = 0; k < kColumns; ++k) {
+  for (int k = 0; k < FColumns; ++k) {
     VTermScreenCell cell;
     if (row < 0 || row >= FRows || !vterm_screen_get_cell(FScreen, VTermPos{row, k}, &cell)) {
       cells[k] = {' ', FDefaultText, kColorBackground};
@@ -316,12 +406,17 @@ void TVtermScreen::Clear() {
   ForgetModes();
 }
 
-void TVtermScreen::SetRows(int rows) {
-  if (rows == FRows || rows < 1) return;
+void TVtermScreen::Resize(int columns, int rows) {
+  columns = std::clamp(columns, kMinColumns, kMaxColumns);
+  rows = std::clamp(rows, 1, kMaxLines);
+  if (rows == FRows && columns == FColumns) return;
   FRows = rows;
-  vterm_set_size(FVt, FRows, kColumns);
+  FColumns = columns;
+  vterm_set_size(FVt, FRows, FColumns);
   vterm_screen_flush_damage(FScreen);
   FChangedRows = RowMask(0, FRows);
+  FCursorMoved = false;
+  FHost.CursorMoved(*this);
 }
 
 std::string TVtermScreen::TakeOutput() {

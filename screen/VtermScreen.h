@@ -1,5 +1,5 @@
 // The screen of the terminal emulation mode: an xterm-compatible screen of
-// kColumns by the window's rows, in UTF-8, kept by libvterm's screen layer.
+// the window's columns and rows, in UTF-8, kept by libvterm's screen layer.
 // Received blocks go to the emulator whole; its answers to queries (device
 // attributes, status and cursor-position reports) reach the host after the
 // block; rows that scroll off the main screen reach it as packed cells, and
@@ -9,6 +9,7 @@
 // Only this unit sees libvterm.
 #pragma once
 
+#include "screen/Screen.h"
 #include "screen/SequenceScanner.h"
 #include "screen/TerminalBackend.h"
 
@@ -22,7 +23,7 @@ struct VTermState;
 
 class TVtermScreen final : public TTerminalBackend {
  public:
-  TVtermScreen(TTerminalHost& host, int rows);
+  TVtermScreen(TTerminalHost& host, int rows, int columns = kDefaultColumns);
   ~TVtermScreen() override;
   TVtermScreen(const TVtermScreen&) = delete;
   TVtermScreen& operator=(const TVtermScreen&) = delete;
@@ -43,8 +44,12 @@ class TVtermScreen final : public TTerminalBackend {
   bool EncodeKey(unsigned short key, unsigned shift, std::string* bytes) override;
 
   int Rows() const { return FRows; }
-  void SetRows(int rows);
-  void Resize(int columns, int rows) override { SetRows(rows); }
+  int Columns() const override { return FColumns; }
+  void SetRows(int rows) { Resize(FColumns, rows); }
+  // Rows come back from the host's keeping when the screen grows taller;
+  // the program learns the size when it asks (CSI 18 t, a cursor report
+  // after a move to the far corner).
+  void Resize(int columns, int rows) override;
 
   // A typed character: its UTF-8 bytes.
   std::string EncodeChar(char32_t ch);
@@ -109,6 +114,7 @@ class TVtermScreen final : public TTerminalBackend {
 
   TTerminalHost& FHost;
   int FRows;
+  int FColumns;
   VTerm* FVt = nullptr;
   VTermScreen* FScreen = nullptr;
   VTermState* FState = nullptr;

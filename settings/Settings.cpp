@@ -56,6 +56,12 @@ bool LineKeysChanged(const TLineKeys& read, const TLineKeys& now) {
   return now.Line != read.Line || now.Enter != read.Enter || now.ImplicitCR != read.ImplicitCR;
 }
 
+// A key of the file, its value now and as read: written when they differ.
+struct TChangedKey {
+  const char* key;
+  std::int32_t now, read;
+};
+
 }  // namespace
 
 bool UseSettingsFile(const char* file) {
@@ -106,6 +112,7 @@ TSettings ReadSettings(const char* path) {
     s.FontSize = IntKey("FONTSIZE", kDefaultFontSize, path);
     s.CtsFlow = IntKey("CTSCTRL", 1, path);
     s.Lines = IntKey("LINES", kDefaultLines, path);
+    s.Columns = IntKey("COLUMNS", kDefaultColumns, path);
     s.Panel = IntKey("PANEL", 0, path) == 1 ? 1 : 0;
     s.ScrollbackRows = IntKey("SCROLLBACK", kDefaultScrollbackRows, path);
     s.Xmodem1K = IntKey("XMODEM1K", 0, path) == 1 ? 1 : 0;
@@ -120,6 +127,7 @@ TSettings ReadSettings(const char* path) {
   // A text that is no rate would name a rate the line does not run at.
   if (RateOfText(s.Baud) == 0) std::snprintf(s.Baud, sizeof s.Baud, "%s", kDefaultBaud);
   if (s.Lines < 1 || s.Lines > kMaxLines) s.Lines = kDefaultLines;
+  if (s.Columns < kMinColumns || s.Columns > kMaxColumns) s.Columns = kDefaultColumns;
   // A negative count of kept rows reads as the default; a count beyond what
   // memory should hold is cut to the most a ring keeps.
   if (s.ScrollbackRows < 0) s.ScrollbackRows = kDefaultScrollbackRows;
@@ -159,10 +167,7 @@ std::string WriteSettings(const char* path, const TSettings& read, const TSettin
       !SaveLineKeys(path, read.LineKeys, now.LineKeys) && lost[0] == '\0')
     std::snprintf(lost, sizeof lost, "The line settings chosen will not be used next time.");
   // The View menu's toggles, each written only when it changed.
-  const struct {
-    const char* key;
-    std::int32_t now, read;
-  } toggles[] = {
+  const TChangedKey toggles[] = {
       {"PANEL", now.Panel, read.Panel},
       {"HEX", now.Hex, read.Hex},
       {"ECHO", now.Echo, read.Echo},
@@ -188,6 +193,15 @@ void WriteToolSettings(const char* path, const TSettings& read, const TSettings&
   if (now.ClassicColours != read.ClassicColours)
     WritePrivateProfileStringA(kSection, "CLASSICCOLOURS", now.ClassicColours != 0 ? "1" : "0",
                                path);
+  const TChangedKey numbers[] = {
+      {"COLUMNS", now.Columns, read.Columns},
+      {"FONTSIZE", now.FontSize, read.FontSize},
+      {"LINES", now.Lines, read.Lines},
+  };
+  for (const auto& number : numbers) {
+    if (number.now == number.read) continue;
+    WritePrivateProfileStringA(kSection, number.key, std::to_string(number.now).c_str(), path);
+  }
 }
 
 void LoadPortMap() {

@@ -4,9 +4,9 @@
 // what changed (WriteSettings: the port name and the baud text, the screen
 // mode, the line keys, the button panel, hex and echo, each only when it
 // changed, and the devices chosen in the device dialog that opened;
-// WriteToolSettings: TIMESTAMPS, CLASSICCOLOURS, PLOT), and says so when it cannot. LoadPortMap
-// hands the "PORTS" section (port name = device path) to the platform; of that section only the
-// keys of chosen devices are ever written.
+// WriteToolSettings: TIMESTAMPS, CLASSICCOLOURS, PLOT and the screen's size), and says so when
+// it cannot. LoadPortMap hands the "PORTS" section (port name = device path) to the platform; of
+// that section only the keys of chosen devices are ever written.
 #pragma once
 
 #include "port/ComPort.h"
@@ -41,6 +41,7 @@ struct TSettings {
   std::int32_t FontSize = kDefaultFontSize;
   std::int32_t CtsFlow = 1;  // CTSCTRL as written; the line keys hold the handshake
   std::int32_t Lines = kDefaultLines;
+  std::int32_t Columns = kDefaultColumns;
   std::int32_t Panel = 0;
   std::int32_t ScrollbackRows = kDefaultScrollbackRows;
   std::int32_t Xmodem1K = 0;
@@ -84,7 +85,8 @@ struct TPortChange {
 // will not be used next time."), or "" when everything was.
 std::string WriteSettings(const char* path, const TSettings& read, const TSettings& now,
                           TPortChange port, const std::map<std::string, std::string>& devices);
-// TIMESTAMPS, CLASSICCOLOURS and PLOT, each when it changed; a write that fails costs only this.
+// TIMESTAMPS, CLASSICCOLOURS, PLOT, COLUMNS, LINES and FONTSIZE, each when it changed; a write
+// that fails costs only that key.
 void WriteToolSettings(const char* path, const TSettings& read, const TSettings& now);
 
 // Hands the "PORTS" section of the settings file to the platform.

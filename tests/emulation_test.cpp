@@ -65,8 +65,10 @@ class EmulationTest : public FormFixture {
   }
 
   static std::string ShownRow(const TMainForm& f, int row) {
-    TCell live[kColumns];
-    return CellsText(f.FView.ViewRow(row, live));
+    TCell live[kMaxColumns];
+    int width = 0;
+    const TCell* cells = f.FView.ViewRow(row, live, &width);
+    return CellsText(cells, width);
   }
 
   static std::string Settings(const QTemporaryDir& dir) {
@@ -88,8 +90,9 @@ TEST_F(EmulationTest, TheViewMenuSwitchesModesLiveAndAChangedModeIsSavedAtClose)
   };
   EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
   // The panel, Hex, Echo, a separator, the modes, a separator, "Timestamps",
-  // "Classic colours", a separator, the plot's three items.
-  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 14);
+  // "Classic colours", a separator, the three zoom items and "Reset size", a
+  // separator, the plot's three items.
+  EXPECT_EQ(f.ViewMenu->View1->actions().size(), 19);
   EXPECT_EQ(f.ViewMenu->TerminalEmulation1->text(), "Terminal emulation (xterm)");
 
   Receive(f, "kept\r\nshown\r\n\r\nlast");
@@ -207,7 +210,7 @@ TEST_F(EmulationTest, AModeSwitchLeavesNoPenBehind) {
   Receive(f, "\x1b[1;1Hmode 1");
   f.ViewMenu->SetScreenMode(2);
   Receive(f, "\x1b[2;1Hshown");
-  TCell cells[kColumns];
+  TCell cells[kMaxColumns];
   f.FView.FVtermScreen->ReadRow(1, cells);
   EXPECT_EQ(CellsText(cells), "shown");
   EXPECT_EQ(cells[0].fg, kColorDefaultText);
@@ -224,7 +227,7 @@ TEST_F(EmulationTest, EchoGoesThroughTheEmulatorInGreen) {
   Receive(f, "out");
   EXPECT_EQ(ShownRow(f, 0), "prompt> ls");
   EXPECT_EQ(ShownRow(f, 1), "out");
-  TCell row[kColumns];
+  TCell row[kDefaultColumns];
   f.FView.FVtermScreen->ReadRow(0, row);
   EXPECT_EQ(row[0].fg, 9) << "bold brightens red";
   EXPECT_EQ(row[8].fg, kColorLocal) << "typed text is green whatever the program set";

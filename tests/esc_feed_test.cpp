@@ -253,7 +253,7 @@ TEST_F(EscFeedTest, HostileParametersStayInBounds) {
         EXPECT_GE(f.FTextScreen.FCursor, 0);
         EXPECT_LE(f.FTextScreen.FCursor, lines * 80);
         const Store marked = MarkedStore();
-        for (int i = (lines + 1) * 80; i < kCellCount; ++i) {
+        for (std::size_t i = (lines + 1) * 80; i < marked.size(); ++i) {
           ASSERT_EQ(f.FTextScreen.FCells[i], marked[i]) << "cell " << i;
         }
       }

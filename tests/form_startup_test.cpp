@@ -176,10 +176,12 @@ TEST_F(FormStartup, DefaultsWithoutASettingsFile) {
 
   EXPECT_EQ(form.windowTitle(), "Brakmo - Terminal V 1.00 - COM2 scripted:COM2");
   EXPECT_FALSE(form.windowIcon().isNull());
-  // Designed size: a 735 x 453 client area below the menu bar, fixed.
+  // Designed size: a 735 x 453 client area below the menu bar, which the
+  // user may resize.
   EXPECT_EQ(form.FormWidth(), 735);
   EXPECT_EQ(form.FormHeight(), 453 + form.MainMenu1->sizeHint().height());
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_LT(form.minimumSize().width(), form.FormWidth());
+  EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
   EXPECT_EQ(Captions(form.MainMenu1->actions()),
             (std::vector<QString>{"&COM", "&Baud", "&Send ...", "Disconnect", "&Line", "&Transfer",
@@ -277,7 +279,7 @@ TEST_F(FormStartup, ComponentsHaveTheirDesignedGeometryAndBindings) {
 
 TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   TMainForm& form = Create();
-  form.FTextScreen.FCursor = 2 * kColumns + 5;
+  form.FTextScreen.FCursor = 2 * kDefaultColumns + 5;
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -313,7 +315,7 @@ TEST_F(FormStartup, ActivationPlacesTheCaretAndDeactivationBeepsOnce) {
   EXPECT_EQ(form.FCaretHideCount, hidesBefore + 2);
 
   // Back again: a fresh caret at the cursor, shown.
-  form.FTextScreen.FCursor = 10 * kColumns;
+  form.FTextScreen.FCursor = 10 * kDefaultColumns;
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   ASSERT_TRUE(QTest::qWaitFor([&] { return ui.Count("CreateCaret") == 2; }, 10000));

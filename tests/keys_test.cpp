@@ -143,20 +143,22 @@ TEST_F(KeysTest, EchoOfEnterIsANewLine) {
   f.FEcho = 1;
   const int last = f.FLines - 1;
   const Case cases[] = {
-      {"Enter mid-screen", Qt::Key_Return, Qt::NoModifier, 0, 5, 10, 6 * kColumns, false},
-      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, 5, 10, 6 * kColumns, false},
-      {"Enter in hex mode: no dots", Qt::Key_Return, Qt::NoModifier, 1, 5, 10, 6 * kColumns, false},
-      {"Enter on the last row", Qt::Key_Return, Qt::NoModifier, 0, last, 7, last * kColumns, true},
-      {"Enter below the last row", Qt::Key_Return, Qt::NoModifier, 0, last + 1, 0, last * kColumns,
+      {"Enter mid-screen", Qt::Key_Return, Qt::NoModifier, 0, 5, 10, 6 * kDefaultColumns, false},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, 5, 10, 6 * kDefaultColumns, false},
+      {"Enter in hex mode: no dots", Qt::Key_Return, Qt::NoModifier, 1, 5, 10, 6 * kDefaultColumns,
+       false},
+      {"Enter on the last row", Qt::Key_Return, Qt::NoModifier, 0, last, 7, last * kDefaultColumns,
        true},
-      {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, 0, 5, 10, 5 * kColumns, false},
+      {"Enter below the last row", Qt::Key_Return, Qt::NoModifier, 0, last + 1, 0,
+       last * kDefaultColumns, true},
+      {"Ctrl+M", Qt::Key_M, Qt::ControlModifier, 0, 5, 10, 5 * kDefaultColumns, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearScreen(f);
     f.FHex = c.hex;
-    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
-    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
+    f.FTextScreen.FCells[kDefaultColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kDefaultColumns + c.startCol;
     com2->written.clear();
 
     QTest::keyClick(&f, c.key, c.mods);
@@ -164,7 +166,7 @@ TEST_F(KeysTest, EchoOfEnterIsANewLine) {
     EXPECT_EQ(f.FTextScreen.FCursor, c.endCursor);
     EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
     EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), "\r");
-    for (int i = 2 * kColumns; i < f.FLines * kColumns; ++i)
+    for (int i = 2 * kDefaultColumns; i < f.FLines * kDefaultColumns; ++i)
       ASSERT_EQ(f.FTextScreen.FCells[i], kBlankCell) << "cell " << i << " was written";
   }
 }
@@ -196,16 +198,17 @@ TEST_F(KeysTest, DownArrowMovesToNextRowStartAndOtherKeysDoNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearScreen(f);
-    f.FTextScreen.FCells[kColumns] = 'X';  // row 1, column 0: shows a scroll
-    f.FTextScreen.FCursor = c.startRow * kColumns + c.startCol;
+    f.FTextScreen.FCells[kDefaultColumns] = 'X';  // row 1, column 0: shows a scroll
+    f.FTextScreen.FCursor = c.startRow * kDefaultColumns + c.startCol;
     com2->written.clear();
 
     QTest::keyClick(&f, c.key, c.mods);
 
-    const int expected = c.endRow < 0 ? c.startRow * kColumns + c.startCol : c.endRow * kColumns;
+    const int expected =
+        c.endRow < 0 ? c.startRow * kDefaultColumns + c.startCol : c.endRow * kDefaultColumns;
     EXPECT_EQ(f.FTextScreen.FCursor, expected);
     EXPECT_EQ(f.FTextScreen.FCells[0] == 'X', c.scrolls);
-    EXPECT_EQ(f.FTextScreen.FCells[kColumns] == 'X', !c.scrolls);
+    EXPECT_EQ(f.FTextScreen.FCells[kDefaultColumns] == 'X', !c.scrolls);
     EXPECT_TRUE(com2->written.empty());
   }
 }

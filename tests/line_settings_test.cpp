@@ -205,7 +205,7 @@ TEST_F(LineSettingsTest, EnterAndPasteSendTheChosenLineEnd) {
     const int cursor = f.FTextScreen.FCursor;
     f.TypeEnter();
     EXPECT_EQ(Written(), row.bytes);
-    EXPECT_EQ(f.FTextScreen.FCursor, (cursor / kColumns + 1) * kColumns);
+    EXPECT_EQ(f.FTextScreen.FCursor, (cursor / kDefaultColumns + 1) * kDefaultColumns);
     com2->written.clear();
     f.PasteText(QStringLiteral("a\nb\r\nc\rd"));
     for (int step = 0; step < 10 && f.FSession.Pasting(); ++step) f.FSession.PasteStep();

@@ -87,12 +87,12 @@ TEST_F(PaintTest, CellsAreDrawnInTheColourOfTheirMarks) {
   // Each case alone and in a run of three of its kind.
   int i = 0;
   for (const auto& c : cases) {
-    f.FTextScreen.FCells[kColumns + 2 * i] = c.cell;
-    for (int k = 0; k < 3; ++k) f.FTextScreen.FCells[3 * kColumns + 4 * i + k] = c.cell;
+    f.FTextScreen.FCells[kDefaultColumns + 2 * i] = c.cell;
+    for (int k = 0; k < 3; ++k) f.FTextScreen.FCells[3 * kDefaultColumns + 4 * i + k] = c.cell;
     ++i;
   }
-  f.FTextScreen.FCells[f.FLines * kColumns] = cfReceived | 'X';  // first row not shown
-  f.FTextScreen.FCursor = 10 * kColumns;
+  f.FTextScreen.FCells[f.FLines * kDefaultColumns] = cfReceived | 'X';  // first row not shown
+  f.FTextScreen.FCursor = 10 * kDefaultColumns;
 
   f.PaintScreen();
   const QImage image = f.ClientArea->grab().toImage();
@@ -170,7 +170,8 @@ TEST_F(PaintTest, AFullRepaintGivesTheSamePixelsAsCellByCellDrawing) {
       SCOPED_TRACE(std::string(screen.what) + ", font size " + std::to_string(layout.size) + ", " +
                    std::to_string(layout.lines) + " lines");
       std::mt19937 random(layout.size * 100 + layout.lines);
-      for (int i = 0; i < kCellCount; ++i) f.FTextScreen.FCells[i] = screen.cellAt(i, random);
+      for (std::size_t i = 0; i < f.FTextScreen.FCells.size(); ++i)
+        f.FTextScreen.FCells[i] = screen.cellAt(static_cast<int>(i), random);
 
       const auto [painted, cells] = PaintedAndCellByCell(f);
       ASSERT_EQ(painted.size(), cells.size());
@@ -213,14 +214,16 @@ TEST_F(PaintTest, ARepaintOfPartOfTheAreaGivesTheFullRepaintsPixelsThere) {
     f.ApplyFontMetrics();
     ProcessEvents(10);
     std::mt19937 random(size);
-    for (int i = 0; i < kCellCount; ++i) f.FTextScreen.FCells[i] = InkAcrossCells(i, random);
+    for (std::size_t i = 0; i < f.FTextScreen.FCells.size(); ++i)
+      f.FTextScreen.FCells[i] = InkAcrossCells(static_cast<int>(i), random);
     const int w = f.FCellWidth, h = f.FCellHeight;
     const QRect caret(w * 31, h * 6, 2, h - 3);
     // The last pixel column and row of every cell, which no box of a cell
     // covers: what is drawn there is ink that left a cell.
     QRegion gaps;
-    for (int k = 1; k <= kColumns; ++k) gaps += QRect(k * w + w - 1, h, 1, f.FLines * h);
-    for (int row = 1; row <= f.FLines; ++row) gaps += QRect(w, row * h + h - 1, kColumns * w, 1);
+    for (int k = 1; k <= kDefaultColumns; ++k) gaps += QRect(k * w + w - 1, h, 1, f.FLines * h);
+    for (int row = 1; row <= f.FLines; ++row)
+      gaps += QRect(w, row * h + h - 1, kDefaultColumns * w, 1);
     const struct {
       const char* what;
       QRegion region;
@@ -259,9 +262,9 @@ TEST_F(PaintTest, TheCaretStandsAtTheCursorCellAfterAPaint) {
     int cursor, column, row;
   } cases[] = {
       {0, 0, 0},
-      {3 * kColumns + 7, 7, 3},
-      {kColumns - 1, 79, 0},
-      {f.FLines * kColumns, 0, f.FLines},  // one past the last cell: below the last row
+      {3 * kDefaultColumns + 7, 7, 3},
+      {kDefaultColumns - 1, 79, 0},
+      {f.FLines * kDefaultColumns, 0, f.FLines},  // one past the last cell: below the last row
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("cursor " + std::to_string(c.cursor));
@@ -303,7 +306,7 @@ TEST_F(PaintTest, CaretOnUndoesEveryCountedHideAndShowsOnceMore) {
 TEST_F(PaintTest, CaretComesBackAfterDeactivationWithTheFontsHeight) {
   WriteSettings("[SETTINGS]\nFONTSIZE=14\n");
   TMainForm& f = Shown();
-  f.FTextScreen.FCursor = 5 * kColumns + 9;
+  f.FTextScreen.FCursor = 5 * kDefaultColumns + 9;
   f.FormDeactivate(&f);
   EXPECT_FALSE(win32::QueryCaret().exists);
   EXPECT_EQ(f.FCaretHideCount, 1);

@@ -185,12 +185,12 @@ TEST_F(PasteTest, PasteKeysAndControlCodes) {
   // The echo of the two pastes: each line break a new line, so "cd" of the
   // last stands below "ab", which followed the first paste's "cd"; the two
   // control codes after it.
-  const int row = f.FTextScreen.FCursor / kColumns;
-  EXPECT_EQ(f.FTextScreen.FCursor % kColumns, 4);
-  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns], 'c');
-  EXPECT_EQ(f.FTextScreen.FCells[row * kColumns + 1], 'd');
-  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kColumns + 2], 'a');
-  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kColumns + 3], 'b');
+  const int row = f.FTextScreen.FCursor / kDefaultColumns;
+  EXPECT_EQ(f.FTextScreen.FCursor % kDefaultColumns, 4);
+  EXPECT_EQ(f.FTextScreen.FCells[row * kDefaultColumns], 'c');
+  EXPECT_EQ(f.FTextScreen.FCells[row * kDefaultColumns + 1], 'd');
+  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kDefaultColumns + 2], 'a');
+  EXPECT_EQ(f.FTextScreen.FCells[(row - 1) * kDefaultColumns + 3], 'b');
 }
 
 TEST_F(PasteTest, HundredKilobytesThroughAPseudoTerminalArriveByteForByte) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,8 @@ QByteArray ReadAll(const QString& path) {
 // The low bytes of one screen row.
 std::string RowText(const TMainForm& form, int row) {
   std::string text;
-  for (int col = 0; col < kColumns; ++col)
-    text += static_cast<char>(form.FTextScreen.FCells[row * kColumns + col] & 0xFF);
+  for (int col = 0; col < kDefaultColumns; ++col)
+    text += static_cast<char>(form.FTextScreen.FCells[row * kDefaultColumns + col] & 0xFF);
   return text;
 }
 
@@ -64,17 +65,14 @@ TEST_F(PollTickTest, EmptyQueueDrawsAndCapturesNothingButSendsAndChecksLines) {
   PaintCounter paints(f.ClientArea);
   const int readsBefore = com2->readCalls;
   const int modemBefore = com2->modemStatusCalls;
-  const auto cellsBefore =
-      std::string(reinterpret_cast<const char*>(f.FTextScreen.FCells), sizeof f.FTextScreen.FCells);
+  const std::vector<std::uint16_t> cellsBefore = f.FTextScreen.FCells;
 
   f.Timer1Timer(&f);
 
   EXPECT_EQ(f.FInTick, 0);
   EXPECT_EQ(com2->readCalls, readsBefore);
   EXPECT_EQ(paints.count, 0);
-  EXPECT_EQ(
-      std::string(reinterpret_cast<const char*>(f.FTextScreen.FCells), sizeof f.FTextScreen.FCells),
-      cellsBefore);
+  EXPECT_EQ(f.FTextScreen.FCells, cellsBefore);
   EXPECT_EQ(ReadAll(capturePath()).size(), 0);
   EXPECT_EQ(std::string(com2->written.begin(), com2->written.end()), payload);
   EXPECT_GT(com2->modemStatusCalls, modemBefore);
@@ -190,9 +188,9 @@ TEST_F(PollTickTest, FloodIsTakenInTicksOfBoundedTimeThatFollowAtOnce) {
   f.Timer1.stop();
   EXPECT_GT(paints.count, 1);
   EXPECT_TRUE(ReadAll(capturePath()) == QByteArray::fromStdString(stream));
-  EXPECT_NE(
-      RowText(f, f.FTextScreen.FCursor / kColumns - 1).find(stream.substr(stream.size() - 12, 10)),
-      std::string::npos);
+  EXPECT_NE(RowText(f, f.FTextScreen.FCursor / kDefaultColumns - 1)
+                .find(stream.substr(stream.size() - 12, 10)),
+            std::string::npos);
 }
 
 // A tick that emptied the queue is followed within a few milliseconds when
@@ -240,7 +238,8 @@ TEST_F(PollTickTest, BytesOnAQuietLineBringTheNextTick) {
       EXPECT_GT(f.NextTick.interval(), 0);
       EXPECT_LE(f.NextTick.interval(), 5);
       ASSERT_TRUE(QTest::qWaitFor([&] { return com2->input.empty(); }, 10000));
-      EXPECT_NE(RowText(f, f.FTextScreen.FCursor / kColumns).find("quiet line"), std::string::npos);
+      EXPECT_NE(RowText(f, f.FTextScreen.FCursor / kDefaultColumns).find("quiet line"),
+                std::string::npos);
     }
     f.Timer1.stop();
     f.NextTick.stop();

@@ -15,7 +15,7 @@ class ScreenStoreTest : public ScreenFixture {};
 TEST_F(ScreenStoreTest, LastCellDefersTheScrollUntilTheNextCell) {
   for (int lines : {1, 24, 48}) {
     SCOPED_TRACE("lines " + std::to_string(lines));
-    const int end = lines * kColumns;
+    const int end = lines * kDefaultColumns;
     TMainForm& f = Reset(lines, end - 1);
 
     EXPECT_EQ(f.FTextScreen.NextCell(), end - 1);
@@ -24,8 +24,8 @@ TEST_F(ScreenStoreTest, LastCellDefersTheScrollUntilTheNextCell) {
     f.PlaceCaret();  // one past the end: column 0 of the row below the screen
     EXPECT_EQ(LastCaretPos(), std::make_pair(kCellW, kCellH * (lines + 1)));
 
-    EXPECT_EQ(f.FTextScreen.NextCell(), end - kColumns);
-    EXPECT_EQ(f.FTextScreen.FCursor, end - kColumns + 1);
+    EXPECT_EQ(f.FTextScreen.NextCell(), end - kDefaultColumns);
+    EXPECT_EQ(f.FTextScreen.FCursor, end - kDefaultColumns + 1);
     EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(lines, -1)));
   }
 }
@@ -50,7 +50,7 @@ TEST_F(ScreenStoreTest, ScrollsMoveWholeRowsAndOnlyScrollUpMovesTheCursor) {
       TMainForm& f = Reset(lines, 7);
       c.op(f);
       EXPECT_TRUE(SameStore(f.FTextScreen.FCells, Shifted(lines, c.shift)));
-      const int lastRow = (lines - 1) * kColumns;
+      const int lastRow = (lines - 1) * kDefaultColumns;
       EXPECT_EQ(f.FTextScreen.FCursor, c.toLastRow ? lastRow + (c.column0 ? 0 : 7) : 7);
       EXPECT_EQ(ui.Count("SetCaretPos"), 0);
     }

@@ -20,19 +20,19 @@ namespace {
 std::string Text(const TCell* row) {
   if (row == nullptr) return "<none>";
   std::string text;
-  for (int k = 0; k < kColumns; ++k) text += static_cast<char>(CellChar(row[k]));
+  for (int k = 0; k < kDefaultColumns; ++k) text += static_cast<char>(CellChar(row[k]));
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 std::string Text(const std::uint16_t* row) {
   if (row == nullptr) return "<none>";
   std::string text;
-  for (int k = 0; k < kColumns; ++k) text += static_cast<char>(row[k] & 0xFF);
+  for (int k = 0; k < kDefaultColumns; ++k) text += static_cast<char>(row[k] & 0xFF);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // A row whose cells all hold c.
 std::vector<TCell> RowOf(char c) {
-  return std::vector<TCell>(kColumns, TextCell(static_cast<std::uint16_t>(c)));
+  return std::vector<TCell>(kDefaultColumns, TextCell(static_cast<std::uint16_t>(c)));
 }
 
 TEST(ScrollbackRing, KeepsTheNewestRowsOfItsSizeInOrder) {
@@ -43,14 +43,15 @@ TEST(ScrollbackRing, KeepsTheNewestRowsOfItsSizeInOrder) {
     SCOPED_TRACE(testing::Message() << c.capacity << " rows, " << c.pushes << " pushed");
     TScrollback ring;
     ring.SetCapacity(c.capacity);
-    for (int i = 0; i < c.pushes; ++i) ring.Push(RowOf(static_cast<char>('a' + i)).data());
+    for (int i = 0; i < c.pushes; ++i)
+      ring.Push(RowOf(static_cast<char>('a' + i)).data(), kDefaultColumns);
     const int capacity = std::min(c.capacity, kMaxScrollbackRows);
     const int kept = std::min(capacity, c.pushes);
     EXPECT_EQ(ring.Capacity(), capacity);
     EXPECT_EQ(ring.Count(), kept);
     EXPECT_EQ(ring.Pushed(), c.pushes);
     for (int age = 1; age <= kept; ++age) {
-      const std::string expected(kColumns, static_cast<char>('a' + c.pushes - age));
+      const std::string expected(kDefaultColumns, static_cast<char>('a' + c.pushes - age));
       EXPECT_EQ(Text(ring.Row(age)), expected) << "age " << age;
       EXPECT_EQ(ring.Line(c.pushes - age), ring.Row(age));
     }
@@ -102,8 +103,9 @@ class ScrollbackTest : public FormFixture {
 
   static std::vector<std::string> View(const TMainForm& f) {
     std::vector<std::string> rows;
-    TCell live[kColumns];
-    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.FView.ViewRow(r, live)));
+    TCell live[kMaxColumns];
+    int width = 0;
+    for (int r = 0; r < f.FLines; ++r) rows.push_back(Text(f.FView.ViewRow(r, live, &width)));
     return rows;
   }
 
@@ -206,7 +208,7 @@ TEST_F(ScrollbackTest, TheViewStaysOnItsRowsWhileDataArrives) {
 
   Receive(f, Rows(6, 7));
   EXPECT_EQ(View(f), back);
-  EXPECT_EQ(Text(f.FTextScreen.FCells), "r6") << "the live screen goes on";
+  EXPECT_EQ(Text(f.FTextScreen.FCells.data()), "r6") << "the live screen goes on";
   Receive(f, Rows(8, 9));  // six rows kept: r2 is the oldest
   EXPECT_EQ(View(f), back);
   Receive(f, Rows(10, 10));  // r2 dropped: the view starts at the oldest
@@ -264,8 +266,8 @@ TEST_F(ScrollbackTest, CaretAndStatusBarWhileTheViewIsBack) {
   const win32::CaretInfo caret = win32::QueryCaret();
   ASSERT_TRUE(caret.exists);
   EXPECT_TRUE(caret.visible);
-  EXPECT_EQ(caret.x, f.FCellWidth * (f.FTextScreen.FCursor % kColumns + 1));
-  EXPECT_EQ(caret.y, f.FCellHeight * (f.FTextScreen.FCursor / kColumns + 1));
+  EXPECT_EQ(caret.x, f.FCellWidth * (f.FTextScreen.FCursor % kDefaultColumns + 1));
+  EXPECT_EQ(caret.y, f.FCellHeight * (f.FTextScreen.FCursor / kDefaultColumns + 1));
   EXPECT_EQ(blueInPanel0(), 0);
 }
 

@@ -86,7 +86,8 @@ TEST_F(SelectionTest, ASelectionStaysOnItsTextWhileRowsScroll) {
     f.Timer1Timer(&f);
     EXPECT_EQ(f.FView.SelectedText().toStdString(), kept ? "beta\n  /de" : "\n  /de");
     int first = 0, last = 0;
-    ASSERT_TRUE(f.FView.SelectedColumns(f.FView.FScrollback.Pushed(), &first, &last))
+    ASSERT_TRUE(
+        f.FView.SelectedColumns(f.FView.FScrollback.Pushed(), kDefaultColumns, &first, &last))
         << "the screen's top row";
     EXPECT_EQ(std::make_pair(first, last), std::make_pair(0, 4));
     Discard();

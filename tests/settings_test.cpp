@@ -70,7 +70,7 @@ const LoadCase kLoadCases[] = {
      "COM10", "1234567", 0, 0, -5, 2, 8, 2, 1, false},
     {"LINES 0", "[SETTINGS]\nLINES=0\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
     {"LINES -5", "[SETTINGS]\nLINES=-5\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
-    {"LINES 49", "[SETTINGS]\nLINES=49\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
+    {"LINES 201", "[SETTINGS]\nLINES=201\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24, false},
     {"LINES not a number", "[SETTINGS]\nLINES=many\n", "COM2", "115200", 0, 0, 0, 0, 8, 1, 24,
      false},
 };

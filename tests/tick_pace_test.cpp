@@ -37,9 +37,9 @@ class TickPaceTest : public FormFixture {
   // The text of the row the cursor stands on.
   static std::string CursorRow(const TMainForm& f) {
     std::string text;
-    const int row = f.FTextScreen.FCursor / kColumns;
-    for (int col = 0; col < kColumns; ++col)
-      text += static_cast<char>(f.FTextScreen.FCells[row * kColumns + col] & 0xFF);
+    const int row = f.FTextScreen.FCursor / kDefaultColumns;
+    for (int col = 0; col < kDefaultColumns; ++col)
+      text += static_cast<char>(f.FTextScreen.FCells[row * kDefaultColumns + col] & 0xFF);
     return text;
   }
 };

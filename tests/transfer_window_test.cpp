@@ -26,8 +26,8 @@ std::string Block(BYTE number, const std::string& data, BYTE pad = xymodem::PAD)
 
 std::string RowText(const TMainForm& form, int row) {
   std::string text;
-  for (int col = 0; col < kColumns; ++col)
-    text += static_cast<char>(form.FTextScreen.FCells[row * kColumns + col] & 0xFF);
+  for (int col = 0; col < kDefaultColumns; ++col)
+    text += static_cast<char>(form.FTextScreen.FCells[row * kDefaultColumns + col] & 0xFF);
   return text;
 }
 

@@ -43,6 +43,11 @@ TEST_F(ViewMenuTest, TogglesComeFirstThenASeparatorThenTheModes) {
                                              "Timestamps\tCtrl+Shift+T",
                                              "Classic colours",
                                              "|",
+                                             "Zoom in\tCtrl++",
+                                             "Zoom out\tCtrl+-",
+                                             "Normal size\tCtrl+0",
+                                             "Reset size",
+                                             "|",
                                              "Plot\tCtrl+Shift+P",
                                              "&Export plot CSV...",
                                              "Save plot image..."};

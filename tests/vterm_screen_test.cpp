@@ -172,7 +172,7 @@ const Script kScripts[] = {
 
 // Only the attributes a check names are compared; a hidden one must be there.
 ::testing::AssertionResult CellIs(const TTerminalBackend& screen, const CellCheck& c) {
-  TCell cells[kColumns];
+  TCell cells[kDefaultColumns];
   screen.ReadRow(c.row, cells);
   const TCell& cell = cells[c.column];
   if (CellChar(cell) != (c.ch == 0 ? 0u : static_cast<std::uint32_t>(c.ch)))
@@ -225,7 +225,7 @@ TEST(VtermScreen, DirectColoursAndEchoedText) {
   screen.Feed(reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size(), 0);
   const std::string more = "r";
   screen.Feed(reinterpret_cast<const std::uint8_t*>(more.data()), more.size(), 1);
-  TCell cells[kColumns];
+  TCell cells[kDefaultColumns];
   screen.ReadRow(0, cells);
   EXPECT_EQ(CellRgb(cells[0].fg), 0x010203u);
   EXPECT_EQ(CellRgb(cells[0].bg), 0xC86432u);
@@ -262,7 +262,7 @@ TEST(VtermScreen, EchoWaitsForTheReceivedSequenceToEnd) {
     FeedBytes(screen, "x", 0);
     FeedBytes(screen, c.after);
     EXPECT_EQ(RowText(screen, 0), c.text);
-    TCell cells[kColumns];
+    TCell cells[kMaxColumns];
     screen.ReadRow(0, cells);
     EXPECT_EQ(cells[c.echoColumn].fg, kColorLocal);
     EXPECT_NE(cells[c.echoColumn == 2 ? 3 : 2].fg, kColorLocal);
@@ -291,7 +291,7 @@ TEST(VtermScreen, ClassicColoursDrawDefaultTextRed) {
   screen.TakeChangedRows();
   screen.SetClassicColours(true);
   EXPECT_EQ(screen.TakeChangedRows(), (std::uint64_t{1} << kRows) - 1) << "drawn again";
-  TCell cells[kColumns];
+  TCell cells[kMaxColumns];
   screen.ReadRow(0, cells);
   EXPECT_EQ(cells[0].fg, kColorReceived);
   EXPECT_EQ(cells[1].fg, kColorReceived);

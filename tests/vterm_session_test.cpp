@@ -30,7 +30,7 @@ const QString kVttest = QStringLiteral(QT_TESTCASE_SOURCEDIR "/tests/data/vttest
 std::vector<std::string> PyteScreen(const QString& file, bool eightBit,
                                     const QString& cuts = QString()) {
   QProcess python;
-  QStringList args = {kPyte, file, QString::number(kRows), QString::number(kColumns)};
+  QStringList args = {kPyte, file, QString::number(kRows), QString::number(kDefaultColumns)};
   if (eightBit) args << QStringLiteral("--8bit");
   if (!cuts.isEmpty()) args << QStringLiteral("--cuts") << cuts;
   // Debian's own interpreter, which python3-pyte installs into.

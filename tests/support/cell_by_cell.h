@@ -11,11 +11,11 @@ inline void DrawCellByCell(TMainForm& form) {
   TCanvas& canvas = form.ClientArea->Canvas;
   canvas.SetFontName(QStringLiteral("COURIER"));
   canvas.SetBrushColor(clBlack);
-  for (int i = 0; i < form.FLines * kColumns; ++i) {
+  for (int i = 0; i < form.FLines * kDefaultColumns; ++i) {
     const std::uint16_t cell = form.FTextScreen.FCells[i];
     canvas.SetFontColor((cell & cfReceived) ? clRed : (cell & cfHexDigit) ? clBlue : clGreen);
     const char ch = static_cast<char>(cell & 0xFF);
-    canvas.TextOut(form.FCellWidth + (i % kColumns) * form.FCellWidth,
-                   form.FCellHeight + (i / kColumns) * form.FCellHeight, &ch, 1);
+    canvas.TextOut(form.FCellWidth + (i % kDefaultColumns) * form.FCellWidth,
+                   form.FCellHeight + (i / kDefaultColumns) * form.FCellHeight, &ch, 1);
   }
 }

@@ -10,14 +10,24 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 class RecordingHost : public TTerminalHost {
  public:
-  TCell* RowScrollingOff(const TTerminalBackend& screen) override {
-    kept.emplace_back(kColumns);
+  TCell* RowScrollingOff(const TTerminalBackend& screen, int columns) override {
+    kept.emplace_back(columns);
     return kept.back().data();
+  }
+  // The newest kept row comes back, as the view's keeping gives it.
+  bool RowComingBack(const TTerminalBackend& screen, TCell* cells, int columns) override {
+    if (kept.empty()) return false;
+    std::vector<TCell> row = kept.back();
+    kept.pop_back();
+    row.resize(columns, TCell{' ', kColorReceived, kColorBackground});
+    std::copy(row.begin(), row.end(), cells);
+    return true;
   }
   void CursorMoved(const TTerminalBackend& screen) override { ++cursorMoves; }
   void Reply(const TTerminalBackend& screen, const char* bytes, std::size_t count) override {
@@ -31,9 +41,9 @@ class RecordingHost : public TTerminalHost {
   int bells = 0;
 };
 
-inline std::string CellsText(const TCell* cells) {
+inline std::string CellsText(const TCell* cells, int columns = kDefaultColumns) {
   QString text;
-  for (int k = 0; k < kColumns; ++k) {
+  for (int k = 0; k < columns; ++k) {
     if (cells[k].ch & caWideTail) continue;
     const char32_t ch = CellChar(cells[k]);
     if (cells[k].ch & caText)
@@ -46,7 +56,7 @@ inline std::string CellsText(const TCell* cells) {
 }
 
 inline std::string RowText(const TTerminalBackend& screen, int row) {
-  TCell cells[kColumns];
+  TCell cells[kMaxColumns];
   screen.ReadRow(row, cells);
-  return CellsText(cells);
+  return CellsText(cells, screen.Columns());
 }

@@ -1,5 +1,5 @@
 // A window whose screen is set up for checking the cell store: every row of
-// the store, the rows below the screen included, is filled with its own row
+// the store, the row below the screen included, is filled with its own row
 // mark, so a comparison of the whole store shows which rows moved, which were
 // blanked and that nothing outside the expected range changed.
 #pragma once
@@ -7,25 +7,26 @@
 #include "support/form_fixture.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
-using Store = std::array<std::uint16_t, kCellCount>;
+using Store = std::vector<std::uint16_t>;
 
 class ScreenFixture : public FormFixture {
  protected:
   static constexpr int kCellW = 7;
   static constexpr int kCellH = 13;
 
-  // The mark of row r: "@" + r, unique for all 50 rows of the store.
+  // The mark of row r: "@" + r, unique for every row of the store.
   static std::uint16_t RowMark(int row) { return static_cast<std::uint16_t>('@' + row); }
 
-  // The store as Reset() leaves it.
-  static Store MarkedStore() {
-    Store s{};
-    for (int i = 0; i < kCellCount; ++i) s[i] = RowMark(i / kColumns);
+  // The store as Reset() leaves it: the screen's rows and the one below.
+  Store MarkedStore() const {
+    Store s(form->FTextScreen.FCells.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+      s[i] = RowMark(static_cast<int>(i) / kDefaultColumns);
     return s;
   }
 
@@ -43,7 +44,7 @@ class ScreenFixture : public FormFixture {
     f.FView.ApplyModes();
     TTextScreen& s = f.FTextScreen;
     const Store marked = MarkedStore();
-    std::copy(marked.begin(), marked.end(), s.FCells);
+    s.FCells = marked;
     s.FCursor = cursor;
     s.FEscState = esNormal;
     s.FEscParam1 = 0;
@@ -55,23 +56,27 @@ class ScreenFixture : public FormFixture {
   // The store after the screen rows moved by `shift` rows (positive: contents
   // down, negative: up), rows moved in from outside the screen blank; rows
   // below the screen are left as marked.
-  static Store Shifted(int lines, int shift) {
+  Store Shifted(int lines, int shift) const {
     Store s = MarkedStore();
     for (int row = 0; row < lines; ++row) {
       const int from = row - shift;
       const std::uint16_t cell = (from >= 0 && from < lines) ? RowMark(from) : kBlankCell;
-      std::fill_n(s.begin() + row * kColumns, kColumns, cell);
+      std::fill_n(s.begin() + row * kDefaultColumns, kDefaultColumns, cell);
     }
     return s;
   }
 
   // Whole-store comparison naming the first differing cell.
-  static ::testing::AssertionResult SameStore(const std::uint16_t* actual, const Store& expected) {
-    for (int i = 0; i < kCellCount; ++i) {
+  static ::testing::AssertionResult SameStore(const Store& actual, const Store& expected) {
+    if (actual.size() != expected.size())
+      return ::testing::AssertionFailure()
+             << "the store holds " << actual.size() << " cells, expected " << expected.size();
+    for (std::size_t i = 0; i < actual.size(); ++i) {
       if (actual[i] != expected[i]) {
         std::ostringstream what;
-        what << "cell " << i << " (row " << i / kColumns << ", column " << i % kColumns << ") is 0x"
-             << std::hex << actual[i] << ", expected 0x" << expected[i];
+        what << "cell " << i << " (row " << i / kDefaultColumns << ", column "
+             << i % kDefaultColumns << ") is 0x" << std::hex << actual[i] << ", expected 0x"
+             << expected[i];
         return ::testing::AssertionFailure() << what.str();
       }
     }
@@ -88,6 +93,7 @@ class ScreenFixture : public FormFixture {
 
   // The caret position of a cursor cell.
   static std::pair<int, int> CaretAt(int cursor) {
-    return {kCellW + (cursor % kColumns) * kCellW, kCellH + (cursor / kColumns) * kCellH};
+    return {kCellW + (cursor % kDefaultColumns) * kCellW,
+            kCellH + (cursor / kDefaultColumns) * kCellH};
   }
 };

@@ -246,21 +246,35 @@ int AwaitTransfer(lua_State* L, bool started) {
   return TransferGoOn(L, LUA_OK, 0);
 }
 
+// Lua leaves a C function by longjmp when it raises an error or yields, past
+// the destructors of what the function holds: every check comes first, and
+// the Qt values live in a scope that ends before the transfer is awaited.
 int SendFiles(lua_State* L, TProtocol protocol, bool several) {
-  QStringList files;
   const int count = several ? lua_gettop(L) : 1;
-  for (int i = 1; i <= count; ++i) files << QFile::decodeName(luaL_checkstring(L, i));
-  luaL_argcheck(L, !files.isEmpty(), 1, "no file");
+  for (int i = 1; i <= count; ++i) luaL_checkstring(L, i);
+  luaL_argcheck(L, count >= 1, 1, "no file");
   Port(L);
-  return AwaitTransfer(L, Runner(L).FSession.StartSend(protocol, files));
+  bool started;
+  {
+    QStringList files;
+    for (int i = 1; i <= count; ++i) files << QFile::decodeName(lua_tostring(L, i));
+    started = Runner(L).FSession.StartSend(protocol, files);
+  }
+  return AwaitTransfer(L, started);
 }
 
 int Receive(lua_State* L, TProtocol protocol) {
-  const QString folder = QFile::decodeName(luaL_checkstring(L, 1));
-  const QString name = QFile::decodeName(luaL_optstring(L, 2, ""));
-  if (protocol == tpXmodem && name.isEmpty()) luaL_argerror(L, 2, "XMODEM needs a file name");
+  luaL_checkstring(L, 1);
+  const char* given = luaL_optstring(L, 2, "");
+  if (protocol == tpXmodem && given[0] == '\0') luaL_argerror(L, 2, "XMODEM needs a file name");
   Port(L);
-  return AwaitTransfer(L, Runner(L).FSession.StartReceive(protocol, folder, name));
+  bool started;
+  {
+    const QString folder = QFile::decodeName(lua_tostring(L, 1));
+    const QString name = QFile::decodeName(given);
+    started = Runner(L).FSession.StartReceive(protocol, folder, name);
+  }
+  return AwaitTransfer(L, started);
 }
 
 int XmodemSend(lua_State* L) {

@@ -160,7 +160,7 @@ TEST_F(PaintTest, AFullRepaintGivesTheSamePixelsAsCellByCellDrawing) {
 
   for (const auto& layout : layouts) {
     f.FFontSize = layout.size;
-    f.FLines = layout.lines;
+    f.FView.Resize(f.FView.FColumns, layout.lines);  // the screen takes the rows too
     f.ApplyFontMetrics();
     ProcessEvents(10);
     ASSERT_EQ(f.ClientArea->Canvas.FontSize(), layout.size);
@@ -210,7 +210,7 @@ TEST_F(PaintTest, ARepaintOfPartOfTheAreaGivesTheFullRepaintsPixelsThere) {
   };
   for (int size : {8, 12, 20}) {
     f.FFontSize = size;
-    f.FLines = 24;
+    f.FView.Resize(f.FView.FColumns, 24);
     f.ApplyFontMetrics();
     ProcessEvents(10);
     std::mt19937 random(size);
